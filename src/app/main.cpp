@@ -1,0 +1,55 @@
+#include <QApplication>
+#include <QPalette>
+#include <QStyleFactory>
+#include <exception>
+
+#include "app/photo_booth_app.hpp"
+#include "app/shutdown_signals.hpp"
+#include "core_logic/diag.hpp"
+#include "core_logic/log.hpp"
+#include "core_logic/paths.hpp"
+#include "core_logic/restart_command.hpp"
+#include "ui_screens/theme.hpp"
+
+namespace {
+
+// The kiosk always draws in its light look, whatever the desktop prefers.
+void use_light_appearance(QApplication& app) {
+  app.setStyle(QStyleFactory::create("Fusion"));
+  QPalette pal;
+  pal.setColor(QPalette::Window, QColor(tavelune::theme::BG));
+  pal.setColor(QPalette::WindowText, QColor(tavelune::theme::TEXT));
+  pal.setColor(QPalette::Base, QColor(tavelune::theme::WHITE));
+  pal.setColor(QPalette::Text, QColor(tavelune::theme::TEXT));
+  pal.setColor(QPalette::Button, QColor(tavelune::theme::SURFACE_LIGHT));
+  pal.setColor(QPalette::ButtonText, QColor(tavelune::theme::TEXT));
+  app.setPalette(pal);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace tavelune;
+  simpan_argumen_proses(argc, argv);
+  if (siapkan_log()) tulis_banner_mulai();
+  buat_folder_kerja();
+
+  QApplication qt_app(argc, argv);
+  use_light_appearance(qt_app);
+
+  int rc = 0;
+  std::unique_ptr<PhotoBoothApp> app;
+  try {
+    app = std::make_unique<PhotoBoothApp>();
+    pasang_sinyal_berhenti([&app] {
+      if (app) app->close();
+    });
+    app->show();
+    rc = qt_app.exec();
+  } catch (const std::exception& e) {
+    diag("kiosk", std::string("berhenti karena galat: ") + e.what());
+    rc = 1;
+  }
+  if (app) app->shutdown();
+  return rc;
+}

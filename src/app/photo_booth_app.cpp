@@ -1,0 +1,304 @@
+#include "app/photo_booth_app.hpp"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QStackedLayout>
+#include <QTimer>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/navigation.hpp"
+#include "core_logic/diag.hpp"
+#include "core_logic/host.hpp"
+#include "core_logic/paths.hpp"
+#include "ui_screens/kiosk_page.hpp"
+#include "ui_screens/page_config.hpp"
+#include "ui_screens/theme.hpp"
+
+namespace tavelune {
+namespace {
+
+// Idle warm-up order: the screens a customer reaches first are drawn first.
+const std::vector<std::string> URUTAN_PANAS{"SelectLayoutPage", "PaymentPage", "FramesPage", "CapturePage",
+                                            "EditorPage",       "PrintPage",   "ConnectPage", "TapToStartPage"};
+
+// Screen hooks must never take the kiosk down; a failing one is logged and skipped.
+template <typename Fn>
+void run_hook(const std::string& page, const char* hook, Fn&& fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    diag("layar", page + "." + hook + ": " + e.what());
+  } catch (...) {
+    diag("layar", page + "." + hook + ": unknown error");
+  }
+}
+
+std::string non_empty_text_or(const Record& rec, const char* key, const std::string& fallback) {
+  std::string v = text_or(rec, key, "");
+  return v.empty() ? fallback : v;
+}
+
+}  // namespace
+
+PhotoBoothApp::Options PhotoBoothApp::Options::from_environment() {
+  Options o;
+  const char* w = std::getenv("KIOSK_WINDOWED");
+  o.windowed = w && std::string(w) == "1";
+  return o;
+}
+
+const std::vector<std::string>& PhotoBoothApp::page_creation_order() {
+  static const std::vector<std::string> order{"ConnectPage", "TapToStartPage", "SelectLayoutPage",
+                                              "PaymentPage", "FramesPage",     "CapturePage",
+                                              "EditorPage",  "PrintPage"};
+  return order;
+}
+
+PhotoBoothApp::PhotoBoothApp(Options options) : options_(std::move(options)) {
+  // 1. The window.
+  setWindowTitle("Tavelune Kiosk");
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, QColor(theme::BG));
+  setPalette(pal);
+  apply_window_mode(options_.windowed);
+  qApp->installEventFilter(this);
+
+  // 2-3. Configuration and state.
+  load_state();
+
+  // 4-6. The screens, all in one cell, styled once.
+  build_screens(options_.page_factory);
+
+  // 7. The merged configurations go back to the file at once.
+  persist_screen_configs();
+
+  page_timer_ = new QTimer(this);
+  page_timer_->setSingleShot(true);
+  connect(page_timer_, &QTimer::timeout, this, &PhotoBoothApp::page_timer_tick);
+
+  // 8. Idle warm-up.
+  warmup_timer_ = new QTimer(this);
+  warmup_timer_->setInterval(options_.timing.warmup_ms);
+  connect(warmup_timer_, &QTimer::timeout, this, &PhotoBoothApp::idle_warmup);
+  QTimer::singleShot(options_.timing.warmup_start_ms, this, [this] {
+    idle_warmup();
+    warmup_timer_->start();
+  });
+
+  // 10. First screen.
+  show_frame(current_device_id ? "TapToStartPage" : "ConnectPage");
+
+  // 11. Heartbeat.
+  heartbeat_timer_ = new QTimer(this);
+  heartbeat_timer_->setInterval(options_.timing.heartbeat_ms);
+  connect(heartbeat_timer_, &QTimer::timeout, this, &PhotoBoothApp::heartbeat);
+  QTimer::singleShot(options_.timing.first_heartbeat_ms, this, [this] {
+    heartbeat();
+    heartbeat_timer_->start();
+  });
+}
+
+PhotoBoothApp::~PhotoBoothApp() {
+  qApp->removeEventFilter(this);
+  shutdown();
+}
+
+void PhotoBoothApp::apply_window_mode(bool windowed) {
+  if (windowed) {
+    resize(1280, 800);
+  } else {
+    setWindowState(windowState() | Qt::WindowFullScreen);
+  }
+}
+
+void PhotoBoothApp::load_state() {
+  config_data = load_config();
+
+  const std::string token = text_or(config_data, "device_token", "");
+  if (!token.empty()) {
+    if (const Record* id = find_key(config_data, "device_id")) current_device_id = as_int(*id);
+  }
+  device_info = Record::object();
+  device_info["name"] = non_empty_text_or(config_data, "device_name", hostname());
+  device_info["location"] = non_empty_text_or(config_data, "location", "Belum diatur");
+
+  if (auto bg = as_text(config_data.value("custom_bg_path", Record()))) {
+    local_background = *bg;
+    std::error_code ec;
+    if (!bg->empty() && std::filesystem::exists(*bg, ec)) custom_bg_path = *bg;
+  }
+  screen_configs = pages::merge_stored_page_configs(find_key(config_data, "screen_configs"), theme::family());
+
+  layout_templates = Record{{"flipbook", Record::array()},
+                            {"newspaper", Record::array()},
+                            {"kolase", Record::array()},
+                            {"receipt", Record::array()}};
+  layout_shots = {{"flipbook", 4}, {"newspaper", 3}, {"kolase", 3}, {"receipt", 4}};
+  payment_info = Record{{"qris_ready", false}};
+  content = Record{{"frames", Record::object()}, {"filters", Record::array()}, {"bundles", Record::array()}};
+  session = nullptr;
+
+  int width = static_cast<int>(int_or(config_data, "camera_width", 0));
+  int height = static_cast<int>(int_or(config_data, "camera_height", 0));
+  camera = std::make_unique<CameraHandler>(static_cast<int>(int_or(config_data, "camera_index", 0)),
+                                           width > 0 ? width : 1280, height > 0 ? height : 720,
+                                           bool_or(config_data, "camera_mirror", true),
+                                           text_or(config_data, "camera_aspect", "asli"));
+}
+
+void PhotoBoothApp::build_screens(const PageFactory& factory) {
+  auto* outer = new QHBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  // The container sits on the left and takes all room until the inspector
+  // panel claims some on the right.
+  auto* container = new QWidget(this);
+  outer->addWidget(container, 1);
+  stack_ = new QStackedLayout(container);
+  stack_->setContentsMargins(0, 0, 0, 0);
+
+  for (const auto& name : page_creation_order()) {
+    KioskPage* page = factory ? factory(name, container, *this) : nullptr;
+    if (!page) page = new PlaceholderPage(name, container, *this);
+    frames[name] = page;
+    stack_->addWidget(page);
+  }
+  for (const auto& name : page_creation_order())
+    run_hook(name, "apply_style", [&] { frames[name]->apply_style(); });
+}
+
+KioskPage* PhotoBoothApp::frame(const std::string& page_name) const {
+  auto it = frames.find(page_name);
+  return it == frames.end() ? nullptr : it->second;
+}
+
+void PhotoBoothApp::show_frame(const std::string& page_name) {
+  nav::NavState state;
+  state.paired = current_device_id.has_value();
+  state.has_session = has_session();
+  state.paid = state.has_session && session.value("paid", false) == true;
+  state.edit_mode = is_edit_mode;
+  const std::string target = nav::redirect_target(page_name, state);
+  KioskPage* page = frame(target);
+  if (!page) return;
+
+  if (current_frame_name && *current_frame_name != target) {
+    if (KioskPage* old = frame(*current_frame_name)) {
+      run_hook(old->page_key(), "on_hide", [&] { old->on_hide(); });
+      run_hook(old->page_key(), "end_edit", [&] { old->end_edit(); });
+    }
+  }
+  current_frame_name = target;
+  stack_->setCurrentWidget(page);
+  page->raise();
+  run_hook(target, "on_show", [&] { page->on_show(); });
+  page->gambar_tertunda = false;
+  run_hook(target, "redraw_ui", [&] { page->redraw_ui(); });
+  start_page_timer(target);
+  if (is_edit_mode) {
+    QTimer::singleShot(options_.timing.begin_edit_delay_ms, page, [this, page] {
+      if (is_edit_mode && current_frame_name == page->page_key())
+        run_hook(page->page_key(), "begin_edit", [&] { page->begin_edit(); });
+    });
+  }
+}
+
+void PhotoBoothApp::refresh_current_frame() {
+  if (!current_frame_name) return;
+  if (KioskPage* page = frame(*current_frame_name))
+    run_hook(page->page_key(), "redraw_ui", [&] { page->redraw_ui(); });
+}
+
+void PhotoBoothApp::request_inspector() { diag("inspector", "panel inspector belum tersedia"); }
+
+void PhotoBoothApp::persist_screen_configs() {
+  config_data["screen_configs"] = screen_configs;
+  config_data["custom_bg_path"] = local_background ? Record(*local_background) : Record(nullptr);
+  save_config(config_data);
+}
+
+void PhotoBoothApp::start_page_timer(const std::string& page_name) {
+  page_timer_->stop();
+  KioskPage* page = frame(page_name);
+  if (!has_session() || is_edit_mode || !page) {
+    session_time_left = 0;
+    return;
+  }
+  session_time_left = page->timer_seconds();
+  run_hook(page_name, "on_timer_tick", [&] { page->on_timer_tick(session_time_left); });
+  if (session_time_left > 0) page_timer_->start(options_.timing.tick_ms);
+}
+
+void PhotoBoothApp::restart_page_timer() {
+  if (current_frame_name) start_page_timer(*current_frame_name);
+}
+
+void PhotoBoothApp::page_timer_tick() {
+  if (!has_session() || is_edit_mode || !current_frame_name) return;
+  KioskPage* page = frame(*current_frame_name);
+  if (!page) return;
+  session_time_left -= 1;
+  run_hook(page->page_key(), "on_timer_tick", [&] { page->on_timer_tick(std::max(0, session_time_left)); });
+  if (session_time_left <= 0) {
+    run_hook(page->page_key(), "on_timer_expired", [&] { page->on_timer_expired(); });
+    return;
+  }
+  page_timer_->start(options_.timing.tick_ms);
+}
+
+void PhotoBoothApp::end_session(const std::string& /*result*/) {
+  page_timer_->stop();
+  if (camera) camera->stop();
+  session = nullptr;
+  session_time_left = 0;
+  if (current_frame_name != "ConnectPage") show_frame("TapToStartPage");
+}
+
+void PhotoBoothApp::idle_warmup() {
+  if (!current_frame_name || has_session() || is_edit_mode) return;
+  if (*current_frame_name != "ConnectPage" && *current_frame_name != "TapToStartPage") return;
+  for (const auto& name : URUTAN_PANAS) {
+    KioskPage* page = frame(name);
+    if (!page || name == *current_frame_name || !page->gambar_tertunda) continue;
+    try {
+      page->gambar_ulang_penuh();
+    } catch (const std::exception& e) {
+      diag("pemanasan", name + ": " + e.what());
+    } catch (...) {
+      diag("pemanasan", name + ": unknown error");
+    }
+    return;
+  }
+}
+
+void PhotoBoothApp::heartbeat() {
+  // Nothing to report without a pairing; the server link does the rest.
+}
+
+void PhotoBoothApp::shutdown() {
+  if (shut_down_) return;
+  shut_down_ = true;
+  if (camera) camera->stop();
+}
+
+bool PhotoBoothApp::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget && widget->window() == this) {
+      if (key->key() == Qt::Key_Escape) {
+        close();
+        return true;
+      }
+      if (key->key() == Qt::Key_F2 && !key->isAutoRepeat()) {
+        request_inspector();
+        return true;
+      }
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace tavelune

@@ -1,0 +1,112 @@
+#include "core_logic/config.hpp"
+
+#include <fstream>
+#include <sstream>
+
+#include "core_logic/config_schema.hpp"
+#include "core_logic/diag.hpp"
+#include "core_logic/paths.hpp"
+#include "os/durable_file.hpp"
+
+namespace tavelune {
+namespace {
+
+constexpr const char* DEFAULT_SERVER_URL = "http://127.0.0.1:8787/ORVANTIS/web_admin/";
+
+void report_unreadable(const std::string& why) {
+  diag("config", "config.json tidak terbaca, memakai default: " + why);
+}
+
+// Reads the file; nullopt after reporting why it could not be used.
+std::optional<Record> read_config_object(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    report_unreadable("cannot open " + path.filename().string());
+    return std::nullopt;
+  }
+  std::ostringstream buf;
+  buf << in.rdbuf();
+  if (in.bad()) {
+    report_unreadable("read error in " + path.filename().string());
+    return std::nullopt;
+  }
+  std::string text = buf.str();
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+  try {
+    return Record::parse(text);
+  } catch (const nlohmann::json::parse_error& e) {
+    // The parser's own text quotes the bytes it read, which may be the token.
+    report_unreadable("invalid JSON or UTF-8 at byte " + std::to_string(e.byte));
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+const Record& config_defaults() {
+  static const Record defaults = [] {
+    Record d = Record::object();
+    d["server_url"] = DEFAULT_SERVER_URL;
+    d["device_id"] = nullptr;
+    d["device_token"] = nullptr;
+    d["device_name"] = nullptr;
+    d["location"] = "Belum diatur";
+    d["session_timer_seconds"] = 175;
+    d["inspector_hold_seconds"] = 5;
+    return d;
+  }();
+  return defaults;
+}
+
+std::string normalise_server_url(std::string url) {
+  while (!url.empty() && url.back() == '/') url.pop_back();
+  url.push_back('/');
+  return url;
+}
+
+Record load_config() { return load_config(config_path()); }
+
+Record load_config(const std::filesystem::path& path) {
+  Record config = config_defaults();
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec)) {
+    if (auto loaded = read_config_object(path)) {
+      if (loaded->is_object()) {
+        for (auto it = loaded->begin(); it != loaded->end(); ++it) config[it.key()] = it.value();
+      } else {
+        report_unreadable(std::string("top level is ") + loaded->type_name() + ", not an object");
+      }
+    }
+  }
+  for (const auto& problem : rapikan_tipe_config(config)) report_unreadable(problem);
+  config["server_url"] = normalise_server_url(config["server_url"].get<std::string>());
+  return config;
+}
+
+bool save_config(const Record& config) { return save_config(config, config_path()); }
+
+bool save_config(const Record& config, const std::filesystem::path& path) {
+  std::string text;
+  try {
+    text = config.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+  } catch (const std::exception& e) {
+    diag("config", std::string("Gagal menyimpan config.json: ") + e.what());
+    return false;
+  }
+  if (std::string err = os::write_file_atomically(path, text, /*owner_only=*/true); !err.empty()) {
+    diag("config", "Gagal menyimpan config.json: " + err);
+    return false;
+  }
+  return true;
+}
+
+void clear_pairing(Record& config) { clear_pairing(config, config_path()); }
+
+void clear_pairing(Record& config, const std::filesystem::path& path) {
+  config["device_id"] = nullptr;
+  config["device_token"] = nullptr;
+  config["device_name"] = nullptr;
+  save_config(config, path);
+}
+
+}  // namespace tavelune

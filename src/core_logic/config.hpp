@@ -1,0 +1,33 @@
+#pragma once
+#include <filesystem>
+
+#include "core_logic/record.hpp"
+
+namespace tavelune {
+
+inline constexpr int HEARTBEAT_MS = 5000;
+
+// The seven keys present after every load, in file order.
+const Record& config_defaults();   // DEFAULTS
+
+// Loads config.json from the application folder (or `path`). Never fails: an
+// unreadable file, invalid UTF-8, invalid JSON or a top level that is not an
+// object gives the defaults; values of the wrong type give their defaults. Keys
+// the kiosk does not know are kept.
+Record load_config();
+Record load_config(const std::filesystem::path& path);
+
+// Writes the whole record (2-space indent, UTF-8 as is) atomically and readable
+// by the owner only. Returns false after logging when the file could not be
+// written; the record in memory is untouched.
+bool save_config(const Record& config);
+bool save_config(const Record& config, const std::filesystem::path& path);
+
+// Forgets device_id, device_token and device_name, then saves. location stays.
+void clear_pairing(Record& config);
+void clear_pairing(Record& config, const std::filesystem::path& path);
+
+// "http://host/x///" -> "http://host/x/".
+std::string normalise_server_url(std::string url);
+
+}  // namespace tavelune

@@ -1,0 +1,105 @@
+#include "core_logic/config_schema.hpp"
+
+#include <array>
+#include <optional>
+
+#include "core_logic/config.hpp"
+
+namespace tavelune {
+namespace {
+
+enum class Kind { Text, TextOrNull, IntOrNull, Int, Number, Bool, Object };
+
+struct KeyType {
+  const char* key;
+  Kind kind;
+};
+
+// Every key the kiosk reads, with the type its readers rely on.
+constexpr std::array<KeyType, 24> KEY_TYPES{{
+    {"server_url", Kind::Text},
+    {"device_id", Kind::IntOrNull},
+    {"device_token", Kind::TextOrNull},
+    {"device_name", Kind::TextOrNull},
+    {"location", Kind::Text},
+    {"session_timer_seconds", Kind::Int},
+    {"inspector_hold_seconds", Kind::Number},
+    {"screen_configs", Kind::Object},
+    {"custom_bg_path", Kind::TextOrNull},
+    {"camera_index", Kind::Int},
+    {"camera_name", Kind::Text},
+    {"camera_width", Kind::Int},
+    {"camera_height", Kind::Int},
+    {"camera_mirror", Kind::Bool},
+    {"camera_aspect", Kind::Text},
+    {"printer_name", Kind::Text},
+    {"paper_key", Kind::Text},
+    {"paper_id", Kind::Int},
+    {"paper_w_mm", Kind::Number},
+    {"paper_h_mm", Kind::Number},
+    {"print_media", Kind::Int},
+    {"print_quality", Kind::Text},
+    {"print_borderless", Kind::Bool},
+    {"print_fit", Kind::Text},
+}};
+
+const char* kind_name(Kind k) {
+  switch (k) {
+    case Kind::Text: return "text";
+    case Kind::TextOrNull: return "text or null";
+    case Kind::IntOrNull: return "integer or null";
+    case Kind::Int: return "integer";
+    case Kind::Number: return "number";
+    case Kind::Bool: return "boolean";
+    case Kind::Object: return "object";
+  }
+  return "?";
+}
+
+// nullopt: the value fits; otherwise the value to store instead (an integral
+// float becomes an integer so later readers see one form).
+std::optional<Record> fits(const Record& v, Kind k, bool& ok) {
+  ok = true;
+  switch (k) {
+    case Kind::Text: ok = v.is_string(); break;
+    case Kind::TextOrNull: ok = v.is_string() || v.is_null(); break;
+    case Kind::Object: ok = v.is_object(); break;
+    case Kind::Bool: ok = v.is_boolean(); break;
+    case Kind::Number: ok = as_number(v).has_value(); break;
+    case Kind::IntOrNull:
+      if (v.is_null()) break;
+      [[fallthrough]];
+    case Kind::Int: {
+      auto i = as_int(v);
+      ok = i.has_value();
+      if (ok && v.is_number_float()) return Record(*i);
+      break;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<std::string> rapikan_tipe_config(Record& config) {
+  std::vector<std::string> problems;
+  const Record& defaults = config_defaults();
+  for (const auto& [key, kind] : KEY_TYPES) {
+    auto it = config.find(key);
+    if (it == config.end()) continue;
+    bool ok = true;
+    auto replacement = fits(*it, kind, ok);
+    if (ok) {
+      if (replacement) *it = *replacement;
+      continue;
+    }
+    problems.push_back(std::string(key) + " has type " + it->type_name() + ", expected " + kind_name(kind));
+    if (defaults.contains(key))
+      *it = defaults[key];
+    else
+      config.erase(key);
+  }
+  return problems;
+}
+
+}  // namespace tavelune

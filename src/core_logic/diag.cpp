@@ -1,0 +1,29 @@
+#include "core_logic/diag.hpp"
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+namespace tavelune {
+namespace {
+std::mutex& out_mutex() {
+  static std::mutex m;
+  return m;
+}
+}  // namespace
+
+void diag_raw(std::string_view line) {
+  std::lock_guard lock(out_mutex());
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+void diag(std::string_view tag, std::string_view message) {
+  std::string line;
+  line.reserve(tag.size() + message.size() + 3);
+  line.append("[").append(tag).append("] ").append(message);
+  diag_raw(line);
+}
+
+}  // namespace tavelune

@@ -1,0 +1,13 @@
+#pragma once
+#include <string_view>
+
+namespace tavelune {
+
+// Writes one diagnostic line "[tag] message" to standard output and flushes it.
+// Safe from any thread; lines never interleave.
+void diag(std::string_view tag, std::string_view message);
+
+// A raw line without a tag (the start banner and its blank line).
+void diag_raw(std::string_view line);
+
+}  // namespace tavelune

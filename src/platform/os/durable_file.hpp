@@ -1,0 +1,15 @@
+#pragma once
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace tavelune::os {
+
+// Replaces `target` with `bytes` so that a crash or power cut leaves either the
+// old or the new file, never a torn one. With `owner_only` the file is created
+// readable by its owner alone (it may hold secrets). Returns an error text, or
+// an empty string on success.
+std::string write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
+                                  bool owner_only);
+
+}  // namespace tavelune::os

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include "core_logic/config.hpp"
+#include "support/temp_app_dir.hpp"
+
+namespace tavelune {
+namespace {
+
+struct LoadResult {
+  Record config;
+  std::string out;
+};
+
+LoadResult load_text(const test::TempAppDir& dir, const std::string& bytes) {
+  dir.write("config.json", bytes);
+  testing::internal::CaptureStdout();
+  Record c = load_config();
+  return {c, testing::internal::GetCapturedStdout()};
+}
+
+const char* UNREADABLE = "[config] config.json tidak terbaca, memakai default: ";
+
+TEST(ConfigLoad, NoFileGivesTheSevenDefaults) {
+  test::TempAppDir dir;
+  testing::internal::CaptureStdout();
+  Record c = load_config();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(c, config_defaults());
+  std::vector<std::string> keys;
+  for (auto& [k, v] : c.items()) keys.push_back(k);
+  EXPECT_EQ(keys, (std::vector<std::string>{"server_url", "device_id", "device_token", "device_name", "location",
+                                            "session_timer_seconds", "inspector_hold_seconds"}));
+  EXPECT_EQ(c["location"], "Belum diatur");
+  EXPECT_EQ(c["inspector_hold_seconds"], 5);
+  const std::string url = c["server_url"];
+  EXPECT_EQ(url.rfind("http://", 0), 0u);
+  EXPECT_NE(url.find("/ORVANTIS/web_admin/"), std::string::npos);
+}
+
+TEST(ConfigLoad, FilesThatCannotBeUsedGiveDefaultsWithTheMessage) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool message;
+  };
+  const Case cases[] = {
+      {"invalid json", "{\"device_token\": \"secret-token-123\", ", true},
+      {"not utf-8", std::string("{\"location\": \"caf\xE9\"}"), true},
+      {"array top level", "[1, 2, 3]", true},
+      {"number top level", "42", true},
+      {"empty file", "", true},
+  };
+  for (const auto& tc : cases) {
+    test::TempAppDir dir;
+    auto r = load_text(dir, tc.bytes);
+    EXPECT_EQ(r.config, config_defaults()) << tc.name;
+    EXPECT_EQ(r.out.rfind(UNREADABLE, 0), 0u) << tc.name << ": " << r.out;
+    EXPECT_EQ(r.out.find("secret-token"), std::string::npos) << tc.name;
+  }
+}
+
+TEST(ConfigLoad, ByteOrderMarkIsSkipped) {
+  test::TempAppDir dir;
+  auto r = load_text(dir, "\xEF\xBB\xBF{\"location\": \"Mall Lt. 2\", \"camera_index\": 1}");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.config["location"], "Mall Lt. 2");
+  EXPECT_EQ(r.config["camera_index"], 1);
+}
+
+TEST(ConfigLoad, ServerUrlEndsInExactlyOneSlash) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"http://10.0.0.5/ORVANTIS/web_admin", "http://10.0.0.5/ORVANTIS/web_admin/"},
+      {"http://10.0.0.5/ORVANTIS/web_admin///", "http://10.0.0.5/ORVANTIS/web_admin/"},
+      {"http://h/x/", "http://h/x/"},
+      {"", "/"},
+  };
+  for (const auto& [in, want] : cases) {
+    test::TempAppDir dir;
+    auto r = load_text(dir, Record{{"server_url", in}}.dump());
+    EXPECT_EQ(r.config["server_url"], want) << in;
+  }
+}
+
+TEST(ConfigLoad, WrongTypesFallBackPerKeyAndKeepTheRest) {
+  test::TempAppDir dir;
+  Record stored = {{"device_id", 7},
+                   {"device_token", "tok-abc-secret"},
+                   {"camera_index", "abc"},
+                   {"inspector_hold_seconds", nullptr},
+                   {"server_url", 12},
+                   {"camera_mirror", "yes"},
+                   {"screen_configs", "broken"},
+                   {"paper_w_mm", 101.6},
+                   {"camera_width", 1920.0},
+                   {"future_key", {{"nested", true}}}};
+  auto r = load_text(dir, stored.dump());
+  EXPECT_FALSE(r.config.contains("camera_index"));
+  EXPECT_EQ(r.config["inspector_hold_seconds"], 5);
+  EXPECT_EQ(r.config["server_url"], config_defaults()["server_url"]);
+  EXPECT_FALSE(r.config.contains("camera_mirror"));
+  EXPECT_FALSE(r.config.contains("screen_configs"));
+  EXPECT_EQ(r.config["paper_w_mm"], 101.6);
+  EXPECT_TRUE(r.config["camera_width"].is_number_integer());
+  EXPECT_EQ(r.config["camera_width"], 1920);
+  EXPECT_EQ(r.config["device_token"], "tok-abc-secret");
+  EXPECT_EQ(r.config["future_key"], (Record{{"nested", true}}));
+  for (const char* key : {"camera_index", "inspector_hold_seconds", "server_url", "camera_mirror", "screen_configs"})
+    EXPECT_NE(r.out.find(std::string(UNREADABLE) + key), std::string::npos) << key;
+  EXPECT_EQ(r.out.find("tok-abc"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tavelune

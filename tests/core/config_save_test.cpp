@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "core_logic/config.hpp"
+#include "support/temp_app_dir.hpp"
+
+namespace tavelune {
+namespace {
+
+TEST(ConfigSave, KeysFromANewerKioskSurviveLoadAndSave) {
+  test::TempAppDir dir;
+  const std::string original = R"({
+  "server_url": "http://s/ORVANTIS/web_admin/",
+  "device_id": 3,
+  "device_token": "t",
+  "device_name": "Booth 3",
+  "location": "Lokasi Café ☕",
+  "session_timer_seconds": 175,
+  "inspector_hold_seconds": 2.5,
+  "zz_new_feature": {
+    "list": [
+      1,
+      "two",
+      null
+    ]
+  },
+  "aa_other": false
+})";
+  dir.write("config.json", original);
+  Record c = load_config();
+  ASSERT_TRUE(save_config(c));
+  // Same keys, same order, 2-space indent, non-ASCII written as itself.
+  EXPECT_EQ(dir.read("config.json"), original);
+}
+
+TEST(ConfigSave, FileIsPrivateAndNoTemporaryIsLeft) {
+  test::TempAppDir dir;
+  dir.write("config.json", "{}");
+  ::chmod(dir.file("config.json").c_str(), 0644);
+  Record c = load_config();
+  c["device_token"] = "secret";
+  ASSERT_TRUE(save_config(c));
+  struct stat st {};
+  ASSERT_EQ(::stat(dir.file("config.json").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600);
+  int entries = 0;
+  for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
+  EXPECT_EQ(entries, 1);
+}
+
+TEST(ConfigSave, FailureIsReportedWithoutTheTokenAndLeavesTheRecord) {
+  test::TempAppDir dir;
+  Record c = config_defaults();
+  c["device_token"] = "very-secret-token";
+  Record before = c;
+  testing::internal::CaptureStdout();
+  bool ok = save_config(c, dir.path() / "missing-folder" / "config.json");
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(out.rfind("[config] Gagal menyimpan config.json: ", 0), 0u) << out;
+  EXPECT_EQ(out.find("very-secret"), std::string::npos);
+  EXPECT_EQ(c, before);
+}
+
+TEST(ConfigSave, ClearPairingKeepsLocation) {
+  test::TempAppDir dir;
+  Record c = config_defaults();
+  c["device_id"] = 9;
+  c["device_token"] = "tok";
+  c["device_name"] = "Booth";
+  c["location"] = "Lobby";
+  clear_pairing(c);
+  Record stored = load_config();
+  for (const char* key : {"device_id", "device_token", "device_name"}) {
+    EXPECT_TRUE(c[key].is_null()) << key;
+    EXPECT_TRUE(stored[key].is_null()) << key;
+  }
+  EXPECT_EQ(stored["location"], "Lobby");
+}
+
+}  // namespace
+}  // namespace tavelune

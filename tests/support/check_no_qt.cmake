@@ -1,0 +1,10 @@
+# Fails when BINARY needs any Qt library, directly or through another library.
+execute_process(COMMAND ldd ${BINARY} OUTPUT_VARIABLE libs RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "ldd failed on ${BINARY}")
+endif()
+if(libs MATCHES "libQt")
+  string(REGEX MATCHALL "libQt[^ ]*" qt "${libs}")
+  message(FATAL_ERROR "${BINARY} links Qt: ${qt}")
+endif()
+message(STATUS "${BINARY}: no Qt library")

@@ -1,0 +1,20 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tavelune::tool {
+
+using Args = std::vector<std::string>;
+
+struct Command {
+  std::string name;
+  std::string usage;     // shown by --help
+  std::string summary;
+  std::function<int(const Args&)> run;   // exit code
+};
+
+// Every subcommand of tavelune-tool, in help order.
+const std::vector<Command>& commands();
+
+}  // namespace tavelune::tool

@@ -1,0 +1,43 @@
+#include <iostream>
+#include <string>
+
+#include "commands.hpp"
+#include "core_logic/version.hpp"
+
+namespace {
+
+void print_help(std::ostream& out) {
+  out << "Usage: tavelune-tool [--version] [--help] COMMAND [ARGS...]\n\n"
+         "Operator tool of the Tavelune kiosk.\n\n"
+         "Options:\n"
+         "  --version   print the kiosk version and exit\n"
+         "  --help      print this help and exit\n";
+  const auto& cmds = tavelune::tool::commands();
+  if (!cmds.empty()) {
+    out << "\nCommands:\n";
+    for (const auto& c : cmds) out << "  " << c.usage << "\n      " << c.summary << "\n";
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    print_help(std::cerr);
+    return 2;
+  }
+  const std::string first = argv[1];
+  if (first == "--version") {
+    std::cout << "tavelune-tool " << tavelune::APP_VERSION << "\n";
+    return 0;
+  }
+  if (first == "--help" || first == "-h") {
+    print_help(std::cout);
+    return 0;
+  }
+  for (const auto& c : tavelune::tool::commands()) {
+    if (c.name == first) return c.run(tavelune::tool::Args(argv + 2, argv + argc));
+  }
+  std::cerr << "error: unknown command '" << first << "' (see tavelune-tool --help)\n";
+  return 2;
+}
