@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds everything and runs the whole test suite.
+# Exits non-zero when anything fails. Widget tests use Qt's offscreen platform,
+# so no display is needed.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build_dir="${TAVELUNE_BUILD_DIR:-$root/build}"
+"$root/scripts/setup.sh"
+export QT_QPA_PLATFORM=offscreen
+export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
+cd "$build_dir"
+ctest --output-on-failure --parallel "$(nproc)" --timeout 300
