@@ -1,0 +1,262 @@
+#include "core_logic/image_processor/filter_ops.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <opencv2/imgproc.hpp>
+#include <vector>
+
+namespace tavelune::imaging::ops {
+namespace {
+
+using Lut = std::array<uchar, 256>;
+
+// The blend formula in single precision, as the reference imaging code does it.
+inline uchar blend_value(int a, int b, float alpha) {
+  float v = static_cast<float>(a) + alpha * static_cast<float>(b - a);
+  if (v <= 0.0f) return 0;
+  if (v >= 255.0f) return 255;
+  return static_cast<uchar>(v);
+}
+
+// table[a * 256 + b] = Blend(a, b, alpha): one lookup per channel value when
+// both sides vary per pixel.
+std::vector<uchar> blend_table(float alpha) {
+  std::vector<uchar> t(256 * 256);
+  for (int a = 0; a < 256; ++a)
+    for (int b = 0; b < 256; ++b) t[a * 256 + b] = blend_value(a, b, alpha);
+  return t;
+}
+
+Lut blend_lut(int a_const, float alpha) {   // A uniform, B varies
+  Lut l{};
+  for (int b = 0; b < 256; ++b) l[b] = blend_value(a_const, b, alpha);
+  return l;
+}
+
+cv::Mat apply_luts(const cv::Mat& rgb, const Lut& r, const Lut& g, const Lut& b) {
+  cv::Mat out(rgb.size(), CV_8UC3);
+  for (int y = 0; y < rgb.rows; ++y) {
+    const uchar* s = rgb.ptr<uchar>(y);
+    uchar* d = out.ptr<uchar>(y);
+    for (int x = 0; x < rgb.cols; ++x, s += 3, d += 3) {
+      d[0] = r[s[0]];
+      d[1] = g[s[1]];
+      d[2] = b[s[2]];
+    }
+  }
+  return out;
+}
+
+inline uchar luma_of(const uchar* p) {
+  return static_cast<uchar>((299 * p[0] + 587 * p[1] + 114 * p[2] + 500) / 1000);
+}
+
+// Blend(A, image, f) where A is one value per pixel (luma or smoothing), given
+// as a grey image for the luma case or a full RGB image.
+cv::Mat blend_from_per_pixel(const cv::Mat& a, const cv::Mat& rgb, float f) {
+  const auto t = blend_table(f);
+  cv::Mat out(rgb.size(), CV_8UC3);
+  const bool grey = a.channels() == 1;
+  for (int y = 0; y < rgb.rows; ++y) {
+    const uchar* pa = a.ptr<uchar>(y);
+    const uchar* s = rgb.ptr<uchar>(y);
+    uchar* d = out.ptr<uchar>(y);
+    for (int x = 0; x < rgb.cols; ++x, s += 3, d += 3) {
+      if (grey) {
+        const uchar* row = &t[pa[x] * 256];
+        d[0] = row[s[0]];
+        d[1] = row[s[1]];
+        d[2] = row[s[2]];
+      } else {
+        const uchar* q = pa + 3 * x;
+        d[0] = t[q[0] * 256 + s[0]];
+        d[1] = t[q[1] * 256 + s[1]];
+        d[2] = t[q[2] * 256 + s[2]];
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+cv::Mat to_rgb(const cv::Mat& img) {
+  CV_Assert(img.depth() == CV_8U);
+  cv::Mat out;
+  switch (img.channels()) {
+    case 1: cv::cvtColor(img, out, cv::COLOR_GRAY2RGB); break;
+    case 3: out = img.clone(); break;
+    case 4: cv::cvtColor(img, out, cv::COLOR_RGBA2RGB); break;
+    default: CV_Error(cv::Error::StsBadArg, "unsupported channel count");
+  }
+  return out;
+}
+
+cv::Mat blend(const cv::Mat& a, const cv::Mat& b, float alpha) { return blend_from_per_pixel(a, b, alpha); }
+
+cv::Mat blend_towards(const cv::Mat& a, Rgb c, float alpha) {
+  // Blend(image, colour, a) per channel: the varying side is A here.
+  auto lut_for = [alpha](int colour) {
+    Lut l{};
+    for (int v = 0; v < 256; ++v) l[v] = blend_value(v, colour, alpha);
+    return l;
+  };
+  return apply_luts(a, lut_for(c.r), lut_for(c.g), lut_for(c.b));
+}
+
+cv::Mat luma(const cv::Mat& rgb) {
+  cv::Mat out(rgb.size(), CV_8UC1);
+  for (int y = 0; y < rgb.rows; ++y) {
+    const uchar* s = rgb.ptr<uchar>(y);
+    uchar* d = out.ptr<uchar>(y);
+    for (int x = 0; x < rgb.cols; ++x, s += 3) d[x] = luma_of(s);
+  }
+  return out;
+}
+
+cv::Mat grey_to_rgb(const cv::Mat& grey) {
+  cv::Mat out;
+  cv::cvtColor(grey, out, cv::COLOR_GRAY2RGB);
+  return out;
+}
+
+cv::Mat brightness(const cv::Mat& rgb, float f) {
+  Lut l = blend_lut(0, f);
+  return apply_luts(rgb, l, l, l);
+}
+
+cv::Mat contrast(const cv::Mat& rgb, float f) {
+  long long sum = 0;
+  for (int y = 0; y < rgb.rows; ++y) {
+    const uchar* s = rgb.ptr<uchar>(y);
+    for (int x = 0; x < rgb.cols; ++x, s += 3) sum += luma_of(s);
+  }
+  const long long n = static_cast<long long>(rgb.total());
+  const int mean = n ? static_cast<int>((static_cast<double>(sum) / n) + 0.5) : 0;
+  Lut l = blend_lut(mean, f);
+  return apply_luts(rgb, l, l, l);
+}
+
+cv::Mat colour(const cv::Mat& rgb, float f) { return blend_from_per_pixel(luma(rgb), rgb, f); }
+
+cv::Mat sharpness(const cv::Mat& rgb, float f) {
+  cv::Mat smooth = rgb.clone();
+  const int rows = rgb.rows, cols = rgb.cols;
+  for (int y = 1; y + 1 < rows; ++y) {
+    const uchar* up = rgb.ptr<uchar>(y - 1);
+    const uchar* mid = rgb.ptr<uchar>(y);
+    const uchar* dn = rgb.ptr<uchar>(y + 1);
+    uchar* d = smooth.ptr<uchar>(y);
+    for (int x = 3; x < (cols - 1) * 3; ++x) {
+      int s = up[x - 3] + up[x] + up[x + 3] + mid[x - 3] + 5 * mid[x] + mid[x + 3] + dn[x - 3] + dn[x] + dn[x + 3];
+      d[x] = static_cast<uchar>((s + 6) / 13);
+    }
+  }
+  return blend_from_per_pixel(smooth, rgb, f);
+}
+
+cv::Mat autocontrast(const cv::Mat& img, int cutoff) {
+  const int ch = img.channels();
+  std::vector<std::array<long long, 256>> hist(ch);
+  for (auto& h : hist) h.fill(0);
+  for (int y = 0; y < img.rows; ++y) {
+    const uchar* s = img.ptr<uchar>(y);
+    for (int x = 0; x < img.cols * ch; ++x) ++hist[x % ch][s[x]];
+  }
+  std::vector<Lut> luts(ch);
+  const long long n = static_cast<long long>(img.total());
+  for (int c = 0; c < ch; ++c) {
+    auto h = hist[c];
+    long long cut = n * cutoff / 100;
+    for (int lo = 0; lo < 256 && cut > 0; ++lo) {
+      long long take = std::min(cut, h[lo]);
+      h[lo] -= take;
+      cut -= take;
+    }
+    cut = n * cutoff / 100;
+    for (int hi = 255; hi >= 0 && cut > 0; --hi) {
+      long long take = std::min(cut, h[hi]);
+      h[hi] -= take;
+      cut -= take;
+    }
+    int lo = 0, hi = 255;
+    while (lo < 256 && h[lo] == 0) ++lo;
+    while (hi >= 0 && h[hi] == 0) --hi;
+    Lut& l = luts[c];
+    if (hi <= lo) {
+      for (int v = 0; v < 256; ++v) l[v] = static_cast<uchar>(v);
+      continue;
+    }
+    const double scale = 255.0 / (hi - lo);
+    const double offset = -lo * scale;
+    for (int v = 0; v < 256; ++v) {
+      double m = std::floor(v * scale + offset);
+      l[v] = static_cast<uchar>(std::clamp(m, 0.0, 255.0));
+    }
+  }
+  if (ch == 3) return apply_luts(img, luts[0], luts[1], luts[2]);
+  cv::Mat out(img.size(), img.type());
+  for (int y = 0; y < img.rows; ++y) {
+    const uchar* s = img.ptr<uchar>(y);
+    uchar* d = out.ptr<uchar>(y);
+    for (int x = 0; x < img.cols * ch; ++x) d[x] = luts[x % ch][s[x]];
+  }
+  return out;
+}
+
+cv::Mat gradient_map(const cv::Mat& grey, Rgb black, Rgb mid, Rgb white) {
+  std::array<Rgb, 256> map{};
+  auto floor_div = [](int num, int den) { return num >= 0 ? num / den : -((-num + den - 1) / den); };
+  for (int l = 0; l < 256; ++l) {
+    if (l < 127) {
+      map[l] = Rgb{static_cast<uchar>(black.r + floor_div(l * (mid.r - black.r), 127)),
+                   static_cast<uchar>(black.g + floor_div(l * (mid.g - black.g), 127)),
+                   static_cast<uchar>(black.b + floor_div(l * (mid.b - black.b), 127))};
+    } else if (l < 255) {
+      map[l] = Rgb{static_cast<uchar>(mid.r + floor_div((l - 127) * (white.r - mid.r), 128)),
+                   static_cast<uchar>(mid.g + floor_div((l - 127) * (white.g - mid.g), 128)),
+                   static_cast<uchar>(mid.b + floor_div((l - 127) * (white.b - mid.b), 128))};
+    } else {
+      map[l] = white;
+    }
+  }
+  cv::Mat out(grey.size(), CV_8UC3);
+  for (int y = 0; y < grey.rows; ++y) {
+    const uchar* s = grey.ptr<uchar>(y);
+    uchar* d = out.ptr<uchar>(y);
+    for (int x = 0; x < grey.cols; ++x, d += 3) {
+      const Rgb& c = map[s[x]];
+      d[0] = c.r;
+      d[1] = c.g;
+      d[2] = c.b;
+    }
+  }
+  return out;
+}
+
+cv::Mat gradient_map_linear(const cv::Mat& grey, Rgb sh, Rgb hi) {
+  std::array<Rgb, 256> map{};
+  auto at = [](int a, int b, int l) { return static_cast<uchar>(std::nearbyint(a + (b - a) * l / 255.0)); };
+  for (int l = 0; l < 256; ++l) map[l] = Rgb{at(sh.r, hi.r, l), at(sh.g, hi.g, l), at(sh.b, hi.b, l)};
+  cv::Mat out(grey.size(), CV_8UC3);
+  for (int y = 0; y < grey.rows; ++y) {
+    const uchar* s = grey.ptr<uchar>(y);
+    uchar* d = out.ptr<uchar>(y);
+    for (int x = 0; x < grey.cols; ++x, d += 3) {
+      const Rgb& c = map[s[x]];
+      d[0] = c.r;
+      d[1] = c.g;
+      d[2] = c.b;
+    }
+  }
+  return out;
+}
+
+cv::Mat gaussian_blur(const cv::Mat& rgb, double sigma) {
+  cv::Mat out;
+  cv::GaussianBlur(rgb, out, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
+  return out;
+}
+
+}  // namespace tavelune::imaging::ops

@@ -1,0 +1,38 @@
+#pragma once
+#include <opencv2/core.hpp>
+
+#include "core_logic/image_processor/layouts.hpp"
+
+// 8-bit per-channel building blocks of the photo filters. Every function takes
+// RGB images (CV_8UC3) and returns a new one; inputs are never changed.
+namespace tavelune::imaging::ops {
+
+// Any 8-bit image as RGB: grey is spread to three channels, alpha is dropped.
+cv::Mat to_rgb(const cv::Mat& img);
+
+// Blend(A, B, a) = A + a(B - A), clipped to 0..255 and truncated.
+cv::Mat blend(const cv::Mat& a, const cv::Mat& b, float alpha);
+cv::Mat blend_towards(const cv::Mat& a, Rgb colour, float alpha);   // B a uniform colour
+
+// Rounded BT.601 luma of an RGB image (CV_8UC1), and back to RGB.
+cv::Mat luma(const cv::Mat& rgb);
+cv::Mat grey_to_rgb(const cv::Mat& grey);
+
+cv::Mat brightness(const cv::Mat& rgb, float f);
+cv::Mat contrast(const cv::Mat& rgb, float f);   // around the rounded mean luma
+cv::Mat colour(const cv::Mat& rgb, float f);     // saturation: around the pixel's luma
+cv::Mat sharpness(const cv::Mat& rgb, float f);  // around the 13-weight smoothing; border kept
+
+// Per channel: cut ⌊n·c/100⌋ pixels from each end of the histogram and stretch.
+// Works on one or three channels.
+cv::Mat autocontrast(const cv::Mat& img, int cutoff);
+
+// Lookup from luma to colour through black (0), mid (127) and white (255).
+cv::Mat gradient_map(const cv::Mat& grey, Rgb black, Rgb mid, Rgb white);
+
+// Colour map for split toning: shadow + (highlight - shadow)·L/255, rounded.
+cv::Mat gradient_map_linear(const cv::Mat& grey, Rgb shadow, Rgb highlight);
+
+cv::Mat gaussian_blur(const cv::Mat& rgb, double sigma);
+
+}  // namespace tavelune::imaging::ops

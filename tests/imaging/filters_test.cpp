@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include "core_logic/image_processor/filter_ops.hpp"
+#include "core_logic/image_processor/filters.hpp"
+
+namespace tavelune::imaging {
+namespace {
+
+cv::Mat random_photo(int w = 64, int h = 48) {
+  cv::Mat img(h, w, CV_8UC3);
+  cv::RNG rng(1234);
+  rng.fill(img, cv::RNG::UNIFORM, 0, 256);
+  return img;
+}
+
+bool same(const cv::Mat& a, const cv::Mat& b) {
+  return a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0;
+}
+
+cv::Mat grey_row(const std::vector<int>& values) {
+  cv::Mat img(1, static_cast<int>(values.size()), CV_8UC3);
+  for (std::size_t i = 0; i < values.size(); ++i) img.at<cv::Vec3b>(0, i) = cv::Vec3b(values[i], values[i], values[i]);
+  return img;
+}
+
+TEST(Filters, StrengthAndNamesThatChangeNothing) {
+  const cv::Mat base = random_photo();
+  const cv::Mat untouched = base.clone();
+  for (const auto& name : FILTER_NAMES()) {
+    EXPECT_TRUE(same(apply_filter(base, name, 0), base)) << name;
+    EXPECT_TRUE(same(apply_filter(base, name, -5), base)) << name;
+    EXPECT_TRUE(same(apply_filter(base, name, 150), apply_filter(base, name, 100))) << name;
+  }
+  EXPECT_TRUE(same(apply_filter(base, "None"), base));
+  EXPECT_TRUE(same(apply_filter(base, "Nope"), base));
+  EXPECT_TRUE(same(apply_filter(base, "sepia"), base));   // names are case-sensitive
+  EXPECT_TRUE(same(apply_filter(base, "  Sepia "), apply_filter(base, "Sepia")));
+  EXPECT_TRUE(same(base, untouched));   // the input is never changed
+}
+
+TEST(Filters, HalfStrengthIsTheTruncatedMidpoint) {
+  const cv::Mat base = random_photo();
+  const cv::Mat full = apply_filter(base, "Vivid", 100);
+  const cv::Mat half = apply_filter(base, "Vivid", 50);
+  ASSERT_FALSE(same(full, base));
+  for (int y = 0; y < base.rows; ++y)
+    for (int x = 0; x < base.cols; ++x)
+      for (int c = 0; c < 3; ++c) {
+        int a = base.at<cv::Vec3b>(y, x)[c], b = full.at<cv::Vec3b>(y, x)[c];
+        ASSERT_EQ(half.at<cv::Vec3b>(y, x)[c], static_cast<int>(a + 0.5 * (b - a))) << x << "," << y;
+      }
+}
+
+TEST(Filters, AnyInputComesBackAsRgb) {
+  cv::Mat grey(8, 8, CV_8UC1, cv::Scalar(90));
+  cv::Mat rgba(8, 8, CV_8UC4, cv::Scalar(10, 20, 30, 0));
+  for (const auto& name : {"None", "Warm", "Dreamy"}) {
+    EXPECT_EQ(apply_filter(grey, name).type(), CV_8UC3) << name;
+    EXPECT_EQ(apply_filter(rgba, name).type(), CV_8UC3) << name;
+  }
+  EXPECT_EQ(apply_filter(rgba, "None").at<cv::Vec3b>(0, 0), cv::Vec3b(10, 20, 30));
+}
+
+TEST(Filters, LookupTablesOfFadeAndSepia) {
+  const cv::Mat lifted = _angkat_hitam(grey_row({0, 128, 255}), 0.1);
+  EXPECT_EQ(lifted.at<cv::Vec3b>(0, 0), cv::Vec3b(26, 26, 26));
+  EXPECT_EQ(lifted.at<cv::Vec3b>(0, 1), cv::Vec3b(140, 140, 140));
+  EXPECT_EQ(lifted.at<cv::Vec3b>(0, 2), cv::Vec3b(255, 255, 255));
+  EXPECT_EQ(_angkat_hitam(grey_row({0}), 0.06).at<cv::Vec3b>(0, 0)[0], 15);
+  EXPECT_EQ(_angkat_hitam(grey_row({0}), 0.07).at<cv::Vec3b>(0, 0)[0], 18);
+
+  const cv::Mat sepia = apply_filter(grey_row({0, 64, 127, 200, 255}), "Sepia");
+  const cv::Vec3b want[] = {{40, 26, 12}, {100, 73, 46}, {160, 120, 80}, {214, 188, 156}, {255, 240, 214}};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(sepia.at<cv::Vec3b>(0, i), want[i]) << i;
+}
+
+TEST(Filters, GreyFiltersGiveGreyAndFlatChannelsSurviveAutocontrast) {
+  const cv::Mat base = random_photo();
+  for (const auto& name : {"B&W", "Noir"}) {
+    cv::Mat out = apply_filter(base, name);
+    std::vector<cv::Mat> ch;
+    cv::split(out, ch);
+    EXPECT_EQ(cv::norm(ch[0], ch[1], cv::NORM_INF), 0) << name;
+    EXPECT_EQ(cv::norm(ch[1], ch[2], cv::NORM_INF), 0) << name;
+  }
+  cv::Mat flat(10, 10, CV_8UC3, cv::Scalar(30, 140, 220));
+  EXPECT_TRUE(same(ops::autocontrast(flat, 1), flat));
+  EXPECT_TRUE(same(ops::autocontrast(flat, 3), flat));
+}
+
+TEST(Filters, PrimitivesFollowTheirFormulas) {
+  cv::Mat px = grey_row({100});
+  px.at<cv::Vec3b>(0, 0) = cv::Vec3b(200, 100, 50);
+  // Luma rounded: 0.299*200 + 0.587*100 + 0.114*50 = 124.2 -> 124.
+  EXPECT_EQ(ops::luma(px).at<uchar>(0, 0), 124);
+  // Colour(1.6) extrapolates and clips: 124 + 1.6*(200-124) = 245.6 -> 245.
+  EXPECT_EQ(ops::colour(px, 1.6f).at<cv::Vec3b>(0, 0), cv::Vec3b(245, 85, 5));
+  EXPECT_EQ(ops::colour(px, 3.0f).at<cv::Vec3b>(0, 0)[2], 0);
+  // Sharpness keeps the one-pixel border and treats the inside by the 13-weight kernel.
+  const cv::Mat base = random_photo(16, 12);
+  const cv::Mat sharp = ops::sharpness(base, 1.8f);
+  for (int x = 0; x < base.cols; ++x) {
+    EXPECT_EQ(sharp.at<cv::Vec3b>(0, x), base.at<cv::Vec3b>(0, x));
+    EXPECT_EQ(sharp.at<cv::Vec3b>(base.rows - 1, x), base.at<cv::Vec3b>(base.rows - 1, x));
+  }
+  cv::Mat spot(3, 3, CV_8UC3, cv::Scalar(0, 0, 0));
+  spot.at<cv::Vec3b>(1, 1) = cv::Vec3b(130, 130, 130);
+  // smoothed centre = round(5*130/13) = 50; Blend(50, 130, 2) = 210.
+  EXPECT_EQ(ops::sharpness(spot, 2.0f).at<cv::Vec3b>(1, 1)[0], 210);
+}
+
+TEST(Filters, RecordsFromTheServer) {
+  const cv::Mat base = random_photo();
+  EXPECT_TRUE(same(apply_filter(base, Record{{"preset", "SEPIA"}}), apply_filter(base, "Sepia")));
+  EXPECT_TRUE(same(apply_filter(base, Record{{"preset", "unknown"}}), base));
+  EXPECT_TRUE(same(apply_filter(base, Record{{"name", "Sepia"}}), base));
+  EXPECT_TRUE(same(apply_filter(base, Record("Fade"), 60), apply_filter(base, "Fade", 60)));
+
+  Record near_neutral{{"preset", "custom"}, {"brightness", 1.005}, {"contrast", 1}, {"saturation", 1}, {"warmth", 0}};
+  EXPECT_TRUE(same(apply_filter(base, near_neutral), base));
+  Record warm{{"preset", "custom"}, {"warmth", 2}};
+  EXPECT_TRUE(same(apply_filter(base, warm), _tint(base, {240, 180, 110}, 0.35)));
+  Record cool_text{{"preset", "Custom"}, {"warmth", "-1"}};
+  EXPECT_TRUE(same(apply_filter(base, cool_text), _tint(base, {120, 170, 230}, 0.3)));
+  Record custom{{"preset", "custom"}, {"brightness", 1.2}, {"contrast", 0.8}, {"saturation", 1.5}};
+  EXPECT_TRUE(same(apply_filter(base, custom, 100),
+                   ops::colour(ops::contrast(ops::brightness(base, 1.2f), 0.8f), 1.5f)));
+  for (const Record bad : {Record("bright"), Record::array(), Record(nullptr), Record("1.2.3")}) {
+    Record r{{"preset", "custom"}, {"contrast", bad}};
+    EXPECT_THROW(apply_filter(base, r), std::invalid_argument) << bad.dump();
+  }
+}
+
+}  // namespace
+}  // namespace tavelune::imaging
