@@ -9,6 +9,7 @@
 #include "core_logic/log.hpp"
 #include "core_logic/paths.hpp"
 #include "core_logic/restart_command.hpp"
+#include "os/allocator.hpp"
 #include "ui_screens/theme.hpp"
 
 namespace {
@@ -30,6 +31,7 @@ void use_light_appearance(QApplication& app) {
 
 int main(int argc, char** argv) {
   using namespace tavelune;
+  os::tune_allocator_for_images();
   simpan_argumen_proses(argc, argv);
   if (siapkan_log()) tulis_banner_mulai();
   buat_folder_kerja();

@@ -3,6 +3,7 @@
 
 #include "commands.hpp"
 #include "core_logic/version.hpp"
+#include "os/allocator.hpp"
 
 namespace {
 
@@ -22,6 +23,7 @@ void print_help(std::ostream& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tavelune::os::tune_allocator_for_images();
   if (argc < 2) {
     print_help(std::cerr);
     return 2;

@@ -141,28 +141,49 @@ cv::Mat contrast(const cv::Mat& rgb, float f) {
 cv::Mat colour(const cv::Mat& rgb, float f) { return blend_from_per_pixel(luma(rgb), rgb, f); }
 
 cv::Mat sharpness(const cv::Mat& rgb, float f) {
-  cv::Mat smooth = rgb.clone();
+  // smoothed = round((3x3 sum + 4 * centre) / 13), then Blend(smoothed, image, f)
+  // in one pass. The border keeps its pixels: Blend(v, v, f) = v.
+  const auto t = blend_table(f);
+  static const std::array<uchar, 13 * 255 + 1> div13 = [] {
+    std::array<uchar, 13 * 255 + 1> d{};
+    for (int s = 0; s <= 13 * 255; ++s) d[s] = static_cast<uchar>((s + 6) / 13);
+    return d;
+  }();
+  cv::Mat box;
+  cv::boxFilter(rgb, box, CV_16U, cv::Size(3, 3), cv::Point(-1, -1), false, cv::BORDER_REPLICATE);
+  cv::Mat out = rgb.clone();
   const int rows = rgb.rows, cols = rgb.cols;
   for (int y = 1; y + 1 < rows; ++y) {
-    const uchar* up = rgb.ptr<uchar>(y - 1);
-    const uchar* mid = rgb.ptr<uchar>(y);
-    const uchar* dn = rgb.ptr<uchar>(y + 1);
-    uchar* d = smooth.ptr<uchar>(y);
+    const uchar* s = rgb.ptr<uchar>(y);
+    const ushort* b = box.ptr<ushort>(y);
+    uchar* d = out.ptr<uchar>(y);
     for (int x = 3; x < (cols - 1) * 3; ++x) {
-      int s = up[x - 3] + up[x] + up[x + 3] + mid[x - 3] + 5 * mid[x] + mid[x + 3] + dn[x - 3] + dn[x] + dn[x + 3];
-      d[x] = static_cast<uchar>((s + 6) / 13);
+      const int v = s[x];
+      d[x] = t[div13[b[x] + 4 * v] * 256 + v];
     }
   }
-  return blend_from_per_pixel(smooth, rgb, f);
+  return out;
 }
 
 cv::Mat autocontrast(const cv::Mat& img, int cutoff) {
   const int ch = img.channels();
+  CV_Assert(ch == 1 || ch == 3);
   std::vector<std::array<long long, 256>> hist(ch);
   for (auto& h : hist) h.fill(0);
   for (int y = 0; y < img.rows; ++y) {
     const uchar* s = img.ptr<uchar>(y);
-    for (int x = 0; x < img.cols * ch; ++x) ++hist[x % ch][s[x]];
+    if (ch == 1) {
+      for (int x = 0; x < img.cols; ++x) ++hist[0][s[x]];
+    } else {
+      auto& h0 = hist[0];
+      auto& h1 = hist[1];
+      auto& h2 = hist[2];
+      for (int x = 0; x < img.cols; ++x, s += 3) {
+        ++h0[s[0]];
+        ++h1[s[1]];
+        ++h2[s[2]];
+      }
+    }
   }
   std::vector<Lut> luts(ch);
   const long long n = static_cast<long long>(img.total());
@@ -196,12 +217,8 @@ cv::Mat autocontrast(const cv::Mat& img, int cutoff) {
     }
   }
   if (ch == 3) return apply_luts(img, luts[0], luts[1], luts[2]);
-  cv::Mat out(img.size(), img.type());
-  for (int y = 0; y < img.rows; ++y) {
-    const uchar* s = img.ptr<uchar>(y);
-    uchar* d = out.ptr<uchar>(y);
-    for (int x = 0; x < img.cols * ch; ++x) d[x] = luts[x % ch][s[x]];
-  }
+  cv::Mat out;
+  cv::LUT(img, cv::Mat(1, 256, CV_8U, luts[0].data()), out);
   return out;
 }
 
