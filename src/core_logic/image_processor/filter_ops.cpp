@@ -79,6 +79,22 @@ cv::Mat blend_from_per_pixel(const cv::Mat& a, const cv::Mat& rgb, float f) {
   return out;
 }
 
+// Colours every pixel of an RGB result by looking its grey value up in `map`.
+cv::Mat paint_by_luma(const cv::Mat& grey, const std::array<Rgb, 256>& map) {
+  cv::Mat out(grey.size(), CV_8UC3);
+  for (int y = 0; y < grey.rows; ++y) {
+    const uchar* s = grey.ptr<uchar>(y);
+    uchar* d = out.ptr<uchar>(y);
+    for (int x = 0; x < grey.cols; ++x, d += 3) {
+      const Rgb& c = map[s[x]];
+      d[0] = c.r;
+      d[1] = c.g;
+      d[2] = c.b;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 cv::Mat to_rgb(const cv::Mat& img) {
@@ -238,36 +254,14 @@ cv::Mat gradient_map(const cv::Mat& grey, Rgb black, Rgb mid, Rgb white) {
       map[l] = white;
     }
   }
-  cv::Mat out(grey.size(), CV_8UC3);
-  for (int y = 0; y < grey.rows; ++y) {
-    const uchar* s = grey.ptr<uchar>(y);
-    uchar* d = out.ptr<uchar>(y);
-    for (int x = 0; x < grey.cols; ++x, d += 3) {
-      const Rgb& c = map[s[x]];
-      d[0] = c.r;
-      d[1] = c.g;
-      d[2] = c.b;
-    }
-  }
-  return out;
+  return paint_by_luma(grey, map);
 }
 
 cv::Mat gradient_map_linear(const cv::Mat& grey, Rgb sh, Rgb hi) {
   std::array<Rgb, 256> map{};
   auto at = [](int a, int b, int l) { return static_cast<uchar>(std::nearbyint(a + (b - a) * l / 255.0)); };
   for (int l = 0; l < 256; ++l) map[l] = Rgb{at(sh.r, hi.r, l), at(sh.g, hi.g, l), at(sh.b, hi.b, l)};
-  cv::Mat out(grey.size(), CV_8UC3);
-  for (int y = 0; y < grey.rows; ++y) {
-    const uchar* s = grey.ptr<uchar>(y);
-    uchar* d = out.ptr<uchar>(y);
-    for (int x = 0; x < grey.cols; ++x, d += 3) {
-      const Rgb& c = map[s[x]];
-      d[0] = c.r;
-      d[1] = c.g;
-      d[2] = c.b;
-    }
-  }
-  return out;
+  return paint_by_luma(grey, map);
 }
 
 cv::Mat gaussian_blur(const cv::Mat& rgb, double sigma) {
