@@ -3,7 +3,11 @@
 namespace tavelune::tool {
 
 const std::vector<Command>& commands() {
-  static const std::vector<Command> all{};
+  static const std::vector<Command> all = [] {
+    std::vector<Command> c;
+    for (auto& cmd : imaging_commands()) c.push_back(std::move(cmd));
+    return c;
+  }();
   return all;
 }
 

@@ -17,4 +17,7 @@ struct Command {
 // Every subcommand of tavelune-tool, in help order.
 const std::vector<Command>& commands();
 
+// Per area.
+std::vector<Command> imaging_commands();
+
 }  // namespace tavelune::tool

@@ -1,6 +1,7 @@
 #include <iostream>
 #include <string>
 
+#include "arg_parser.hpp"
 #include "commands.hpp"
 #include "core_logic/version.hpp"
 #include "os/allocator.hpp"
@@ -38,7 +39,16 @@ int main(int argc, char** argv) {
     return 0;
   }
   for (const auto& c : tavelune::tool::commands()) {
-    if (c.name == first) return c.run(tavelune::tool::Args(argv + 2, argv + argc));
+    if (c.name != first) continue;
+    try {
+      return c.run(tavelune::tool::Args(argv + 2, argv + argc));
+    } catch (const tavelune::tool::UsageError& e) {
+      std::cerr << "error: " << e.what() << "\nusage: tavelune-tool " << c.usage << "\n";
+      return 2;
+    } catch (const std::exception& e) {
+      std::cerr << "error: " << e.what() << "\n";
+      return 1;
+    }
   }
   std::cerr << "error: unknown command '" << first << "' (see tavelune-tool --help)\n";
   return 2;
