@@ -179,7 +179,8 @@ TemplateImage _load_template(const std::filesystem::path& path, cv::Size size) {
     if (!loaded) return {};
     TemplateImage t;
     t.has_alpha = loaded->has_alpha;
-    t.image = t.has_alpha ? premultiplied_fit(loaded->pixels, size) : _fit_cover(loaded->pixels, size);
+    if (loaded->pixels.size() == size) t.image = loaded->pixels;   // the canvas follows the template
+    else t.image = t.has_alpha ? premultiplied_fit(loaded->pixels, size) : _fit_cover(loaded->pixels, size);
     return t;
   } catch (const std::exception&) {
     return {};

@@ -11,10 +11,13 @@ namespace {
 std::optional<std::vector<uchar>> read_all(const std::filesystem::path& path) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  std::vector<uchar> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
+  std::vector<uchar> bytes(size);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+  if (static_cast<std::uintmax_t>(in.gcount()) != size) return std::nullopt;
   return bytes;
 }
 
@@ -81,18 +84,34 @@ std::optional<cv::Size> image_size(const std::filesystem::path& path) {
   return size;
 }
 
-std::optional<LoadedImage> load_image(const std::filesystem::path& path) {
-  auto bytes = read_all(path);
-  if (!bytes) return std::nullopt;
-  auto size = header_size(*bytes);
+namespace {
+
+bool is_jpeg(const std::vector<uchar>& b) { return b.size() >= 2 && b[0] == 0xFF && b[1] == 0xD8; }
+
+std::optional<LoadedImage> decode(const std::vector<uchar>& bytes, int min_long_side) {
+  auto size = header_size(bytes);
   if (!size || too_large(*size)) return std::nullopt;
+  int flags = cv::IMREAD_UNCHANGED;
+  int factor = 1;
+  if (min_long_side > 0 && is_jpeg(bytes)) {
+    const int long_side = std::max(size->width, size->height);
+    for (int f : {8, 4, 2})
+      if (long_side / f >= min_long_side) {
+        factor = f;
+        break;
+      }
+    if (factor == 8) flags = cv::IMREAD_REDUCED_COLOR_8;
+    else if (factor == 4) flags = cv::IMREAD_REDUCED_COLOR_4;
+    else if (factor == 2) flags = cv::IMREAD_REDUCED_COLOR_2;
+  }
   cv::Mat raw;
   try {
-    raw = cv::imdecode(*bytes, cv::IMREAD_UNCHANGED);
+    raw = cv::imdecode(bytes, flags);
   } catch (const cv::Exception&) {
     return std::nullopt;
   }
-  if (raw.empty() || raw.size() != *size) return std::nullopt;
+  const cv::Size want((size->width + factor - 1) / factor, (size->height + factor - 1) / factor);
+  if (raw.empty() || raw.size() != want) return std::nullopt;
   if (raw.depth() != CV_8U) {
     // 16-bit files: keep the high byte.
     cv::Mat eight;
@@ -117,6 +136,20 @@ std::optional<LoadedImage> load_image(const std::filesystem::path& path) {
     default: return std::nullopt;
   }
   return out;
+}
+
+}  // namespace
+
+std::optional<LoadedImage> load_image(const std::filesystem::path& path) {
+  auto bytes = read_all(path);
+  if (!bytes) return std::nullopt;
+  return decode(*bytes, 0);
+}
+
+std::optional<LoadedImage> load_image_reduced(const std::filesystem::path& path, int min_long_side) {
+  auto bytes = read_all(path);
+  if (!bytes) return std::nullopt;
+  return decode(*bytes, min_long_side);
 }
 
 }  // namespace tavelune::imaging

@@ -117,6 +117,11 @@ cv::Mat vertical_pass(const cv::Mat& src, const Coeffs& c, int out_rows) {
 cv::Mat resample(const cv::Mat& src, cv::Size size, Resample filter, cv::Rect2d box) {
   CV_Assert(src.depth() == CV_8U && size.width > 0 && size.height > 0 && !src.empty());
   if (box.width <= 0 || box.height <= 0) box = cv::Rect2d(0, 0, src.cols, src.rows);
+  // Same size from a whole-pixel box: every filter gives the source pixels back.
+  if (box.width == size.width && box.height == size.height && box.x == std::floor(box.x) &&
+      box.y == std::floor(box.y) && box.x >= 0 && box.y >= 0 && box.x + box.width <= src.cols &&
+      box.y + box.height <= src.rows)
+    return src(cv::Rect(static_cast<int>(box.x), static_cast<int>(box.y), size.width, size.height)).clone();
   if (filter == Resample::Nearest) {
     cv::Mat out(size, src.type());
     const int es = static_cast<int>(src.elemSize());

@@ -340,7 +340,7 @@ std::optional<std::vector<Slot>> detect_opaque_slots(const std::filesystem::path
   if (!key) return std::nullopt;
   if (auto hit = cache_get(*key)) return *hit;
   try {
-    auto img = load_image(path);
+    auto img = load_image_reduced(path, ANALYSIS_SIZE * 3 / 2);
     if (!img) return std::nullopt;
     cv::Mat rgb = img->pixels;
     if (img->has_alpha) cv::cvtColor(img->pixels, rgb, cv::COLOR_RGBA2RGB);
