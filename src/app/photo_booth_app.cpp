@@ -144,7 +144,7 @@ void PhotoBoothApp::load_state() {
   int height = static_cast<int>(int_or(config_data, "camera_height", 0));
   camera = std::make_unique<CameraHandler>(static_cast<int>(int_or(config_data, "camera_index", 0)),
                                            width > 0 ? width : 1280, height > 0 ? height : 720,
-                                           bool_or(config_data, "camera_mirror", true),
+                                           bool_or(config_data, "camera_mirror", true), 24,
                                            text_or(config_data, "camera_aspect", "asli"));
 }
 
