@@ -6,4 +6,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${TAVELUNE_BUILD_DIR:-$root/build}"
 "$root/scripts/setup.sh"
 cd "$root"
+# No camera on this machine: use the synthetic one so every screen works.
+if [ -z "${TAVELUNE_CAMERA:-}" ] && ! ls /dev/video* >/dev/null 2>&1; then
+  export TAVELUNE_CAMERA=synthetic
+fi
 KIOSK_WINDOWED=1 exec "$build_dir/src/app/tavelune-kiosk" "$@"

@@ -9,7 +9,9 @@
 #include "core_logic/log.hpp"
 #include "core_logic/paths.hpp"
 #include "core_logic/restart_command.hpp"
+#include "core_logic/sound.hpp"
 #include "os/allocator.hpp"
+#include "qt/qt_sound_player.hpp"
 #include "ui_screens/theme.hpp"
 
 namespace {
@@ -38,6 +40,7 @@ int main(int argc, char** argv) {
 
   QApplication qt_app(argc, argv);
   use_light_appearance(qt_app);
+  sound::set_player(std::make_shared<platform::QtSoundPlayer>());
 
   int rc = 0;
   std::unique_ptr<PhotoBoothApp> app;
@@ -53,5 +56,6 @@ int main(int argc, char** argv) {
     rc = 1;
   }
   if (app) app->shutdown();
+  sound::set_player(nullptr);
   return rc;
 }

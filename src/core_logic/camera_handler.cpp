@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core_logic/camera/discovery.hpp"
+#include "core_logic/image_processor/resample.hpp"
 
 namespace tavelune {
 
@@ -216,9 +217,11 @@ std::optional<cv::Mat> CameraHandler::latest_frame(std::optional<int> max_width,
   const cv::Mat* src = frame.get();
   cv::Mat scaled;
   if (max_width && *max_width > 0 && (src->cols > *max_width || (upscale && src->cols < *max_width))) {
-    const int h = static_cast<int>(static_cast<long long>(src->rows) * *max_width / src->cols);
-    cv::resize(*src, scaled, cv::Size(*max_width, std::max(1, h)), 0, 0,
-               src->cols > *max_width ? cv::INTER_AREA : cv::INTER_LINEAR);
+    const cv::Size size(*max_width, std::max(1, static_cast<int>(static_cast<long long>(src->rows) * *max_width / src->cols)));
+    // Shrinking averages the covered area; OpenCV's own area mode is several
+    // times slower at the fractional ratios a viewfinder needs.
+    if (src->cols > *max_width) scaled = imaging::resample(*src, size, imaging::Resample::Box);
+    else cv::resize(*src, scaled, size, 0, 0, cv::INTER_LINEAR);
     src = &scaled;
   }
   cv::Mat rgb;

@@ -19,5 +19,6 @@ const std::vector<Command>& commands();
 
 // Per area.
 std::vector<Command> imaging_commands();
+std::vector<Command> device_commands();
 
 }  // namespace tavelune::tool

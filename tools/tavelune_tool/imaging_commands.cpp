@@ -5,6 +5,7 @@
 
 #include "arg_parser.hpp"
 #include "commands.hpp"
+#include "image_output.hpp"
 #include "core_logic/image_processor/compose.hpp"
 #include "core_logic/image_processor/export.hpp"
 #include "core_logic/image_processor/filters.hpp"
@@ -16,29 +17,6 @@ namespace tavelune::tool {
 namespace {
 
 using namespace tavelune::imaging;
-
-std::string extension_of(const std::string& path) {
-  std::string ext = std::filesystem::path(path).extension().string();
-  for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext;
-}
-
-void check_output_name(const std::string& out) {
-  const std::string ext = extension_of(out);
-  if (ext != ".jpg" && ext != ".jpeg" && ext != ".png") throw UsageError("OUT must end in .jpg or .png: " + out);
-}
-
-// .jpg goes through the strip writer (300 dpi); .png is written as it is.
-void write_image(const cv::Mat& rgb, const std::string& out) {
-  const std::string ext = extension_of(out);
-  if (ext == ".png") {
-    cv::Mat bgr;
-    cv::cvtColor(rgb, bgr, cv::COLOR_RGB2BGR);
-    if (!cv::imwrite(out, bgr)) throw std::runtime_error("cannot write " + out);
-    return;
-  }
-  save_jpeg(rgb, out);
-}
 
 cv::Mat read_photo(const std::string& path) {
   auto img = load_image(path);

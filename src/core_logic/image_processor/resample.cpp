@@ -16,6 +16,8 @@ struct FilterDef {
   double (*fn)(double);
 };
 
+double box(double x) { return (x >= -0.5 && x < 0.5) ? 1.0 : 0.0; }
+
 double bilinear(double x) {
   x = std::fabs(x);
   return x < 1.0 ? 1.0 - x : 0.0;
@@ -39,6 +41,7 @@ double lanczos(double x) { return (x > -3.0 && x < 3.0) ? sinc(x) * sinc(x / 3.0
 
 FilterDef filter_def(Resample f) {
   switch (f) {
+    case Resample::Box: return {0.5, box};
     case Resample::Bilinear: return {1.0, bilinear};
     case Resample::Bicubic: return {2.0, bicubic};
     default: return {3.0, lanczos};

@@ -3,7 +3,8 @@
 
 namespace tavelune::imaging {
 
-enum class Resample { Nearest, Bilinear, Bicubic, Lanczos };
+// Box averages the source pixels each output pixel covers (area averaging).
+enum class Resample { Nearest, Box, Bilinear, Bicubic, Lanczos };
 
 // Resizes an 8-bit image (1 to 4 channels) to `size`, taking the source pixels
 // from `box` (in source pixel coordinates; the whole image when empty). Apart
