@@ -20,5 +20,6 @@ const std::vector<Command>& commands();
 // Per area.
 std::vector<Command> imaging_commands();
 std::vector<Command> device_commands();
+std::vector<Command> api_commands();
 
 }  // namespace tavelune::tool

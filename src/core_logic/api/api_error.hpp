@@ -1,0 +1,25 @@
+#pragma once
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace tavelune {
+
+// Every failure of a server call: a message for people, the HTTP status (0
+// without a reply) and a short code.
+class ApiError : public std::runtime_error {
+ public:
+  ApiError(std::string message, int status_code, std::optional<std::string> code)
+      : std::runtime_error(message), status_code(status_code), code(std::move(code)) {}
+  std::string message() const { return what(); }
+  int status_code;
+  std::optional<std::string> code;
+};
+
+// HTTP 401: the server no longer accepts the device token.
+class AuthError : public ApiError {
+ public:
+  using ApiError::ApiError;
+};
+
+}  // namespace tavelune
