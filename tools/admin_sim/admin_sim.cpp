@@ -460,6 +460,7 @@ bool AdminSim::start() {
   auto& s = impl_->server;
   s.set_read_timeout(10, 0);
   s.set_keep_alive_max_count(1000);
+  s.set_keep_alive_timeout(impl_->options.keep_alive_seconds);
   impl_->bound_port = impl_->options.port == 0 ? s.bind_to_any_port(impl_->options.host)
                                                 : (s.bind_to_port(impl_->options.host, impl_->options.port) ? impl_->options.port : -1);
   if (impl_->bound_port <= 0) return false;

@@ -12,6 +12,7 @@ struct SimOptions {
   std::string base_path = "/ORVANTIS/web_admin/";
   int paid_after_polls = 3;              // QRIS status turns "paid" on this poll
   std::string pairing_code;              // empty: a random six-digit code
+  int keep_alive_seconds = 5;            // idle keep-alive connections; stop() waits this long at most
 };
 
 // A stand-in for the admin web application on loopback: it speaks every

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <csignal>
+#include <cstdio>
+#include <regex>
+#include <unistd.h>
+
+#include "core_logic/record.hpp"
+#include "support/temp_app_dir.hpp"
+
+namespace tavelune {
+namespace {
+
+struct Out {
+  int code;
+  std::string text;
+};
+
+Out run(const std::string& cmd) {
+  Out r{0, {}};
+  FILE* p = ::popen((cmd + " 2>&1").c_str(), "r");
+  std::array<char, 4096> buf{};
+  while (std::fgets(buf.data(), buf.size(), p)) r.text += buf.data();
+  const int status = ::pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+// The simulator program, started the way an operator would, on a free port.
+class SimProcess {
+ public:
+  SimProcess() {
+    pipe_ = ::popen((std::string("exec ") + TAVELUNE_SIM + " --port 0 --paid-after 2").c_str(), "r");
+    std::array<char, 512> line{};
+    std::string all;
+    for (int i = 0; i < 2 && std::fgets(line.data(), line.size(), pipe_); ++i) all += line.data();
+    std::smatch m;
+    if (std::regex_search(all, m, std::regex("on (http://\\S+)"))) base = m[1];
+    if (std::regex_search(all, m, std::regex("Kode pairing: (\\d{6})"))) code = m[1];
+  }
+  ~SimProcess() {
+    run("pkill -f 'tavelune-admin-sim --port 0 --paid-after 2'");
+    ::pclose(pipe_);
+  }
+  std::string base, code;
+
+ private:
+  FILE* pipe_ = nullptr;
+};
+
+TEST(ApiCli, PairAndPayThroughTheSimulator) {
+  test::TempAppDir dir;
+  SimProcess sim;
+  ASSERT_FALSE(sim.base.empty());
+  ASSERT_EQ(sim.code.size(), 6u);
+  const std::string tool = std::string(TAVELUNE_TOOL) + " api --server " + sim.base;
+
+  Out pair = run(tool + " pair pairing_code=" + sim.code);
+  ASSERT_EQ(pair.code, 0) << pair.text;
+  const std::string token = Record::parse(pair.text)["device_token"];
+  const std::string authed = tool + " --token " + token;
+
+  Out created = run(authed + R"( payment_create session_code=S-CLI 'choice={"layout_key":"flipbook","copies":1}')");
+  ASSERT_EQ(created.code, 0) << created.text;
+  Record payment = Record::parse(created.text)["payment"];
+  EXPECT_EQ(payment["status"], "pending");
+  EXPECT_EQ(payment["amount"], 25000);
+  const std::string id = std::to_string(payment["payment_id"].get<long long>());
+  EXPECT_EQ(Record::parse(run(authed + " payment_status payment_id=" + id).text)["payment"]["status"], "pending");
+  EXPECT_EQ(Record::parse(run(authed + " payment_status payment_id=" + id).text)["payment"]["status"], "paid");
+
+  dir.write("strip.jpg", "\xFF\xD8 not really a jpeg");
+  Out up = run(authed + " upload_photo session_code=S-CLI layout=Flipbook jpeg_bytes=@" + dir.file("strip.jpg").string());
+  ASSERT_EQ(up.code, 0) << up.text;
+  const std::string url = Record::parse(up.text)["download_url"];
+  Out got = run(authed + " fetch_bytes url=" + url + " out=" + dir.file("back.jpg").string());
+  ASSERT_EQ(got.code, 0) << got.text;
+  EXPECT_EQ(dir.read("back.jpg"), dir.read("strip.jpg"));
+
+  Out bad = run(tool + " --token wrong heartbeat");
+  EXPECT_EQ(bad.code, 1);
+  EXPECT_EQ(bad.text, "error: unauthorized 401 Token perangkat tidak dikenal.\n");
+  Out none = run(std::string(TAVELUNE_TOOL) + " api --server " + sim.base + " heartbeat");
+  EXPECT_EQ(none.text, "error: no_token 0 Belum ada token perangkat (belum pairing).\n");
+  EXPECT_EQ(run(tool + " payment_status").code, 2);            // missing parameter
+  EXPECT_EQ(run(tool + " teleport").code, 2);                  // unknown operation
+  EXPECT_EQ(run(tool + " heartbeat colour=red").code, 2);      // unknown parameter
+}
+
+}  // namespace
+}  // namespace tavelune
