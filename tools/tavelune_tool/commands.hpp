@@ -21,5 +21,6 @@ const std::vector<Command>& commands();
 std::vector<Command> imaging_commands();
 std::vector<Command> device_commands();
 std::vector<Command> api_commands();
+std::vector<Command> printer_commands();
 
 }  // namespace tavelune::tool

@@ -4,7 +4,9 @@
 #include "arg_parser.hpp"
 #include "commands.hpp"
 #include "core_logic/version.hpp"
+#include "core_logic/printer/printer_backend.hpp"
 #include "os/allocator.hpp"
+#include "os/system_printer.hpp"
 
 namespace {
 
@@ -25,6 +27,7 @@ void print_help(std::ostream& out) {
 
 int main(int argc, char** argv) {
   tavelune::os::tune_allocator_for_images();
+  tavelune::printer::set_backend(tavelune::os::make_system_printer_backend());
   if (argc < 2) {
     print_help(std::cerr);
     return 2;

@@ -1,0 +1,48 @@
+#pragma once
+#include <memory>
+#include <opencv2/core.hpp>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core_logic/printer/paper.hpp"
+#include "core_logic/printer/print_geometry.hpp"
+
+namespace tavelune::printer {
+
+// What a job asks of the driver: the device set-up of one print.
+struct DeviceSetup {
+  std::optional<long long> paper_id;                    // a driver paper code
+  std::optional<bool> landscape;
+  std::optional<std::pair<double, double>> kertas_mm;   // custom size when no code
+  std::optional<std::string> kualitas;
+  long long media = 0;
+};
+
+// The system's printing stack, as the printer functions need it. Implemented
+// by the platform layer; every method reports failure by its result or by
+// throwing std::exception with the real reason.
+class PrinterBackend {
+ public:
+  virtual ~PrinterBackend() = default;
+  virtual std::string module_name() const = 0;      // named in messages
+  virtual std::string install_command() const = 0;
+  virtual bool is_available() const = 0;
+  virtual std::optional<std::string> default_printer() = 0;
+  virtual std::vector<std::string> list_printers() = 0;
+  virtual std::vector<DriverPaper> paper_sizes(const std::string& printer) = 0;
+  virtual std::vector<MediaType> media_types(const std::string& printer) = 0;
+  virtual PaperLimits paper_limits(const std::string& printer) = 0;
+  // The sheet the driver sets up for `setup`, in device pixels.
+  virtual DeviceMetrics measure(const std::string& printer, const DeviceSetup& setup) = 0;
+  // One document with one page: `rgb` stretched into `rect` (device pixels,
+  // may reach past the sheet) on the sheet of `setup`.
+  virtual void print_page(const std::string& printer, const DeviceSetup& setup, const cv::Mat& rgb, const cv::Rect& rect,
+                          const std::string& document_name, const std::optional<std::string>& output_file) = 0;
+};
+
+void set_backend(std::shared_ptr<PrinterBackend> backend);
+std::shared_ptr<PrinterBackend> backend();
+
+}  // namespace tavelune::printer
