@@ -13,12 +13,26 @@ if [ -z "${TAVELUNE_CAMERA:-}" ] && ! ls /dev/video* >/dev/null 2>&1; then
   export TAVELUNE_CAMERA=synthetic
 fi
 
+# No printer on this machine: a private CUPS with one PDF queue; prints land
+# in build/demo-cups/out/Tavelune_PDF.pdf.
+cups_dir=""
+if ! lpstat -d 2>/dev/null | grep -q 'system default destination'; then
+  cups_dir="$build_dir/demo-cups"
+  "$root/scripts/private-cups.sh" start "$cups_dir" --demo
+  export CUPS_SERVER="$cups_dir/cups.sock"
+fi
+
 sim_pid=""
 if ! (exec 3<>/dev/tcp/127.0.0.1/8787) 2>/dev/null; then
   "$build_dir/tools/admin_sim/tavelune-admin-sim" --port 8787 &
   sim_pid=$!
-  trap '[ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true' EXIT
+  :
   sleep 0.5
 fi
 
+cleanup() {
+  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true
+  [ -n "$cups_dir" ] && "$root/scripts/private-cups.sh" stop "$cups_dir" || true
+}
+trap cleanup EXIT
 KIOSK_WINDOWED=1 "$build_dir/src/app/tavelune-kiosk" "$@"

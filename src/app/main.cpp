@@ -10,7 +10,9 @@
 #include "core_logic/paths.hpp"
 #include "core_logic/restart_command.hpp"
 #include "core_logic/sound.hpp"
+#include "core_logic/printer/printer_backend.hpp"
 #include "os/allocator.hpp"
+#include "os/system_printer.hpp"
 #include "qt/qt_sound_player.hpp"
 #include "ui_screens/theme.hpp"
 
@@ -41,6 +43,7 @@ int main(int argc, char** argv) {
   QApplication qt_app(argc, argv);
   use_light_appearance(qt_app);
   sound::set_player(std::make_shared<platform::QtSoundPlayer>());
+  printer::set_backend(os::make_system_printer_backend());
 
   int rc = 0;
   std::unique_ptr<PhotoBoothApp> app;

@@ -36,8 +36,8 @@ class PrinterBackend {
   virtual PaperLimits paper_limits(const std::string& printer) = 0;
   // The sheet the driver sets up for `setup`, in device pixels.
   virtual DeviceMetrics measure(const std::string& printer, const DeviceSetup& setup) = 0;
-  // One document with one page: `rgb` stretched into `rect` (device pixels,
-  // may reach past the sheet) on the sheet of `setup`.
+  // One document with one page: `rgb` stretched into `rect`, in device pixels
+  // from the top-left of the printable area (it may reach past the sheet).
   virtual void print_page(const std::string& printer, const DeviceSetup& setup, const cv::Mat& rgb, const cv::Rect& rect,
                           const std::string& document_name, const std::optional<std::string>& output_file) = 0;
 };

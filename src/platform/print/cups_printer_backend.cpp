@@ -231,7 +231,10 @@ class CupsBackend final : public PrinterBackend {
     const cups_size_t s = media_for(d, setup);
     const bool landscape = setup.landscape.value_or(false);
     const int sheet_w = landscape ? px(s.length) : px(s.width), sheet_h = landscape ? px(s.width) : px(s.length);
-    const std::string pdf = pdf_page(sheet_w, sheet_h, DPI, rgb, rect);
+    // Job coordinates start at the printable area, as on a printer device
+    // context; the page starts at the sheet edge.
+    const int off_x = landscape ? px(s.top) : px(s.left), off_y = landscape ? px(s.left) : px(s.top);
+    const std::string pdf = pdf_page(sheet_w, sheet_h, DPI, rgb, rect + cv::Point(off_x, off_y));
     if (output_file) {
       std::ofstream out(*output_file, std::ios::binary);
       out.write(pdf.data(), static_cast<std::streamsize>(pdf.size()));

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "core_logic/printer/printer_handler.hpp"
+#include "os/system_printer.hpp"
+#include "support/temp_app_dir.hpp"
+
+namespace tavelune::printer {
+namespace {
+
+// Runs against the private CUPS server the test fixture started (CUPS_SERVER).
+class CupsPrinting : public ::testing::Test {
+ protected:
+  void SetUp() override { set_backend(os::make_system_printer_backend()); }
+  void TearDown() override { set_backend(nullptr); }
+
+  static std::string run(const std::string& cmd) {
+    std::string out;
+    FILE* p = ::popen((cmd + " 2>&1").c_str(), "r");
+    std::array<char, 1024> buf{};
+    while (std::fgets(buf.data(), buf.size(), p)) out += buf.data();
+    ::pclose(p);
+    return out;
+  }
+  // First page of a PDF as an image at 100 dpi (RGB).
+  static cv::Mat rasterise(const std::filesystem::path& pdf, const std::filesystem::path& dir) {
+    run("pdftoppm -r 100 -png -singlefile " + pdf.string() + " " + (dir / "page").string());
+    cv::Mat bgr = cv::imread((dir / "page.png").string());
+    cv::Mat rgb;
+    if (!bgr.empty()) cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+    return rgb;
+  }
+  // Bounding box of pixels close to a colour.
+  static cv::Rect box_of(const cv::Mat& rgb, cv::Vec3b colour, int tolerance = 60) {
+    cv::Mat mask(rgb.size(), CV_8U, cv::Scalar(0));
+    for (int y = 0; y < rgb.rows; ++y)
+      for (int x = 0; x < rgb.cols; ++x)
+        if (cv::norm(rgb.at<cv::Vec3b>(y, x), colour, cv::NORM_L1) < tolerance) mask.at<uchar>(y, x) = 255;
+    return cv::boundingRect(mask);
+  }
+};
+
+TEST_F(CupsPrinting, CapabilitiesOfTheTestQueues) {
+  EXPECT_TRUE(is_available());
+  EXPECT_EQ(default_printer(), "Tav_photo");
+  auto printers = list_printers();
+  EXPECT_NE(std::find(printers.begin(), printers.end(), "Tav_3r"), printers.end());
+
+  auto four_r = find_paper("foto:4R", "Tav_photo");
+  ASSERT_TRUE(four_r);
+  EXPECT_EQ(four_r->asal, "driver");
+  EXPECT_NE(four_r->kode, 0);
+  auto five_r = find_paper("foto:5R", "Tav_photo");
+  EXPECT_EQ(five_r->kode, 0);
+  EXPECT_EQ(five_r->asal, "kustom");
+  EXPECT_EQ(find_paper("driver:9", "Tav_photo")->kode, 9);   // A4 keeps its Windows number
+
+  auto strip_3r = find_paper("foto:Strip 2x6 in", "Tav_3r");
+  ASSERT_TRUE(strip_3r);
+  EXPECT_FALSE(strip_3r->bisa);
+  EXPECT_EQ(strip_3r->alasan, "lebih kecil dari batas printer (89x127 mm)");
+  auto media = media_types("Tav_photo");
+  ASSERT_EQ(media.size(), 3u);
+  EXPECT_TRUE(paper_sizes("No_Such_Printer").empty());
+}
+
+TEST_F(CupsPrinting, MarginsAndPaperChecks) {
+  auto four_r = find_paper("foto:4R", "Tav_photo");
+  MarginRecord m = margin_info("Tav_photo", four_r->kode);
+  ASSERT_TRUE(m.ok);
+  EXPECT_DOUBLE_EQ(m.margin_mm, 3.0);
+  EXPECT_FALSE(m.borderless);
+  EXPECT_EQ(m.fisik, (std::pair{1200, 1800}));
+  long long borderless_code = 0;
+  for (const auto& p : paper_sizes("Tav_photo"))
+    if (p.name.find("borderless") != std::string::npos) borderless_code = p.code;
+  ASSERT_NE(borderless_code, 0);
+  MarginRecord b = margin_info("Tav_photo", borderless_code);
+  EXPECT_TRUE(b.borderless);
+  EXPECT_DOUBLE_EQ(b.margin_mm, 0.0);
+  EXPECT_FALSE(margin_info("No_Such_Printer").ok);
+  EXPECT_EQ(margin_info("No_Such_Printer").pesan.rfind("Tidak bisa membaca area cetak: ", 0), 0u);
+
+  EXPECT_TRUE(cek_kertas(find_paper("foto:5R", "Tav_photo"), "Tav_photo").diterima);   // custom size taken
+  PaperOption odd{"foto:odd", "Odd", "", 0, 212, 290, true, "", "kustom"};
+  PaperCheck kept = cek_kertas(odd, "Tav_a4");   // a driver without custom sizes keeps A4
+  EXPECT_FALSE(kept.diterima);
+  EXPECT_EQ(kept.pesan.rfind("Driver TIDAK menerima ukuran ini - yang dipakai justru 210x297 mm.", 0), 0u) << kept.pesan;
+  EXPECT_EQ(cek_kertas(std::nullopt, "Tav_a4").pesan, "Memakai ukuran bawaan driver.");
+}
+
+TEST_F(CupsPrinting, StripAndTestPageGeometry) {
+  test::TempAppDir dir;
+  cv::Mat strip(1800, 1200, CV_8UC3, cv::Scalar(30, 60, 200));   // blue in RGB... stored as BGR below
+  cv::imwrite(dir.file("strip.png").string(), strip);
+  const long long code = find_paper("foto:4R", "Tav_photo")->kode;
+  PrintRequest q;
+  q.path = dir.file("strip.png");
+  q.printer_name = "Tav_photo";
+  q.paper_id = code;
+  q.output_file = dir.file("pas.pdf").string();
+  PrintResult pas = print_image(q);
+  ASSERT_TRUE(pas.ok) << pas.message;
+  EXPECT_EQ(pas.message, "Dikirim ke 'Tav_photo' (1 lembar, area 1129x1729 titik, mode pas, tegak).");
+  cv::Mat page = rasterise(dir.file("pas.pdf"), dir.path());
+  ASSERT_EQ(page.size(), cv::Size(400, 600));   // 4 x 6 in portrait at 100 dpi
+  const cv::Vec3b picture(200, 60, 30);
+  cv::Rect r = box_of(page, picture);
+  EXPECT_NEAR(r.width, 1129 / 3.0, 3);
+  EXPECT_NEAR(r.x + r.width / 2.0, 200, 2);   // centred
+  EXPECT_NEAR(r.y + r.height / 2.0, 300, 2);
+  EXPECT_GE(r.x, 10);                          // inside the 3 mm margin
+
+  q.muat = "isi";
+  q.output_file = dir.file("isi.pdf").string();
+  ASSERT_TRUE(print_image(q).ok);
+  r = box_of(rasterise(dir.file("isi.pdf"), dir.path()), picture);
+  EXPECT_LE(r.x, 12);
+  EXPECT_GE(r.x + r.width, 388);
+
+  PrintRequest t;
+  t.printer_name = "Tav_photo";
+  t.paper_id = code;
+  t.output_file = dir.file("test.pdf").string();
+  ::setenv("TEMP", dir.path().c_str(), 1);
+  PrintResult tp = test_page(t);
+  ::unsetenv("TEMP");
+  ASSERT_TRUE(tp.ok) << tp.message;
+  EXPECT_TRUE(std::filesystem::exists(dir.file("tavelune_uji_cetak.png")));
+  cv::Mat test = rasterise(dir.file("test.pdf"), dir.path());
+  cv::Rect red = box_of(test, cv::Vec3b(200, 60, 60), 80);
+  // The whole red outline lies inside the sheet with room to spare on every side.
+  EXPECT_GT(red.x, 5);
+  EXPECT_GT(red.y, 5);
+  EXPECT_LT(red.x + red.width, test.cols - 5);
+  EXPECT_LT(red.y + red.height, test.rows - 5);
+  EXPECT_GT(red.width, test.cols * 0.8);
+}
+
+TEST_F(CupsPrinting, JobsAndFailures) {
+  test::TempAppDir dir;
+  cv::imwrite(dir.file("strip.png").string(), cv::Mat(1800, 600, CV_8UC3, cv::Scalar(90, 90, 90)));
+  const std::string before = run("lpstat -W all -o Tav_a4 | wc -l");
+  PrintRequest q;
+  q.path = dir.file("strip.png");
+  q.printer_name = "Tav_a4";
+  q.copies = 3;
+  PrintResult three = print_image(q);
+  ASSERT_TRUE(three.ok) << three.message;
+  EXPECT_NE(three.message.find("3 lembar"), std::string::npos);
+  const int jobs = std::stoi(run("lpstat -W all -o Tav_a4 | wc -l")) - std::stoi(before);
+  EXPECT_EQ(jobs, 3);
+
+  q.copies = 0;
+  q.output_file = dir.file("one.pdf").string();
+  EXPECT_NE(print_image(q).message.find("(1 lembar"), std::string::npos);
+
+  q.path = dir.file("missing.png");
+  EXPECT_EQ(print_image(q).message, "File cetak tidak ditemukan di kiosk.");
+  dir.write("junk.png", "not an image");
+  q.path = dir.file("junk.png");
+  EXPECT_EQ(print_image(q).message.rfind("Gagal mencetak: ", 0), 0u);
+  q.path = dir.file("strip.png");
+  q.printer_name = "No_Such_Printer";
+  q.output_file.reset();
+  PrintResult missing = print_image(q);
+  EXPECT_FALSE(missing.ok);
+  EXPECT_EQ(missing.message.rfind("Gagal mencetak: RuntimeError: printer 'No_Such_Printer' not found", 0), 0u) << missing.message;
+}
+
+}  // namespace
+}  // namespace tavelune::printer
