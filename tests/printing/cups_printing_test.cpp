@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -102,11 +104,19 @@ TEST_F(CupsPrinting, StripAndTestPageGeometry) {
   q.path = dir.file("strip.png");
   q.printer_name = "Tav_photo";
   q.paper_id = code;
-  q.output_file = dir.file("pas.pdf").string();
+  // Through the queue: the scheduler's own output file is what we check.
+  const std::filesystem::path queue_out =
+      std::filesystem::path(std::getenv("CUPS_SERVER")).parent_path() / "out" / "Tav_photo.pdf";
+  std::error_code ec;
+  std::filesystem::remove(queue_out, ec);
   PrintResult pas = print_image(q);
   ASSERT_TRUE(pas.ok) << pas.message;
   EXPECT_EQ(pas.message, "Dikirim ke 'Tav_photo' (1 lembar, area 1129x1729 titik, mode pas, tegak).");
-  cv::Mat page = rasterise(dir.file("pas.pdf"), dir.path());
+  for (int i = 0; i < 200 && !(std::filesystem::exists(queue_out) && std::filesystem::file_size(queue_out) > 0 &&
+                               run("lpstat -o Tav_photo").empty());
+       ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  cv::Mat page = rasterise(queue_out, dir.path());
   ASSERT_EQ(page.size(), cv::Size(400, 600));   // 4 x 6 in portrait at 100 dpi
   const cv::Vec3b picture(200, 60, 30);
   cv::Rect r = box_of(page, picture);
@@ -165,6 +175,11 @@ TEST_F(CupsPrinting, JobsAndFailures) {
   q.path = dir.file("junk.png");
   EXPECT_EQ(print_image(q).message.rfind("Gagal mencetak: ", 0), 0u);
   q.path = dir.file("strip.png");
+  q.kertas_mm = std::pair{0.0, 0.0};
+  EXPECT_EQ(print_image(q).message, "Gagal mencetak: ValueError: ukuran kertas tidak masuk akal: 0.0x0.0 mm");
+  q.kertas_mm = std::pair{10000.0, 150.0};
+  EXPECT_FALSE(print_image(q).ok);
+  q.kertas_mm.reset();
   q.printer_name = "No_Such_Printer";
   q.output_file.reset();
   PrintResult missing = print_image(q);

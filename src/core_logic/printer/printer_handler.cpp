@@ -21,6 +21,7 @@ std::string kind_of(const std::exception& e) {
   if (dynamic_cast<const cv::Exception*>(&e)) return "ImageError";
   if (dynamic_cast<const std::bad_alloc*>(&e)) return "MemoryError";
   if (dynamic_cast<const std::system_error*>(&e)) return "OSError";
+  if (dynamic_cast<const std::invalid_argument*>(&e)) return "ValueError";
   return "RuntimeError";
 }
 
@@ -180,6 +181,10 @@ PrintResult print_image(const PrintRequest& q) {
   if (!printer) return {false, "Tidak ada printer default di Windows."};
   int sent = 0;
   try {
+    if (q.kertas_mm && !(q.kertas_mm->first > 0 && q.kertas_mm->second > 0 && q.kertas_mm->first <= 5000 &&
+                         q.kertas_mm->second <= 5000))
+      throw std::invalid_argument("ukuran kertas tidak masuk akal: " + one_decimal(q.kertas_mm->first) + "x" +
+                                  one_decimal(q.kertas_mm->second) + " mm");
     auto loaded = imaging::load_image(q.path);
     if (!loaded) throw std::runtime_error("cannot identify image file '" + q.path.filename().string() + "'");
     cv::Mat rgb = loaded->pixels;
