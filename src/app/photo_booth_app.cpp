@@ -93,9 +93,9 @@ PhotoBoothApp::PhotoBoothApp(Options options) : options_(std::move(options)) {
   // 11. Heartbeat.
   heartbeat_timer_ = new QTimer(this);
   heartbeat_timer_->setInterval(options_.timing.heartbeat_ms);
-  connect(heartbeat_timer_, &QTimer::timeout, this, &PhotoBoothApp::heartbeat);
+  connect(heartbeat_timer_, &QTimer::timeout, this, &PhotoBoothApp::heartbeat_tick);
   QTimer::singleShot(options_.timing.first_heartbeat_ms, this, [this] {
-    heartbeat();
+    heartbeat_tick();
     heartbeat_timer_->start();
   });
 }
@@ -120,6 +120,8 @@ void PhotoBoothApp::load_state() {
   if (!token.empty()) {
     if (const Record* id = find_key(config_data, "device_id")) current_device_id = as_int(*id);
   }
+  api = std::make_shared<ApiClient>(text_or(config_data, "server_url", ""),
+                                    token.empty() ? std::nullopt : std::optional<std::string>(token));
   device_info = Record::object();
   device_info["name"] = non_empty_text_or(config_data, "device_name", hostname());
   device_info["location"] = non_empty_text_or(config_data, "location", "Belum diatur");
@@ -239,6 +241,11 @@ void PhotoBoothApp::page_timer_tick() {
   if (!has_session() || is_edit_mode || !current_frame_name) return;
   KioskPage* page = frame(*current_frame_name);
   if (!page) return;
+  // The countdown stands still while the customer pays by QRIS.
+  if (*current_frame_name == "PaymentPage" && text_or(page->current_payment(), "status", "") == "pending") {
+    page_timer_->start(options_.timing.tick_ms);
+    return;
+  }
   session_time_left -= 1;
   run_hook(page->page_key(), "on_timer_tick", [&] { page->on_timer_tick(std::max(0, session_time_left)); });
   if (session_time_left <= 0) {
@@ -246,14 +253,6 @@ void PhotoBoothApp::page_timer_tick() {
     return;
   }
   page_timer_->start(options_.timing.tick_ms);
-}
-
-void PhotoBoothApp::end_session(const std::string& /*result*/) {
-  page_timer_->stop();
-  if (camera) camera->stop();
-  session = nullptr;
-  session_time_left = 0;
-  if (current_frame_name != "ConnectPage") show_frame("TapToStartPage");
 }
 
 void PhotoBoothApp::idle_warmup() {
@@ -271,10 +270,6 @@ void PhotoBoothApp::idle_warmup() {
     }
     return;
   }
-}
-
-void PhotoBoothApp::heartbeat() {
-  // Nothing to report without a pairing; the server link does the rest.
 }
 
 void PhotoBoothApp::shutdown() {

@@ -8,9 +8,14 @@
 #include <string>
 #include <vector>
 
+#include <opencv2/core.hpp>
+
+#include "core_logic/api/api_client.hpp"
 #include "core_logic/camera_handler.hpp"
 #include "core_logic/config.hpp"
+#include "core_logic/printer/printer_handler.hpp"
 #include "core_logic/record.hpp"
+#include "core_logic/telemetry.hpp"
 
 class QStackedLayout;
 class QTimer;
@@ -41,7 +46,18 @@ class PhotoBoothApp : public QWidget {
     bool windowed = false;   // 1280 x 800 instead of full screen
     Timing timing{};
     PageFactory page_factory{};   // empty: the kiosk's own screens
+    // Starts the kiosk again and ends this process; tests replace it.
+    std::function<void(const std::vector<std::string>&)> restart{};
     static Options from_environment();
+  };
+
+  // The layout menu: title, price field, active field, key, icon.
+  struct LayoutMenuItem {
+    std::string title;
+    int price;
+    bool active;
+    std::string key;
+    std::string icon;
   };
 
   explicit PhotoBoothApp(Options options = Options::from_environment());
@@ -56,9 +72,50 @@ class PhotoBoothApp : public QWidget {
   void request_inspector();
   void persist_screen_configs();
 
+  // --- customer session ---
+  std::vector<LayoutMenuItem> LAYOUTS() const;
+  std::vector<LayoutMenuItem> active_layouts() const;
+  void start_session();
+  void set_session_layout(const std::string& title, int price, const std::string& key);
+  void set_session_bundle(const Record& bundle);
+  Record session_choice() const;
+  long long session_price() const;
+  int session_shots() const;
+  int shots_for_layout(const std::string& key) const;
   void start_page_timer(const std::string& page_name);
   void restart_page_timer();
   void end_session(const std::string& result = "cancel");
+
+  // --- server content ---
+  void apply_content(const Record& content);
+  Record active_filters() const;
+  Record active_bundles() const;
+  Record active_event() const;
+  Record frames_for(const std::string& layout_key) const;
+  Record frames_for_session() const;
+  void _apply_admin_theme(bool force = false);
+
+  // --- finalisation, templates, printing ---
+  printer::PrintRequest opsi_cetak() const;
+  void apply_camera_settings();
+  std::optional<std::filesystem::path> template_cache_path(const std::string& url) const;
+  void ensure_template(const std::string& url, std::function<void(std::optional<std::filesystem::path>)> on_done);
+  void finalize_photos(std::function<void(const std::string&)> on_progress,
+                       std::function<void(bool, const std::string&)> on_done);
+  void request_print(int copies, std::function<void(bool, const std::string&)> on_result);
+  void handle_pending_print(const Record& job);
+
+  // --- pairing, heartbeat, commands ---
+  void on_paired(const Record& reply);
+  void forget_pairing(const std::string& message = "");
+  Record hardware_snapshot(bool paksa = false);
+  void lupakan_hardware_cache() { hardware_cache_.reset(); }
+  void apply_device_settings(const Record& settings);
+  // An error callback for background reports: re-pairs on a rejected token,
+  // logs "[api:{label}] ..." otherwise.
+  std::function<void(const ApiError&, bool)> _log_api_error(const std::string& label);
+  void heartbeat_tick();
+  void run_command(const Record& command);
 
   // Stops the camera. Every way out of the process passes here; safe to repeat.
   void shutdown();
@@ -97,7 +154,11 @@ class PhotoBoothApp : public QWidget {
   std::map<std::string, std::vector<std::function<void(std::optional<std::string>)>>> template_jobs;
 
   std::unique_ptr<CameraHandler> camera;
+  std::shared_ptr<ApiClient> api;
   Record session;   // null: no session
+  // Pictures of the session, kept beside the record (images are not JSON).
+  std::vector<cv::Mat> session_photos;
+  cv::Mat session_composed;
   int session_time_left = 0;
   bool heartbeat_busy = false;
 
@@ -113,8 +174,17 @@ class PhotoBoothApp : public QWidget {
   void build_screens(const PageFactory& factory);
   void page_timer_tick();
   void idle_warmup();
-  void heartbeat();
+  void heartbeat_reply(const Record& reply);
+  void heartbeat_failed(const ApiError& error, bool is_auth);
+  void theme_background_arrived(const std::optional<std::filesystem::path>& path);
+  void tell_screens_background();
+  void restart_kiosk();
   bool has_session() const { return session.is_object(); }
+  std::string session_code() const;
+  bool is_current_session(const std::string& code) const { return has_session() && session_code() == code; }
+
+  Telemetry telemetry_;
+  std::optional<Record> hardware_cache_;
 
   Options options_;
   QStackedLayout* stack_ = nullptr;
@@ -122,6 +192,7 @@ class PhotoBoothApp : public QWidget {
   QTimer* warmup_timer_ = nullptr;
   QTimer* heartbeat_timer_ = nullptr;
   bool shut_down_ = false;
+  std::optional<std::string> requested_theme_bg_;
 };
 
 }  // namespace tavelune

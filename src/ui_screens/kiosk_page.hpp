@@ -2,6 +2,8 @@
 #include <QWidget>
 #include <string>
 
+#include "core_logic/record.hpp"
+
 class QLabel;
 
 namespace tavelune {
@@ -32,6 +34,14 @@ class KioskPage : public QWidget {
   virtual int timer_seconds() const;
   virtual void on_timer_tick(int /*seconds_left*/) {}
   virtual void on_timer_expired();
+
+  // The payment screen's current payment (null elsewhere or when none).
+  virtual Record current_payment() const { return Record(); }
+  virtual void drop_payment() {}
+  // The pairing screen's status line.
+  virtual void set_status(const std::string& /*text*/, const std::string& /*colour*/) {}
+  // The frame screen rebuilds its cards from new content.
+  virtual void build_options(bool /*redraw*/) {}
 
   // True while this page is the one shown.
   bool sedang_tampil() const;

@@ -1,0 +1,303 @@
+// Finalisation of the photos, the template cache, session prints and reprints.
+#include <QPointer>
+#include <cctype>
+#include <ctime>
+#include <fstream>
+
+#include "app/photo_booth_app.hpp"
+#include "app/run_async.hpp"
+#include "core_logic/diag.hpp"
+#include "core_logic/image_processor/compose.hpp"
+#include "core_logic/image_processor/export.hpp"
+#include "core_logic/paths.hpp"
+#include "core_logic/sha1.hpp"
+#include "os/durable_file.hpp"
+
+namespace tavelune {
+namespace {
+
+std::string to_lower_ascii(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// A reprint names a file the server chose: only a plain name inside output/.
+bool plain_file_name(const std::string& name) {
+  return !name.empty() && name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
+         name != "." && name != ".." && name.find("..") == std::string::npos && name.find('\0') == std::string::npos;
+}
+
+void write_file(const std::filesystem::path& path, const std::string& bytes) {
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  const auto part = std::filesystem::path(path.string() + ".part");
+  {
+    std::ofstream out(part, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) throw std::runtime_error("cannot write " + part.string());
+  }
+  std::filesystem::rename(part, path);
+}
+
+}  // namespace
+
+printer::PrintRequest PhotoBoothApp::opsi_cetak() const {
+  printer::PrintRequest q;
+  q.printer_name = text_or(config_data, "printer_name", "");
+  const long long paper_id = int_or(config_data, "paper_id", 0);
+  if (paper_id) q.paper_id = paper_id;
+  const double w = number_or(config_data, "paper_w_mm", 0), h = number_or(config_data, "paper_h_mm", 0);
+  if (!paper_id && w != 0 && h != 0) q.kertas_mm = std::pair{w, h};
+  q.muat = text_or(config_data, "print_fit", "pas");
+  if (auto k = text_or(config_data, "print_quality", ""); !k.empty()) q.kualitas = k;
+  q.media = int_or(config_data, "print_media", 0);
+  q.borderless = bool_or(config_data, "print_borderless", false);
+  return q;
+}
+
+void PhotoBoothApp::apply_camera_settings() {
+  if (!camera) return;
+  const int index = static_cast<int>(int_or(config_data, "camera_index", 0));
+  int width = static_cast<int>(int_or(config_data, "camera_width", 0));
+  int height = static_cast<int>(int_or(config_data, "camera_height", 0));
+  if (width <= 0) width = camera->width();
+  if (height <= 0) height = camera->height();
+  camera->set_mirror(bool_or(config_data, "camera_mirror", true));
+  camera->set_aspect(text_or(config_data, "camera_aspect", "asli"));
+  lupakan_hardware_cache();
+  if (index != camera->index() || width != camera->width() || height != camera->height()) {
+    const bool was_running = camera->running();
+    camera->stop();
+    camera->set_device(index, width, height);
+    if (was_running) camera->start();
+  }
+}
+
+std::optional<std::filesystem::path> PhotoBoothApp::template_cache_path(const std::string& url) const {
+  if (url.empty()) return std::nullopt;
+  std::string path = url.substr(0, url.find_first_of("?#"));
+  if (auto scheme = path.find("://"); scheme != std::string::npos) {
+    auto slash = path.find('/', scheme + 3);
+    path = slash == std::string::npos ? "" : path.substr(slash);
+  }
+  std::string ext = std::filesystem::path(path).extension().string();
+  ext = ext.empty() ? ".png" : to_lower_ascii(ext);
+  return app_path({"cache", "templates"}) / (sha1_hex(url).substr(0, 16) + ext);
+}
+
+void PhotoBoothApp::ensure_template(const std::string& url, std::function<void(std::optional<std::filesystem::path>)> on_done) {
+  auto path = template_cache_path(url);
+  if (!path) {
+    on_done(std::nullopt);
+    return;
+  }
+  std::error_code ec;
+  if (std::filesystem::exists(*path, ec)) {
+    on_done(*path);
+    return;
+  }
+  auto& waiting = template_jobs[url];
+  waiting.push_back(std::move(on_done));
+  if (waiting.size() > 1) return;   // already on its way
+  auto client = api;
+  const auto target = *path;
+  auto finish = [this, url](std::optional<std::filesystem::path> result) {
+    auto callbacks = std::move(template_jobs[url]);
+    template_jobs.erase(url);
+    for (auto& cb : callbacks) {
+      try {
+        cb(result);
+      } catch (const std::exception& e) {
+        diag("template cb", e.what());
+      }
+    }
+  };
+  run_async(this, [client, url, target] {
+    write_file(target, client->fetch_bytes(url, 15));
+    return target;
+  }, std::function<void(std::filesystem::path)>([finish](std::filesystem::path p) { finish(p); }),
+            std::function<void(const ApiError&, bool)>([finish](const ApiError& e, bool) {
+              diag("template", e.message());
+              finish(std::nullopt);
+            }));
+}
+
+void PhotoBoothApp::finalize_photos(std::function<void(const std::string&)> on_progress,
+                                    std::function<void(bool, const std::string&)> on_done) {
+  if (!has_session() || session_photos.empty()) {
+    on_done(false, "Belum ada foto yang diambil.");
+    return;
+  }
+  // Everything the worker needs, taken now so later changes cannot reach it.
+  struct Snapshot {
+    Record session;
+    std::vector<cv::Mat> photos;
+    int shots;
+    std::string code, layout_key, title, date_line, caption;
+  } snap{session, session_photos, session_shots(), session_code(), text_or(session, "layout_key", ""),
+         text_or(session, "layout", ""), "", ""};
+  if (snap.title.empty()) snap.title = "Sesi";
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char date[64];
+  std::strftime(date, sizeof date, "%d %b %Y \u00B7 %H:%M", &local);
+  snap.date_line = date;
+  std::string name = text_or(payment_info, "merchant", "");
+  if (name.empty()) name = text_or(device_info, "name", "");
+  if (name.empty()) name = "TAVELUNE";
+  for (auto& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  snap.caption = name.substr(0, 24);   // byte cut is safe for the ASCII names servers send
+
+  QPointer<QObject> guard(this);
+  auto progress = [guard, on_progress](const std::string& text) {
+    if (on_progress) post_to_gui(guard, [on_progress, text] { on_progress(text); });
+  };
+  auto client = api;
+  const auto out_dir = app_path({"output"});
+  const auto tpl_cache = [this](const std::string& url) { return template_cache_path(url); };
+  struct Result {
+    cv::Mat strip;
+    std::string output_file, print_file;
+    std::optional<std::string> download_url, upload_error;
+  };
+  run_async(this, [snap, progress, client, out_dir, tpl_cache]() -> Result {
+    progress("Menyusun strip foto\u2026");
+    const Record& s = snap.session;
+    std::string tpl = text_or(s, "frame_template_path", "");
+    if (tpl.empty()) {
+      const std::string url = text_or(s, "frame_template", "");
+      if (!url.empty()) {
+        try {
+          auto path = tpl_cache(url);
+          write_file(*path, client->fetch_bytes(url, 15));
+          tpl = path->string();
+        } catch (const std::exception& e) {
+          diag("finalize", std::string("template tidak terunduh: ") + e.what());
+        }
+      }
+    }
+    Result r;
+    try {
+      imaging::ComposeOptions o;
+      o.layout_key = snap.layout_key;
+      o.template_path = tpl;
+      if (auto c = text_or(s, "frame_color", ""); !c.empty()) o.frame_color = c;
+      o.caption = snap.caption;
+      o.sub_caption = snap.date_line;
+      const Record* spec = find_key(s, "filter_spec");
+      o.filter_name = spec && spec->is_object() ? *spec : Record(text_or(s, "filter", "None"));
+      o.filter_intensity = static_cast<double>(int_or(s, "filter_intensity", 100));
+      o.shots = snap.shots;
+      if (const Record* sl = find_key(s, "frame_slots")) o.template_slots = *sl;
+      r.strip = imaging::compose(snap.photos, o);
+      r.output_file = imaging::save_jpeg(r.strip, out_dir / (snap.code + ".jpg")).string();
+      cv::Mat sheet = imaging::print_sheet(r.strip);
+      r.print_file = sheet.size() == r.strip.size() ? r.output_file
+                                                    : imaging::save_jpeg(sheet, out_dir / (snap.code + "_sheet.jpg")).string();
+    } catch (const std::exception& e) {
+      throw std::runtime_error(std::string("Gagal menyusun foto: ") + e.what());
+    }
+    progress("Mengunggah ke server untuk tautan unduh\u2026");
+    try {
+      const auto bytes = imaging::to_jpeg_bytes(r.strip);
+      Record reply = client->upload_photo(snap.code, snap.title, std::string(bytes.begin(), bytes.end()), snap.code + ".jpg");
+      if (auto url = text_or(reply, "download_url", ""); !url.empty()) r.download_url = url;
+    } catch (const std::exception& e) {
+      r.upload_error = e.what();
+    }
+    return r;
+  }, std::function<void(Result)>([this, code = snap.code, on_done](Result r) {
+    if (is_current_session(code)) {
+      session_composed = r.strip;
+      session["output_file"] = r.output_file;
+      session["print_file"] = r.print_file;
+      if (r.download_url) session["download_url"] = *r.download_url;
+      else session.erase("download_url");
+    }
+    on_done(true, r.upload_error ? "Foto tersusun, tetapi unggah ke server gagal: " + *r.upload_error : std::string());
+  }), std::function<void(const ApiError&, bool)>([on_done](const ApiError& e, bool) { on_done(false, e.message()); }));
+}
+
+void PhotoBoothApp::request_print(int copies, std::function<void(bool, const std::string&)> on_result) {
+  if (!has_session()) {
+    on_result(false, "Sesi tidak ditemukan.");
+    return;
+  }
+  const long long paid = std::max<long long>(1, int_or(session, "qty", 1));
+  const long long printed = int_or(session, "printed", 0);
+  if (printed >= paid) {
+    on_result(false, "Sudah dicetak " + std::to_string(printed) + " dari " + std::to_string(paid) + " lembar yang dibayar.");
+    return;
+  }
+  const int n = static_cast<int>(std::clamp<long long>(copies, 1, paid - printed));
+  const std::string code = session_code();
+  const std::string output_file = text_or(session, "output_file", "");
+  const std::string print_file = text_or(session, "print_file", output_file);
+  printer::PrintRequest q = opsi_cetak();
+  struct Outcome {
+    bool ok;
+    std::string message;
+  };
+  run_async(this, [q, n, output_file, print_file]() mutable -> Outcome {
+    std::error_code ec;
+    if (output_file.empty() || !std::filesystem::exists(output_file, ec)) return {false, "Belum ada foto tersusun untuk dicetak."};
+    q.path = print_file.empty() ? output_file : print_file;
+    q.copies = print_file == output_file || print_file.empty() ? n : std::max(1, (n + 1) / 2);
+    auto r = printer::print_image(q);
+    return {r.ok, r.message};
+  }, std::function<void(Outcome)>([this, code, n, output_file, on_result](Outcome r) {
+    auto client = api;
+    const std::string file = output_file.empty() ? "" : std::filesystem::path(output_file).filename().string();
+    run_async(this, [client, code, r, file, n] { return client->print_log(code, r.ok ? "success" : "failed", r.message, file, n); },
+              {}, _log_api_error("log cetak"));
+    if (r.ok) {
+      stok_kertas = std::max(0, stok_kertas - n);
+      if (is_current_session(code)) session["printed"] = int_or(session, "printed", 0) + n;
+    }
+    on_result(r.ok, r.message);
+  }), std::function<void(const ApiError&, bool)>([on_result](const ApiError& e, bool) { on_result(false, e.message()); }));
+}
+
+void PhotoBoothApp::handle_pending_print(const Record& job) {
+  if (!job.is_object()) return;
+  const Record* idv = find_key(job, "id");
+  const auto id = idv ? as_int(*idv) : std::nullopt;
+  if (!id) return;   // a job the server cannot be told about is not started
+  if (prints_in_progress.count(*id)) return;
+  prints_in_progress.insert(*id);
+  const std::string name = text_or(job, "file_name", "");
+  long long copies = int_or(job, "copies", 1);
+  if (copies <= 0) copies = 1;
+  printer::PrintRequest q = opsi_cetak();
+  q.copies = static_cast<int>(std::min<long long>(copies, 100));
+  const bool safe = plain_file_name(name);
+  if (safe) q.path = app_path({"output", name});
+  const long long log_id = *id;
+  struct Outcome {
+    bool ok;
+    std::string message;
+  };
+  auto report = [this, log_id](Outcome r) {
+    auto client = api;
+    QPointer<QObject> guard(this);
+    run_async(this, [client, log_id, r] { return client->print_log_update(log_id, r.ok ? "success" : "failed", r.message); },
+              std::function<void(Record)>([this, log_id](Record) { prints_in_progress.erase(log_id); }),
+              std::function<void(const ApiError&, bool is_auth)>([this, log_id](const ApiError& e, bool is_auth) {
+                prints_in_progress.erase(log_id);
+                _log_api_error("log cetak")(e, is_auth);
+              }));
+  };
+  if (!safe) {
+    diag("log cetak", "cetak ulang ditolak: nama berkas tidak aman");
+    report({false, "Cetak ulang ditolak: nama berkas harus nama berkas biasa di folder output."});
+    return;
+  }
+  run_async(this, [q]() -> Outcome {
+    auto r = printer::print_image(q);
+    return {r.ok, r.message};
+  }, std::function<void(Outcome)>(report),
+            std::function<void(const ApiError&, bool)>([report](const ApiError& e, bool) { report({false, e.message()}); }));
+}
+
+}  // namespace tavelune

@@ -1,0 +1,257 @@
+// Pairing, the heartbeat, device settings, the hardware summary and remote commands.
+#include <QProcess>
+#include <QTimer>
+#include <cmath>
+#include <cstdio>
+
+#include "app/photo_booth_app.hpp"
+#include "app/run_async.hpp"
+#include "core_logic/diag.hpp"
+#include "core_logic/host.hpp"
+#include "core_logic/paths.hpp"
+#include "core_logic/restart_command.hpp"
+#include "core_logic/version.hpp"
+#include "ui_screens/kiosk_page.hpp"
+
+namespace tavelune {
+namespace {
+
+const char* UNPAIRED = "Perangkat diputus dari admin. Masukkan kode pairing baru.";
+
+// Integers from the server may come as numbers or numeric text.
+std::optional<long long> int_value(const Record& v) {
+  if (auto i = as_int(v)) return i;
+  if (auto d = as_number(v)) return static_cast<long long>(*d);
+  if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
+  if (v.is_string()) {
+    try {
+      std::size_t used = 0;
+      const std::string s = v.get<std::string>();
+      long long n = std::stoll(s, &used);
+      if (used == s.size()) return n;
+    } catch (const std::exception&) {
+    }
+  }
+  return std::nullopt;
+}
+
+std::string whole_mm(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.0f", v);
+  return buf;
+}
+
+}  // namespace
+
+void PhotoBoothApp::on_paired(const Record& reply) {
+  config_data["device_id"] = reply.value("device_id", Record());
+  config_data["device_token"] = reply.value("device_token", Record());
+  config_data["device_name"] = reply.value("device_name", Record());
+  const std::string lokasi = text_or(reply, "lokasi", "");
+  config_data["location"] = lokasi.empty() ? "Belum diatur" : lokasi;
+  save_config(config_data);
+  api->set_token(text_or(reply, "device_token", ""));
+  if (const Record* id = find_key(reply, "device_id")) current_device_id = as_int(*id);
+  if (auto name = text_or(reply, "device_name", ""); !name.empty()) device_info["name"] = name;
+  if (!lokasi.empty()) device_info["location"] = lokasi;
+  server_online = true;
+  const Record* settings = find_key(reply, "settings");
+  apply_device_settings(settings && settings->is_object() ? *settings : Record::object());
+}
+
+void PhotoBoothApp::forget_pairing(const std::string& message) {
+  clear_pairing(config_data);
+  api->set_token(std::nullopt);
+  current_device_id.reset();
+  page_timer_->stop();
+  session = nullptr;
+  session_photos.clear();
+  session_composed.release();
+  session_time_left = 0;
+  if (KioskPage* connect = frame("ConnectPage"))
+    connect->set_status(message.empty() ? "Perangkat diputus. Masukkan kode pairing baru." : message, "#c62828");
+  show_frame("ConnectPage");
+}
+
+std::function<void(const ApiError&, bool)> PhotoBoothApp::_log_api_error(const std::string& label) {
+  QPointer<PhotoBoothApp> self(this);
+  return [self, label](const ApiError& e, bool is_auth) {
+    if (!self) return;
+    if (is_auth) self->forget_pairing(UNPAIRED);
+    else diag("api:" + label, e.message());
+  };
+}
+
+void PhotoBoothApp::heartbeat_tick() {
+  if (!current_device_id || !api->token() || heartbeat_busy) return;
+  heartbeat_busy = true;
+  Telemetry::Context c;
+  c.screen = current_frame_name;
+  c.app_version = APP_VERSION;
+  c.latency_ms = api->last_latency_ms();
+  if (has_session()) c.session_code = session_code();
+  c.hostname = hostname();
+  Record record = telemetry_.snapshot(c, app_dir());
+  for (auto& [k, v] : hardware_snapshot().items()) record[k] = v;
+  auto client = api;
+  run_async(this, [client, record] { return client->heartbeat(record); },
+            std::function<void(Record)>([this](Record reply) { heartbeat_reply(reply); }),
+            std::function<void(const ApiError&, bool)>([this](const ApiError& e, bool auth) { heartbeat_failed(e, auth); }));
+}
+
+void PhotoBoothApp::heartbeat_reply(const Record& reply) {
+  heartbeat_busy = false;
+  server_online = true;
+  const Record* device = find_key(reply, "device");
+  apply_device_settings(device && device->is_object() ? *device : Record::object());
+  if (const Record* p = find_key(reply, "payment"); p && p->is_object())
+    for (auto it = p->begin(); it != p->end(); ++it) payment_info[it.key()] = it.value();
+  if (const Record* c = find_key(reply, "content"); c && c->is_object()) apply_content(*c);
+  if (const Record* cmds = find_key(reply, "commands"); cmds && cmds->is_array())
+    for (const auto& cmd : *cmds) run_command(cmd);
+  if (const Record* jobs = find_key(reply, "pending_prints"); jobs && jobs->is_array())
+    for (const auto& job : *jobs) handle_pending_print(job);
+}
+
+void PhotoBoothApp::heartbeat_failed(const ApiError& error, bool is_auth) {
+  heartbeat_busy = false;
+  if (is_auth) {
+    forget_pairing(UNPAIRED);
+    return;
+  }
+  server_online = false;
+  diag("heartbeat", error.message());
+}
+
+void PhotoBoothApp::apply_device_settings(const Record& s) {
+  if (!s.is_object() || s.empty()) return;
+  bool changed = false;
+  auto set_int = [&](const char* key, int& field) {
+    const Record* v = find_key(s, key);
+    if (!v || v->is_null()) return;
+    if (auto n = int_value(*v)) {
+      changed |= field != static_cast<int>(*n);
+      field = static_cast<int>(*n);
+    }
+  };
+  auto set_bool = [&](const char* key, bool& field) {
+    const Record* v = find_key(s, key);
+    if (!v || v->is_null()) return;
+    if (auto n = int_value(*v)) {
+      changed |= field != (*n != 0);
+      field = *n != 0;
+    }
+  };
+  set_int("harga_sesi", harga_sesi);
+  set_int("harga_print", harga_print);
+  set_int("harga_flipbook", harga_flipbook);
+  set_int("harga_newspaper", harga_newspaper);
+  set_int("harga_kolase", harga_kolase);
+  set_int("harga_receipt", harga_receipt);
+  set_int("stok_kertas", stok_kertas);
+  set_bool("active_flipbook", active_flipbook);
+  set_bool("active_newspaper", active_newspaper);
+  set_bool("active_kolase", active_kolase);
+  set_bool("active_receipt", active_receipt);
+  if (const Record* l = find_key(s, "layouts"); l && l->is_object()) {
+    changed |= *l != layout_templates;
+    layout_templates = *l;
+  }
+  if (const Record* sh = find_key(s, "shots"); sh && sh->is_object()) {
+    std::map<std::string, int> shots;
+    for (auto it = sh->begin(); it != sh->end(); ++it)
+      if (auto n = int_value(it.value())) shots[it.key()] = static_cast<int>(*n);
+    changed |= shots != layout_shots;
+    layout_shots = shots;
+  }
+  if (auto v = text_or(s, "lokasi", ""); !v.empty()) device_info["location"] = v;
+  if (auto v = text_or(s, "device_name", ""); !v.empty()) device_info["name"] = v;
+  static const std::set<std::string> redraw{"TapToStartPage", "SelectLayoutPage", "PaymentPage", "FramesPage"};
+  if (changed && current_frame_name && redraw.count(*current_frame_name)) refresh_current_frame();
+}
+
+Record PhotoBoothApp::hardware_snapshot(bool paksa) {
+  if (hardware_cache_ && !paksa) return *hardware_cache_;
+  Record h{{"os", os_info()}};
+  const bool printing = printer::is_available();
+  std::string printer_name = text_or(config_data, "printer_name", "");
+  if (!printing) {
+    auto b = printer::backend();
+    h["printer"] = (b ? b->module_name() : std::string("CUPS")) + " belum terpasang";
+  } else {
+    try {
+      if (printer_name.empty()) printer_name = printer::default_printer().value_or("");
+      h["printer"] = printer_name.empty() ? "(tidak ada)" : printer_name;
+    } catch (const std::exception&) {
+      h["printer"] = "galat: RuntimeError";
+    }
+    std::string paper = "bawaan driver";
+    const std::string key = text_or(config_data, "paper_key", "");
+    const double w = number_or(config_data, "paper_w_mm", 0), hh = number_or(config_data, "paper_h_mm", 0);
+    if (!key.empty()) {
+      const auto colon = key.find(':');
+      paper = colon == std::string::npos ? key : key.substr(colon + 1);
+      if (w != 0 && hh != 0) paper += " " + whole_mm(w) + "x" + whole_mm(hh) + "mm";
+    } else if (const long long id = int_or(config_data, "paper_id", 0); id && !printer_name.empty()) {
+      for (const auto& p : printer::paper_sizes(printer_name))
+        if (p.code == id) paper = p.name;
+    }
+    std::string kertas = paper + " - " + text_or(config_data, "print_fit", "pas");
+    if (auto q = text_or(config_data, "print_quality", ""); !q.empty()) kertas += " - " + q;
+    if (bool_or(config_data, "print_borderless", false)) kertas += " - borderless";
+    h["kertas"] = kertas;
+  }
+  std::string cam = text_or(config_data, "camera_name", "");
+  cam.erase(0, cam.find_first_not_of(" \t"));
+  cam.erase(cam.find_last_not_of(" \t") + 1);
+  if (cam.empty()) cam = "Kamera " + std::to_string(int_or(config_data, "camera_index", 0));
+  std::string state = "belum dibuka";
+  if (camera && camera->actual_size().width > 0) {
+    const auto size = camera->actual_size();
+    state = std::to_string(size.width) + "x" + std::to_string(size.height);
+    const std::string aspect = text_or(config_data, "camera_aspect", "asli");
+    if (aspect != "asli") state += " (" + aspect + ")";
+  } else if (camera && camera->error()) {
+    state = camera->error()->substr(0, 40);
+  }
+  h["kamera"] = cam + " - " + state;
+  hardware_cache_ = h;
+  return h;
+}
+
+void PhotoBoothApp::run_command(const Record& cmd) {
+  if (!cmd.is_object()) return;
+  const long long id = int_value(cmd.value("id", Record())).value_or(0);
+  const std::string command = text_or(cmd, "command", "");
+  auto client = api;
+  if (command == "restart") {
+    auto after = [this] { QTimer::singleShot(600, this, [this] { restart_kiosk(); }); };
+    run_async(this, [client, id] { return client->ack_command(id, "done", "Aplikasi kiosk memulai ulang"); },
+              std::function<void(Record)>([after](Record) { after(); }),
+              std::function<void(const ApiError&, bool)>([after](const ApiError&, bool) { after(); }));
+    return;
+  }
+  std::string result = "failed", message = "Perintah '" + command + "' tidak dikenal";
+  if (command == "sync") {
+    refresh_current_frame();
+    result = "done";
+    message = "Harga, status layout, dan template disinkronkan";
+  }
+  run_async(this, [client, id, result, message] { return client->ack_command(id, result, message); }, {},
+            _log_api_error("perintah"));
+}
+
+void PhotoBoothApp::restart_kiosk() {
+  const auto cmd = perintah_jalankan_ulang();
+  if (options_.restart) {
+    options_.restart(cmd);
+    return;
+  }
+  QStringList args;
+  for (std::size_t i = 1; i < cmd.size(); ++i) args << QString::fromStdString(cmd[i]);
+  QProcess::startDetached(QString::fromStdString(cmd[0]), args, QString::fromStdString(app_dir().string()));
+  std::fflush(stdout);
+  std::_Exit(0);
+}
+
+}  // namespace tavelune
