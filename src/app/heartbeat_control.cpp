@@ -92,7 +92,8 @@ void PhotoBoothApp::heartbeat_tick() {
   if (has_session()) c.session_code = session_code();
   c.hostname = hostname();
   Record record = telemetry_.snapshot(c, app_dir());
-  for (auto& [k, v] : hardware_snapshot().items()) record[k] = v;
+  const Record hardware = hardware_snapshot();
+  for (auto it = hardware.begin(); it != hardware.end(); ++it) record[it.key()] = it.value();
   auto client = api;
   run_async(this, [client, record] { return client->heartbeat(record); },
             std::function<void(Record)>([this](Record reply) { heartbeat_reply(reply); }),

@@ -115,6 +115,8 @@ class PhotoBoothApp : public QWidget {
   // logs "[api:{label}] ..." otherwise.
   std::function<void(const ApiError&, bool)> _log_api_error(const std::string& label);
   void heartbeat_tick();
+  // Applies a heartbeat reply (public for the tests that feed odd replies).
+  void heartbeat_reply(const Record& reply);
   void run_command(const Record& command);
 
   // Stops the camera. Every way out of the process passes here; safe to repeat.
@@ -174,7 +176,6 @@ class PhotoBoothApp : public QWidget {
   void build_screens(const PageFactory& factory);
   void page_timer_tick();
   void idle_warmup();
-  void heartbeat_reply(const Record& reply);
   void heartbeat_failed(const ApiError& error, bool is_auth);
   void theme_background_arrived(const std::optional<std::filesystem::path>& path);
   void tell_screens_background();

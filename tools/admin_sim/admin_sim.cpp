@@ -78,6 +78,7 @@ struct AdminSim::Impl {
   std::vector<Record> queue_log, print_logs, acks, layout_updates;
   std::map<std::string, std::string> uploads;   // file name -> bytes
   std::map<std::string, std::string> templates;
+  std::map<std::string, int> template_downloads;
   std::map<std::string, Fault> faults;          // endpoint file -> fault
   Record content;
   int wrong_codes = 0;
@@ -372,7 +373,9 @@ struct AdminSim::Impl {
     for (const auto& [id, p] : payments) pays.push_back(p);
     Record ups = Record::array();
     for (const auto& [name, bytes] : uploads) ups.push_back({{"file", name}, {"bytes", bytes.size()}});
-    return {{"pairing_code", code}, {"devices", devs},        {"payments", pays},   {"queue", queue_log},
+    Record downloads = Record::object();
+    for (const auto& [name, n] : template_downloads) downloads[name] = n;
+    return {{"pairing_code", code}, {"template_downloads", downloads}, {"devices", devs},        {"payments", pays},   {"queue", queue_log},
             {"print_logs", print_logs}, {"acks", acks},        {"uploads", ups},     {"layout_updates", layout_updates}};
   }
 
@@ -406,6 +409,10 @@ struct AdminSim::Impl {
     });
     server.Get(base + "templates/([A-Za-z0-9_.]+)", [this](const httplib::Request& req, httplib::Response& res) {
       auto it = templates.find(req.matches[1]);
+      {
+        std::lock_guard lock(m);
+        ++template_downloads[req.matches[1]];
+      }
       if (it == templates.end()) return void(res.status = 404);
       res.set_content(it->second, it->first.ends_with(".png") ? "image/png" : "image/jpeg");
     });

@@ -1,0 +1,372 @@
+#include <QTest>
+#include <opencv2/imgcodecs.hpp>
+#include <gtest/gtest.h>
+
+#include "admin_sim.hpp"
+#include "app/photo_booth_app.hpp"
+#include "core_logic/config.hpp"
+#include "support/temp_app_dir.hpp"
+#include "ui_screens/kiosk_page.hpp"
+
+namespace tavelune {
+namespace {
+
+// A printer that remembers what it was asked to print.
+struct FakePrinter : printer::PrinterBackend {
+  std::vector<std::string> printed;   // file names, one per document
+  bool fail = false;
+  std::string module_name() const override { return "Fake"; }
+  std::string install_command() const override { return "-"; }
+  bool is_available() const override { return true; }
+  std::optional<std::string> default_printer() override { return "Fake_Photo"; }
+  std::vector<std::string> list_printers() override { return {"Fake_Photo"}; }
+  std::vector<printer::DriverPaper> paper_sizes(const std::string&) override { return {{9, "A4", 210, 297}}; }
+  std::vector<printer::MediaType> media_types(const std::string&) override { return {}; }
+  printer::PaperLimits paper_limits(const std::string&) override { return {}; }
+  printer::DeviceMetrics measure(const std::string&, const printer::DeviceSetup&) override {
+    return {300, 1200, 1800, 1130, 1730, 35, 35};
+  }
+  void print_page(const std::string&, const printer::DeviceSetup&, const cv::Mat&, const cv::Rect&, const std::string& name,
+                  const std::optional<std::string>&) override {
+    if (fail) throw std::runtime_error("paper jam");
+    printed.push_back(name);
+  }
+};
+
+// Placeholder screens with the few hooks the controller asks of real ones.
+class FlowPage : public KioskPage {
+ public:
+  using KioskPage::KioskPage;
+  Record current_payment() const override { return payment; }
+  void drop_payment() override { payment = Record(); }
+  void set_status(const std::string& text, const std::string& colour) override { status = {text, colour}; }
+  void on_timer_tick(int left) override { ticks.push_back(left); }
+  void on_timer_expired() override {
+    ++expired;
+    KioskPage::on_timer_expired();
+  }
+  Record payment;
+  std::pair<std::string, std::string> status;
+  std::vector<int> ticks;
+  int expired = 0;
+};
+
+template <typename Pred>
+bool wait_until(Pred p, int ms = 5000) {
+  return QTest::qWaitFor(p, ms);
+}
+
+class KioskFlow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sim::SimOptions o;
+    o.port = 0;
+    o.keep_alive_seconds = 1;
+    sim_ = std::make_unique<sim::AdminSim>(o);
+    ASSERT_TRUE(sim_->start());
+    ApiClient pairer(sim_->base_url());
+    Record reply = pairer.pair(sim_->pairing_code(), "booth", "Linux", "1.1.4");
+    dir_.write("config.json", Record{{"server_url", sim_->base_url()},
+                                     {"device_id", reply["device_id"]},
+                                     {"device_token", reply["device_token"]},
+                                     {"device_name", "Booth Tes"}}.dump());
+    printer_ = std::make_shared<FakePrinter>();
+    printer::set_backend(printer_);
+  }
+  void TearDown() override {
+    app_.reset();
+    printer::set_backend(nullptr);
+    sim_->stop();
+  }
+  PhotoBoothApp& start_app(int heartbeat_ms = 60000) {
+    PhotoBoothApp::Options o;
+    o.windowed = true;
+    o.timing.heartbeat_ms = heartbeat_ms;
+    o.timing.first_heartbeat_ms = heartbeat_ms;
+    o.timing.warmup_start_ms = 600000;
+    o.timing.tick_ms = 30;
+    o.page_factory = [](const std::string& page, QWidget* parent, PhotoBoothApp& a) -> KioskPage* {
+      return new FlowPage(page, parent, a);
+    };
+    o.restart = [this](const std::vector<std::string>& cmd) { restarted = cmd; };
+    testing::internal::CaptureStdout();
+    app_ = std::make_unique<PhotoBoothApp>(o);
+    testing::internal::GetCapturedStdout();
+    return *app_;
+  }
+  FlowPage& page(const char* name) { return *static_cast<FlowPage*>(app_->frame(name)); }
+  Record state() { return sim_->state(); }
+  bool heartbeat_once() {
+    const int before = state()["devices"][0]["heartbeats"];
+    app_->heartbeat_tick();
+    return wait_until([&] { return !app_->heartbeat_busy && state()["devices"][0]["heartbeats"].get<int>() > before; });
+  }
+  static std::vector<cv::Mat> photos(int n) {
+    std::vector<cv::Mat> out;
+    for (int i = 0; i < n; ++i) out.emplace_back(720, 1280, CV_8UC3, cv::Scalar(40 * i, 120, 200));
+    return out;
+  }
+
+  test::TempAppDir dir_;
+  std::unique_ptr<sim::AdminSim> sim_;
+  std::shared_ptr<FakePrinter> printer_;
+  std::unique_ptr<PhotoBoothApp> app_;
+  std::optional<std::vector<std::string>> restarted;
+};
+
+TEST_F(KioskFlow, SessionFromStartToPrintedUploadedStrip) {
+  auto& app = start_app();
+  app.start_session();
+  EXPECT_EQ(app.current_frame_name, "SelectLayoutPage");
+  const std::string code = app.session["code"];
+  EXPECT_EQ(code.rfind("S-", 0), 0u);
+  EXPECT_EQ(code.substr(code.rfind('-') + 1), std::to_string(*app.current_device_id));
+  ASSERT_TRUE(wait_until([&] { return app.session.contains("queue_number"); }));
+
+  app.set_session_layout("Kolase & Strip", 20000, "kolase");
+  app.session["qty"] = 2;
+  EXPECT_EQ(app.session_price(), 30000);
+  app.session["paid"] = true;
+  app.show_frame("CapturePage");
+  EXPECT_EQ(app.current_frame_name, "CapturePage");
+  app.session_photos = photos(3);
+  std::vector<std::string> progress;
+  std::optional<std::pair<bool, std::string>> done;
+  app.finalize_photos([&](const std::string& p) { progress.push_back(p); },
+                      [&](bool ok, const std::string& m) { done = std::pair{ok, m}; });
+  ASSERT_TRUE(wait_until([&] { return done.has_value(); }, 15000));
+  EXPECT_TRUE(done->first) << done->second;
+  EXPECT_EQ(done->second, "");
+  EXPECT_EQ(progress, (std::vector<std::string>{"Menyusun strip foto\u2026", "Mengunggah ke server untuk tautan unduh\u2026"}));
+  EXPECT_TRUE(std::filesystem::exists(dir_.path() / "output" / (code + ".jpg")));
+  EXPECT_TRUE(std::filesystem::exists(dir_.path() / "output" / (code + "_sheet.jpg")));
+  EXPECT_FALSE(app.session_composed.empty());
+  EXPECT_EQ(app.session["download_url"].get<std::string>().find("/download/" + code + ".jpg") != std::string::npos, true);
+
+  std::optional<std::pair<bool, std::string>> printed;
+  const int stock = app.stok_kertas = 50;
+  app.request_print(2, [&](bool ok, const std::string& m) { printed = std::pair{ok, m}; });
+  ASSERT_TRUE(wait_until([&] { return printed.has_value(); }));
+  EXPECT_TRUE(printed->first) << printed->second;
+  EXPECT_EQ(printer_->printed, (std::vector<std::string>{code + "_sheet.jpg"}));   // two strips share a sheet
+  EXPECT_EQ(app.session["printed"], 2);
+  EXPECT_EQ(app.stok_kertas, stock - 2);
+  ASSERT_TRUE(wait_until([&] { return state()["print_logs"].size() == 1; }));
+  EXPECT_EQ(state()["print_logs"][0]["status"], "success");
+  EXPECT_EQ(state()["print_logs"][0]["copies"], 2);
+
+  app.end_session("complete");
+  EXPECT_EQ(app.current_frame_name, "TapToStartPage");
+  ASSERT_TRUE(wait_until([&] { return state()["queue"].size() == 2; }));
+  EXPECT_EQ(state()["queue"][1]["action"], "complete");
+  EXPECT_EQ(state()["queue"][1]["layout"], "Kolase & Strip");
+  EXPECT_EQ(state()["uploads"].size(), 1u);
+}
+
+TEST_F(KioskFlow, OneActiveLayoutAndLateReplies) {
+  auto& app = start_app();
+  app.apply_device_settings({{"active_flipbook", 0}, {"active_newspaper", "0"}, {"active_receipt", false}, {"harga_kolase", "18000"}});
+  app.start_session();
+  EXPECT_EQ(app.current_frame_name, "PaymentPage");
+  EXPECT_EQ(app.session["layout"], "Kolase & Strip");
+  EXPECT_EQ(app.session["harga"], 18000);
+  ASSERT_TRUE(wait_until([&] { return state()["queue"].size() == 1; }));
+  EXPECT_EQ(state()["queue"][0]["layout"], "Kolase & Strip");
+
+  // A reply for an ended session changes nothing in the next one.
+  sim_->control("fault", {{"endpoint", "api_queue.php"}, {"kind", "delay"}, {"delay_ms", 300}});
+  app.start_session();
+  app.end_session("cancel");
+  app.start_session();
+  const std::string third = app.session["code"];
+  QTest::qWait(600);
+  EXPECT_EQ(app.session["code"], third);
+  // Finalising a session that ends before the worker is done writes nothing into the next.
+  app.session_photos = photos(1);
+  bool finished = false;
+  app.finalize_photos({}, [&](bool, const std::string&) { finished = true; });
+  app.end_session("cancel");
+  app.start_session();
+  ASSERT_TRUE(wait_until([&] { return finished; }, 15000));
+  EXPECT_FALSE(app.session.contains("output_file"));
+  EXPECT_FALSE(app.session.contains("download_url"));
+
+  // Choosing a layout after a bundle leaves the bundle's copies and frame behind.
+  app.set_session_bundle({{"id", 5}, {"nama", "Hemat"}, {"layout", "kolase"}, {"harga", 30000}, {"copies", 0}, {"frame_id", 11}});
+  EXPECT_EQ(app.session["qty"], 1);
+  EXPECT_EQ(app.session["layout"], "Paket Hemat");
+  app.session["qty"] = 2;
+  app.set_session_layout("Kolase & Strip", 18000, "kolase");
+  EXPECT_EQ(app.session["qty"], 1);
+  EXPECT_FALSE(app.session.contains("frame_id"));
+  EXPECT_FALSE(app.session.contains("bundle"));
+}
+
+TEST_F(KioskFlow, CountdownPausesForAPendingQrisPaymentAndExpiresOnce) {
+  auto& app = start_app();
+  app.screen_configs["PaymentPage"]["timer"] = 3;
+  app.start_session();
+  app.set_session_layout("Flipbook", 25000, "flipbook");
+  app.show_frame("PaymentPage");
+  auto& pay = page("PaymentPage");
+  pay.payment = {{"payment_id", 1}, {"status", "pending"}};
+  QTest::qWait(200);
+  EXPECT_EQ(app.session_time_left, 3);
+  EXPECT_EQ(pay.ticks, (std::vector<int>{3}));
+  pay.payment["status"] = "paid";
+  ASSERT_TRUE(wait_until([&] { return app.current_frame_name == "TapToStartPage"; }));
+  EXPECT_EQ(pay.ticks, (std::vector<int>{3, 2, 1, 0}));
+  EXPECT_EQ(pay.expired, 1);
+  QTest::qWait(150);
+  EXPECT_EQ(pay.expired, 1);
+}
+
+TEST_F(KioskFlow, PrintAccountingAndFailures) {
+  auto& app = start_app();
+  app.start_session();
+  app.session["paid"] = true;
+  app.session["qty"] = 3;
+  app.session["printed"] = 2;
+  const std::string code = app.session["code"];
+  cv::Mat strip(1800, 1200, CV_8UC3, cv::Scalar(1, 2, 3));
+  const auto file = dir_.path() / "output" / (code + ".jpg");
+  std::filesystem::create_directories(file.parent_path());
+  cv::imwrite(file.string(), strip);
+  app.session["output_file"] = file.string();
+  app.session["print_file"] = file.string();
+  std::optional<std::pair<bool, std::string>> r;
+  app.request_print(5, [&](bool ok, const std::string& m) { r = std::pair{ok, m}; });
+  ASSERT_TRUE(wait_until([&] { return r.has_value(); }));
+  EXPECT_TRUE(r->first) << r->second;
+  EXPECT_EQ(printer_->printed.size(), 1u);
+  EXPECT_EQ(app.session["printed"], 3);
+  r.reset();
+  app.request_print(1, [&](bool ok, const std::string& m) { r = std::pair{ok, m}; });
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->second, "Sudah dicetak 3 dari 3 lembar yang dibayar.");
+
+  app.session["printed"] = 0;
+  printer_->fail = true;
+  r.reset();
+  app.request_print(1, [&](bool ok, const std::string& m) { r = std::pair{ok, m}; });
+  ASSERT_TRUE(wait_until([&] { return r.has_value(); }));
+  EXPECT_FALSE(r->first);
+  EXPECT_EQ(r->second, "Gagal mencetak: RuntimeError: paper jam");
+  EXPECT_EQ(app.session["printed"], 0);
+  ASSERT_TRUE(wait_until([&] {
+    auto logs = state()["print_logs"];
+    return !logs.empty() && logs.back()["status"] == "failed";
+  }));
+}
+
+TEST_F(KioskFlow, TemplatesAreFetchedOnceAndReprintsAreSafe) {
+  auto& app = start_app();
+  const std::string url = sim_->base_url() + "templates/holes_kolase.png?v=3";
+  std::vector<std::optional<std::filesystem::path>> told;
+  app.ensure_template(url, [&](auto p) { told.push_back(p); });
+  app.ensure_template(url, [&](auto p) { told.push_back(p); });
+  app.ensure_template(url, [&](auto) { throw std::runtime_error("a screen that breaks"); });
+  ASSERT_TRUE(wait_until([&] { return told.size() == 2; }));
+  ASSERT_TRUE(told[0] && told[1]);
+  EXPECT_EQ(told[0]->extension(), ".png");
+  EXPECT_EQ(state()["template_downloads"]["holes_kolase.png"], 1);
+  app.ensure_template(url, [&](auto p) { told.push_back(p); });   // cached: answered at once
+  EXPECT_EQ(told.size(), 3u);
+  EXPECT_EQ(app.template_cache_path("http://x/a/B.JPG?v=3")->extension(), ".jpg");
+
+  std::filesystem::create_directories(dir_.path() / "output");
+  cv::imwrite((dir_.path() / "output" / "S-old.jpg").string(), cv::Mat(1800, 600, CV_8UC3, cv::Scalar(9, 9, 9)));
+  sim_->control("reprint", {{"file_name", "S-old.jpg"}, {"copies", 1}});
+  sim_->control("reprint", {{"file_name", "../config.json"}, {"copies", 1}});
+  ASSERT_TRUE(heartbeat_once());
+  ASSERT_TRUE(heartbeat_once());   // the same jobs listed again while in progress or done
+  ASSERT_TRUE(wait_until([&] {
+    int reported = 0;
+    const Record logs = state()["print_logs"];
+    for (auto& l : logs) reported += l["status"] != "pending";
+    return reported == 2;
+  })) << state()["print_logs"].dump();
+  EXPECT_EQ(printer_->printed, (std::vector<std::string>{"S-old.jpg"}));
+  const Record logs = state()["print_logs"];
+  for (auto& l : logs) {
+    if (l["file_name"] == "../config.json") {
+      EXPECT_EQ(l["status"], "failed");
+      EXPECT_NE(l["message"].get<std::string>().find("ditolak"), std::string::npos);
+    } else {
+      EXPECT_EQ(l["status"], "success");
+    }
+  }
+}
+
+TEST_F(KioskFlow, HeartbeatCommandsAndLostPairing) {
+  auto& app = start_app();
+  sim_->control("command", {{"command", "reboot"}});
+  sim_->control("command", {{"command", "sync"}});
+  ASSERT_TRUE(heartbeat_once());
+  EXPECT_TRUE(app.server_online);
+  EXPECT_EQ(app.payment_info["merchant"], "Studio Simulator");
+  EXPECT_EQ(app.content["frames"]["kolase"].size(), 1u);
+  ASSERT_TRUE(wait_until([&] { return state()["acks"].size() == 2; }));
+  EXPECT_EQ(state()["acks"][0]["result"], "failed");
+  EXPECT_EQ(state()["acks"][0]["message"], "Perintah 'reboot' tidak dikenal");
+  EXPECT_EQ(state()["acks"][1]["result"], "done");
+  const Record telemetry = state()["devices"][0]["last_telemetry"];
+  EXPECT_EQ(telemetry["screen"], "TapToStartPage");
+  EXPECT_EQ(telemetry["app_version"], "1.1.4");
+  EXPECT_TRUE(telemetry.contains("kamera"));
+
+  sim_->control("command", {{"command", "restart"}});
+  ASSERT_TRUE(heartbeat_once());
+  ASSERT_TRUE(wait_until([&] { return restarted.has_value(); }, 3000));
+
+  app.start_session();
+  sim_->control("revoke", Record::object());
+  app.heartbeat_tick();
+  ASSERT_TRUE(wait_until([&] { return app.current_frame_name == "ConnectPage"; }));
+  EXPECT_TRUE(app.session.is_null());
+  EXPECT_EQ(page("ConnectPage").status,
+            (std::pair<std::string, std::string>{"Perangkat diputus dari admin. Masukkan kode pairing baru.", "#c62828"}));
+  Record stored = load_config();
+  EXPECT_TRUE(stored["device_token"].is_null());
+}
+
+TEST_F(KioskFlow, SlowHeartbeatSuppressesTheNextSend) {
+  sim_->control("fault", {{"endpoint", "api_device.php"}, {"kind", "delay"}, {"delay_ms", 450}, {"count", 1}});
+  auto& app = start_app(/*heartbeat_ms=*/100);
+  QTest::qWait(1000);
+  // The slow first beat held back the ticks that came while it was open.
+  const int beats = state()["devices"][0]["heartbeats"];
+  EXPECT_GE(beats, 3);
+  EXPECT_LE(beats, 7);
+  EXPECT_FALSE(app.heartbeat_busy && beats > 7);
+}
+
+TEST_F(KioskFlow, ThemeAndMalformedServerFields) {
+  auto& app = start_app();
+  app.screen_configs["PrintPage"]["local"] = true;
+  app.screen_configs["PrintPage"]["color"] = "#123456";
+  app.apply_content({{"theme", {{"accent_color", "#2f9be0"}, {"shape", "star"}}}, {"frames", Record::object()}});
+  EXPECT_EQ(app.screen_configs["ConnectPage"]["color"], "#2f9be0");
+  EXPECT_EQ(app.screen_configs["TapToStartPage"]["shape"], "star");
+  EXPECT_EQ(app.screen_configs["SelectLayoutPage"]["shape"], "rect");
+  EXPECT_EQ(app.screen_configs["PrintPage"]["color"], "#123456");
+  app.is_edit_mode = true;
+  app.apply_content({{"theme", {{"accent_color", "#00ff00"}}}});
+  EXPECT_EQ(app.screen_configs["ConnectPage"]["color"], "#2f9be0");
+  app.is_edit_mode = false;
+
+  sim_->control("content", Record("not a record"));
+  sim_->control("settings", {{"harga_sesi", "abc"}, {"harga_print", "12000"}, {"shots", {{"kolase", "4"}}}, {"layouts", "x"}});
+  sim_->control("reprint", {{"file_name", "S.jpg"}});   // a job without copies
+  const int before = app.harga_sesi;
+  ASSERT_TRUE(heartbeat_once());
+  EXPECT_EQ(app.harga_sesi, before);
+  EXPECT_EQ(app.harga_print, 12000);
+  EXPECT_EQ(app.shots_for_layout("kolase"), 4);
+  app.heartbeat_reply({{"commands", "restart"}, {"pending_prints", {{{"file_name", "x.jpg"}}, 7}}, {"content", "x"}, {"payment", 3}});
+  EXPECT_TRUE(printer_->printed.empty());
+  EXPECT_FALSE(restarted.has_value());
+}
+
+}  // namespace
+}  // namespace tavelune
