@@ -207,8 +207,8 @@ void PhotoBoothApp::finalize_photos(std::function<void(const std::string&)> on_p
       r.upload_error = e.what();
     }
     return r;
-  }, std::function<void(Result)>([this, code = snap.code, on_done](Result r) {
-    if (is_current_session(code)) {
+  }, std::function<void(Result)>([this, serial = session_serial_, on_done](Result r) {
+    if (is_current_session(serial)) {
       session_composed = r.strip;
       session["output_file"] = r.output_file;
       session["print_file"] = r.print_file;
@@ -246,14 +246,14 @@ void PhotoBoothApp::request_print(int copies, std::function<void(bool, const std
     q.copies = print_file == output_file || print_file.empty() ? n : std::max(1, (n + 1) / 2);
     auto r = printer::print_image(q);
     return {r.ok, r.message};
-  }, std::function<void(Outcome)>([this, code, n, output_file, on_result](Outcome r) {
+  }, std::function<void(Outcome)>([this, code, serial = session_serial_, n, output_file, on_result](Outcome r) {
     auto client = api;
     const std::string file = output_file.empty() ? "" : std::filesystem::path(output_file).filename().string();
     run_async(this, [client, code, r, file, n] { return client->print_log(code, r.ok ? "success" : "failed", r.message, file, n); },
               {}, _log_api_error("log cetak"));
     if (r.ok) {
       stok_kertas = std::max(0, stok_kertas - n);
-      if (is_current_session(code)) session["printed"] = int_or(session, "printed", 0) + n;
+      if (is_current_session(serial)) session["printed"] = int_or(session, "printed", 0) + n;
     }
     on_result(r.ok, r.message);
   }), std::function<void(const ApiError&, bool)>([on_result](const ApiError& e, bool) { on_result(false, e.message()); }));

@@ -67,6 +67,7 @@ void PhotoBoothApp::forget_pairing(const std::string& message) {
   session = nullptr;
   session_photos.clear();
   session_composed.release();
+  ++session_serial_;
   session_time_left = 0;
   if (KioskPage* connect = frame("ConnectPage"))
     connect->set_status(message.empty() ? "Perangkat diputus. Masukkan kode pairing baru." : message, "#c62828");

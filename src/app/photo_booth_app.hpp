@@ -182,7 +182,10 @@ class PhotoBoothApp : public QWidget {
   void restart_kiosk();
   bool has_session() const { return session.is_object(); }
   std::string session_code() const;
-  bool is_current_session(const std::string& code) const { return has_session() && session_code() == code; }
+  // Work started for a session applies its result only to that session. Codes
+  // are per second, so two sessions in one second share one; the serial does not.
+  unsigned long session_serial_ = 0;
+  bool is_current_session(unsigned long serial) const { return has_session() && session_serial_ == serial; }
 
   Telemetry telemetry_;
   std::optional<Record> hardware_cache_;

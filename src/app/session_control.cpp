@@ -38,6 +38,7 @@ void PhotoBoothApp::start_session() {
                    {"filter", "None"},      {"filter_intensity", 100}, {"printed", 0}};
   session_photos.clear();
   session_composed.release();
+  ++session_serial_;
   page_timer_->stop();
 
   const auto layouts = active_layouts();
@@ -46,8 +47,8 @@ void PhotoBoothApp::start_session() {
   const std::string layout = text_or(session, "layout", "");
   auto client = api;
   run_async(this, [client, code, layout] { return client->queue("start", code, layout); },
-            std::function<void(Record)>([this, code](Record reply) {
-              if (!is_current_session(code)) return;   // a late answer for an ended session
+            std::function<void(Record)>([this, serial = session_serial_](Record reply) {
+              if (!is_current_session(serial)) return;   // a late answer for an ended session
               if (const Record* q = find_key(reply, "queue_number")) session["queue_number"] = *q;
             }),
             _log_api_error("antrean"));
@@ -133,6 +134,7 @@ void PhotoBoothApp::end_session(const std::string& result) {
   session = nullptr;
   session_photos.clear();
   session_composed.release();
+  ++session_serial_;
   session_time_left = 0;
   if (had && current_device_id) {
     auto client = api;
