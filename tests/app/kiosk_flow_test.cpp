@@ -370,3 +370,73 @@ TEST_F(KioskFlow, ThemeAndMalformedServerFields) {
 
 }  // namespace
 }  // namespace tavelune
+
+namespace tavelune {
+namespace {
+
+TEST_F(KioskFlow, FramesOfferedToASession) {
+  auto& app = start_app();
+  app.apply_content(Record::parse(R"({
+    "frames": {"kolase": [{"id": 1, "nama": "Gratis", "url": "u1"},
+                          {"id": 2, "nama": "Berbayar", "url": "u2", "harga": 5000},
+                          {"id": 3, "nama": "Acara", "url": "u3"}]},
+    "event": {"nama": "Pesta", "frame": {"id": 3, "nama": "Acara", "layout": "kolase", "url": "u3"}}})"));
+  app.layout_templates["kolase"] = Record::parse(R"(["", "http://t/d2.png", {"url": "http://t/d3.png", "slots": [[0.1, 0.1, 0.5, 0.5]]}])");
+  app.start_session();
+  app.set_session_layout("Kolase & Strip", 20000, "kolase");
+  auto names = [](const Record& list) {
+    std::vector<std::string> out;
+    for (const auto& f : list) out.push_back(f["nama"].get<std::string>() + "/" + f["sumber"].get<std::string>());
+    return out;
+  };
+  EXPECT_EQ(names(app.frames_for_session()),
+            (std::vector<std::string>{"Acara/event", "Gratis/katalog", "Desain 2/perangkat", "Desain 3/perangkat"}));
+  EXPECT_TRUE(app.frames_for_session()[3].contains("slots"));
+  app.set_session_bundle({{"id", 9}, {"nama", "B"}, {"layout", "kolase"}, {"harga", 1}, {"frame_id", 1}});
+  EXPECT_EQ(names(app.frames_for_session()), (std::vector<std::string>{"Gratis/paket"}));
+  app.set_session_bundle({{"id", 9}, {"nama", "B"}, {"layout", "kolase"}, {"harga", 1}, {"frame_id", 42}});
+  EXPECT_EQ(app.frames_for_session().size(), 4u);   // unknown bundle frame: the full list
+  app.set_session_layout("Flipbook", 25000, "flipbook");
+  EXPECT_TRUE(app.frames_for_session().empty());    // the event frame belongs to kolase
+}
+
+TEST_F(KioskFlow, HardwareSummaryAndUnwritableOutput) {
+  auto& app = start_app();
+  app.config_data["paper_key"] = "foto:4R";
+  app.config_data["paper_w_mm"] = 101.6;
+  app.config_data["paper_h_mm"] = 152.4;
+  app.config_data["print_quality"] = "tinggi";
+  app.config_data["print_borderless"] = true;
+  Record h = app.hardware_snapshot(true);
+  EXPECT_EQ(h["kertas"], "4R 102x152mm - pas - tinggi - borderless");
+  EXPECT_EQ(h["printer"], "Fake_Photo");
+  EXPECT_EQ(h["kamera"], "Kamera 0 - belum dibuka");
+  app.config_data["print_quality"] = "";
+  EXPECT_EQ(app.hardware_snapshot()["kertas"], h["kertas"]);   // cached until forgotten
+  app.lupakan_hardware_cache();
+  EXPECT_EQ(app.hardware_snapshot()["kertas"], "4R 102x152mm - pas - borderless");
+
+  // A file where output/ should be: finalisation fails with the reason, and a retry works.
+  std::filesystem::remove_all(dir_.path() / "output");
+  dir_.write("output", "in the way");
+  app.start_session();
+  app.set_session_layout("Receipt", 15000, "receipt");
+  app.session_photos = photos(2);
+  std::optional<std::pair<bool, std::string>> done;
+  app.finalize_photos({}, [&](bool ok, const std::string& m) { done = std::pair{ok, m}; });
+  ASSERT_TRUE(wait_until([&] { return done.has_value(); }, 15000));
+  EXPECT_FALSE(done->first);
+  EXPECT_EQ(done->second.rfind("Gagal menyusun foto: ", 0), 0u) << done->second;
+  std::filesystem::remove(dir_.path() / "output");
+  done.reset();
+  app.finalize_photos({}, [&](bool ok, const std::string& m) { done = std::pair{ok, m}; });
+  ASSERT_TRUE(wait_until([&] { return done.has_value(); }, 15000));
+  EXPECT_TRUE(done->first) << done->second;
+  std::optional<std::pair<bool, std::string>> none;
+  app.end_session();
+  app.finalize_photos({}, [&](bool ok, const std::string& m) { none = std::pair{ok, m}; });
+  EXPECT_EQ(none->second, "Belum ada foto yang diambil.");
+}
+
+}  // namespace
+}  // namespace tavelune
