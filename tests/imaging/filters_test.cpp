@@ -135,3 +135,49 @@ TEST(Filters, RecordsFromTheServer) {
 
 }  // namespace
 }  // namespace tavelune::imaging
+
+namespace tavelune::imaging {
+namespace {
+
+// The recipes written as plain chains of the primitive operations; the
+// filters run fused and must give the very same pixels.
+cv::Mat reference_recipe(const cv::Mat& base, const std::string& name) {
+  using namespace ops;
+  if (name == "Enhanced") return sharpness(colour(autocontrast(base, 1), 1.15f), 1.3f);
+  if (name == "Sepia") return gradient_map(luma(base), {40, 26, 12}, {160, 120, 80}, {255, 240, 214});
+  if (name == "B&W") return grey_to_rgb(autocontrast(luma(base), 1));
+  if (name == "Cool") return colour(_tint(base, {120, 170, 230}, 0.12), 0.9f);
+  if (name == "Warm") return brightness(_tint(base, {240, 180, 110}, 0.12), 1.03f);
+  if (name == "Vivid") return contrast(colour(base, 1.6f), 1.15f);
+  if (name == "Film")
+    return contrast(colour(_dua_nada(_angkat_hitam(base, 0.06), {46, 68, 56}, {250, 236, 208}, 0.14), 0.95f), 1.1f);
+  if (name == "Retro") return colour(contrast(_angkat_hitam(_tint(base, {238, 176, 118}, 0.11), 0.07), 0.95f), 1.15f);
+  if (name == "Noir") return contrast(grey_to_rgb(autocontrast(luma(base), 3)), 1.35f);
+  if (name == "Fade") return brightness(contrast(colour(_angkat_hitam(base, 0.1), 0.85f), 0.94f), 1.04f);
+  if (name == "Dreamy") {
+    const int sigma = std::max(2, std::min(base.cols, base.rows) / 110);
+    return colour(brightness(blend(base, gaussian_blur(base, sigma), 0.3f), 1.06f), 1.1f);
+  }
+  if (name == "Sunset") return contrast(colour(_dua_nada(base, {120, 58, 92}, {255, 196, 128}, 0.2), 1.2f), 1.08f);
+  if (name == "Mint") return colour(brightness(_tint(base, {150, 226, 205}, 0.1), 1.05f), 1.05f);
+  if (name == "Candy") return brightness(colour(_tint(base, {255, 168, 200}, 0.11), 1.3f), 1.04f);
+  if (name == "Cyber") return colour(contrast(_dua_nada(base, {18, 92, 116}, {238, 96, 190}, 0.22), 1.15f), 1.12f);
+  if (name == "Clarity") return contrast(sharpness(autocontrast(base, 1), 1.8f), 1.12f);
+  if (name == "Pastel") return _tint(brightness(colour(base, 0.82f), 1.09f), {255, 246, 238}, 0.08);
+  return base;
+}
+
+TEST(Filters, FusedRecipesEqualTheirChains) {
+  cv::Mat photo(120, 160, CV_8UC3);
+  cv::RNG(99).fill(photo, cv::RNG::UNIFORM, 0, 256);
+  cv::GaussianBlur(photo, photo, cv::Size(0, 0), 2);   // photo-like gradients as well as noise
+  for (const auto& name : FILTER_NAMES()) {
+    const cv::Mat want = reference_recipe(photo, name);
+    const cv::Mat got = apply_filter(photo, name, 100);
+    ASSERT_EQ(got.size(), want.size()) << name;
+    EXPECT_EQ(cv::norm(got, want, cv::NORM_INF), 0) << name;
+  }
+}
+
+}  // namespace
+}  // namespace tavelune::imaging

@@ -1,6 +1,7 @@
 #include "core_logic/image_processor/filter_ops.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <array>
 #include <cmath>
 #include <opencv2/imgproc.hpp>
@@ -9,7 +10,6 @@
 namespace tavelune::imaging::ops {
 namespace {
 
-using Lut = std::array<uchar, 256>;
 
 // The blend formula in single precision, as the reference imaging code does it.
 inline uchar blend_value(int a, int b, float alpha) {
@@ -95,6 +95,33 @@ cv::Mat paint_by_luma(const cv::Mat& grey, const std::array<Rgb, 256>& map) {
   return out;
 }
 
+// The per-channel stretch of autocontrast from one channel's histogram.
+std::array<uchar, 256> stretch_lut(std::array<long long, 256> h, long long n, int cutoff) {
+  long long cut = n * cutoff / 100;
+  for (int lo = 0; lo < 256 && cut > 0; ++lo) {
+    long long take = std::min(cut, h[lo]);
+    h[lo] -= take;
+    cut -= take;
+  }
+  cut = n * cutoff / 100;
+  for (int hi = 255; hi >= 0 && cut > 0; --hi) {
+    long long take = std::min(cut, h[hi]);
+    h[hi] -= take;
+    cut -= take;
+  }
+  int lo = 0, hi = 255;
+  while (lo < 256 && h[lo] == 0) ++lo;
+  while (hi >= 0 && h[hi] == 0) --hi;
+  std::array<uchar, 256> l{};
+  if (hi <= lo) {
+    for (int v = 0; v < 256; ++v) l[v] = static_cast<uchar>(v);
+    return l;
+  }
+  const double scale = 255.0 / (hi - lo), offset = -lo * scale;
+  for (int v = 0; v < 256; ++v) l[v] = static_cast<uchar>(std::clamp(std::floor(v * scale + offset), 0.0, 255.0));
+  return l;
+}
+
 }  // namespace
 
 cv::Mat to_rgb(const cv::Mat& img) {
@@ -156,7 +183,9 @@ cv::Mat contrast(const cv::Mat& rgb, float f) {
 
 cv::Mat colour(const cv::Mat& rgb, float f) { return blend_from_per_pixel(luma(rgb), rgb, f); }
 
-cv::Mat sharpness(const cv::Mat& rgb, float f) {
+cv::Mat sharpness(const cv::Mat& rgb, float f) { return sharpness_sum(rgb, f, nullptr); }
+
+cv::Mat sharpness_sum(const cv::Mat& rgb, float f, double* luma_sum) {
   // smoothed = round((3x3 sum + 4 * centre) / 13), then Blend(smoothed, image, f)
   // in one pass. The border keeps its pixels: Blend(v, v, f) = v.
   const auto t = blend_table(f);
@@ -167,74 +196,43 @@ cv::Mat sharpness(const cv::Mat& rgb, float f) {
   }();
   cv::Mat box;
   cv::boxFilter(rgb, box, CV_16U, cv::Size(3, 3), cv::Point(-1, -1), false, cv::BORDER_REPLICATE);
-  cv::Mat out = rgb.clone();
+  cv::Mat out(rgb.size(), CV_8UC3);
   const int rows = rgb.rows, cols = rgb.cols;
-  for (int y = 1; y + 1 < rows; ++y) {
+  long long sum = 0;
+  for (int y = 0; y < rows; ++y) {
     const uchar* s = rgb.ptr<uchar>(y);
-    const ushort* b = box.ptr<ushort>(y);
     uchar* d = out.ptr<uchar>(y);
-    for (int x = 3; x < (cols - 1) * 3; ++x) {
-      const int v = s[x];
-      d[x] = t[div13[b[x] + 4 * v] * 256 + v];
+    if (y == 0 || y == rows - 1 || cols < 3) {
+      std::memcpy(d, s, static_cast<std::size_t>(cols) * 3);
+    } else {
+      const ushort* b = box.ptr<ushort>(y);
+      d[0] = s[0], d[1] = s[1], d[2] = s[2];
+      for (int x = 3; x < (cols - 1) * 3; ++x) {
+        const int v = s[x];
+        d[x] = t[div13[b[x] + 4 * v] * 256 + v];
+      }
+      const int last = (cols - 1) * 3;
+      d[last] = s[last], d[last + 1] = s[last + 1], d[last + 2] = s[last + 2];
     }
+    if (luma_sum)
+      for (int x = 0; x < cols; ++x) sum += luma_of(d + 3 * x);
   }
+  if (luma_sum) *luma_sum = static_cast<double>(sum);
   return out;
 }
 
 cv::Mat autocontrast(const cv::Mat& img, int cutoff) {
   const int ch = img.channels();
   CV_Assert(ch == 1 || ch == 3);
-  std::vector<std::array<long long, 256>> hist(ch);
-  for (auto& h : hist) h.fill(0);
+  if (ch == 3) return apply_luts(img, autocontrast_luts(img, cutoff));
+  std::array<long long, 256> hist{};
   for (int y = 0; y < img.rows; ++y) {
     const uchar* s = img.ptr<uchar>(y);
-    if (ch == 1) {
-      for (int x = 0; x < img.cols; ++x) ++hist[0][s[x]];
-    } else {
-      auto& h0 = hist[0];
-      auto& h1 = hist[1];
-      auto& h2 = hist[2];
-      for (int x = 0; x < img.cols; ++x, s += 3) {
-        ++h0[s[0]];
-        ++h1[s[1]];
-        ++h2[s[2]];
-      }
-    }
+    for (int x = 0; x < img.cols; ++x) ++hist[s[x]];
   }
-  std::vector<Lut> luts(ch);
-  const long long n = static_cast<long long>(img.total());
-  for (int c = 0; c < ch; ++c) {
-    auto h = hist[c];
-    long long cut = n * cutoff / 100;
-    for (int lo = 0; lo < 256 && cut > 0; ++lo) {
-      long long take = std::min(cut, h[lo]);
-      h[lo] -= take;
-      cut -= take;
-    }
-    cut = n * cutoff / 100;
-    for (int hi = 255; hi >= 0 && cut > 0; --hi) {
-      long long take = std::min(cut, h[hi]);
-      h[hi] -= take;
-      cut -= take;
-    }
-    int lo = 0, hi = 255;
-    while (lo < 256 && h[lo] == 0) ++lo;
-    while (hi >= 0 && h[hi] == 0) --hi;
-    Lut& l = luts[c];
-    if (hi <= lo) {
-      for (int v = 0; v < 256; ++v) l[v] = static_cast<uchar>(v);
-      continue;
-    }
-    const double scale = 255.0 / (hi - lo);
-    const double offset = -lo * scale;
-    for (int v = 0; v < 256; ++v) {
-      double m = std::floor(v * scale + offset);
-      l[v] = static_cast<uchar>(std::clamp(m, 0.0, 255.0));
-    }
-  }
-  if (ch == 3) return apply_luts(img, luts[0], luts[1], luts[2]);
+  const auto lut = stretch_lut(hist, static_cast<long long>(img.total()), cutoff);
   cv::Mat out;
-  cv::LUT(img, cv::Mat(1, 256, CV_8U, luts[0].data()), out);
+  cv::LUT(img, cv::Mat(1, 256, CV_8U, const_cast<uchar*>(lut.data())), out);
   return out;
 }
 
@@ -267,6 +265,124 @@ cv::Mat gradient_map_linear(const cv::Mat& grey, Rgb sh, Rgb hi) {
 cv::Mat gaussian_blur(const cv::Mat& rgb, double sigma) {
   cv::Mat out;
   cv::GaussianBlur(rgb, out, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
+  return out;
+}
+
+
+Luts autocontrast_luts(const cv::Mat& rgb, int cutoff) {
+  std::array<std::array<long long, 256>, 3> hist{};
+  for (int y = 0; y < rgb.rows; ++y) {
+    const uchar* s = rgb.ptr<uchar>(y);
+    for (int x = 0; x < rgb.cols; ++x, s += 3) {
+      ++hist[0][s[0]];
+      ++hist[1][s[1]];
+      ++hist[2][s[2]];
+    }
+  }
+  const long long n = static_cast<long long>(rgb.total());
+  return {stretch_lut(hist[0], n, cutoff), stretch_lut(hist[1], n, cutoff), stretch_lut(hist[2], n, cutoff)};
+}
+
+Luts tint_luts(Rgb c, float alpha) {
+  Luts l{};
+  for (int v = 0; v < 256; ++v) {
+    l[0][v] = blend_value(v, c.r, alpha);
+    l[1][v] = blend_value(v, c.g, alpha);
+    l[2][v] = blend_value(v, c.b, alpha);
+  }
+  return l;
+}
+
+Lut lift_lut(double amount) {
+  const double k = std::clamp(amount, 0.0, 0.45);
+  Lut l{};
+  const int b = k <= 0 ? 0 : static_cast<int>(std::nearbyint(255.0 * k));
+  for (int v = 0; v < 256; ++v) l[v] = k <= 0 ? static_cast<uchar>(v) : static_cast<uchar>(std::floor(b + v * (255.0 - b) / 255.0));
+  return l;
+}
+
+Lut brightness_lut(float f) { return blend_lut(0, f); }
+Lut contrast_lut(int mean, float f) { return blend_lut(mean, f); }
+
+int mean_from_sum(double luma_sum, std::size_t pixels) {
+  return pixels ? static_cast<int>(luma_sum / static_cast<double>(pixels) + 0.5) : 0;
+}
+
+Luts compose_luts(const Luts& first, const Luts& then) {
+  Luts out{};
+  for (int c = 0; c < 3; ++c)
+    for (int v = 0; v < 256; ++v) out[c][v] = then[c][first[c][v]];
+  return out;
+}
+
+cv::Mat apply_luts(const cv::Mat& rgb, const Luts& luts, double* luma_sum) {
+  cv::Mat out = apply_luts(rgb, luts[0], luts[1], luts[2]);
+  if (luma_sum) {
+    long long sum = 0;
+    for (int y = 0; y < out.rows; ++y) {
+      const uchar* d = out.ptr<uchar>(y);
+      for (int x = 0; x < out.cols; ++x, d += 3) sum += luma_of(d);
+    }
+    *luma_sum = static_cast<double>(sum);
+  }
+  return out;
+}
+
+int mean_luma_after(const cv::Mat& rgb, const Luts* pre) {
+  long long sum = 0;
+  for (int y = 0; y < rgb.rows; ++y) {
+    const uchar* s = rgb.ptr<uchar>(y);
+    for (int x = 0; x < rgb.cols; ++x, s += 3) {
+      const uchar p[3] = {pre ? (*pre)[0][s[0]] : s[0], pre ? (*pre)[1][s[1]] : s[1], pre ? (*pre)[2][s[2]] : s[2]};
+      sum += luma_of(p);
+    }
+  }
+  return mean_from_sum(static_cast<double>(sum), rgb.total());
+}
+
+cv::Mat colour_fused(const cv::Mat& rgb, const Luts* pre, float f, double* luma_sum) {
+  const auto t = blend_table(f);
+  cv::Mat out(rgb.size(), CV_8UC3);
+  long long sum = 0;
+  for (int y = 0; y < rgb.rows; ++y) {
+    const uchar* s = rgb.ptr<uchar>(y);
+    uchar* d = out.ptr<uchar>(y);
+    for (int x = 0; x < rgb.cols; ++x, s += 3, d += 3) {
+      const uchar p[3] = {pre ? (*pre)[0][s[0]] : s[0], pre ? (*pre)[1][s[1]] : s[1], pre ? (*pre)[2][s[2]] : s[2]};
+      const uchar* row = &t[luma_of(p) * 256];
+      d[0] = row[p[0]];
+      d[1] = row[p[1]];
+      d[2] = row[p[2]];
+      if (luma_sum) sum += luma_of(d);
+    }
+  }
+  if (luma_sum) *luma_sum = static_cast<double>(sum);
+  return out;
+}
+
+cv::Mat split_tone_fused(const cv::Mat& rgb, const Luts* pre, Rgb sh, Rgb hi, float s_alpha, double* luma_sum) {
+  std::array<std::array<uchar, 256>, 3> map{};
+  for (int l = 0; l < 256; ++l) {
+    map[0][l] = static_cast<uchar>(std::nearbyint(sh.r + (hi.r - sh.r) * l / 255.0));
+    map[1][l] = static_cast<uchar>(std::nearbyint(sh.g + (hi.g - sh.g) * l / 255.0));
+    map[2][l] = static_cast<uchar>(std::nearbyint(sh.b + (hi.b - sh.b) * l / 255.0));
+  }
+  const auto t = blend_table(s_alpha);
+  cv::Mat out(rgb.size(), CV_8UC3);
+  long long sum = 0;
+  for (int y = 0; y < rgb.rows; ++y) {
+    const uchar* s = rgb.ptr<uchar>(y);
+    uchar* d = out.ptr<uchar>(y);
+    for (int x = 0; x < rgb.cols; ++x, s += 3, d += 3) {
+      const uchar p[3] = {pre ? (*pre)[0][s[0]] : s[0], pre ? (*pre)[1][s[1]] : s[1], pre ? (*pre)[2][s[2]] : s[2]};
+      const int l = luma_of(p);
+      d[0] = t[p[0] * 256 + map[0][l]];
+      d[1] = t[p[1] * 256 + map[1][l]];
+      d[2] = t[p[2] * 256 + map[2][l]];
+      if (luma_sum) sum += luma_of(d);
+    }
+  }
+  if (luma_sum) *luma_sum = static_cast<double>(sum);
   return out;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <opencv2/core.hpp>
 
 #include "core_logic/image_processor/layouts.hpp"
@@ -34,5 +35,26 @@ cv::Mat gradient_map(const cv::Mat& grey, Rgb black, Rgb mid, Rgb white);
 cv::Mat gradient_map_linear(const cv::Mat& grey, Rgb shadow, Rgb highlight);
 
 cv::Mat gaussian_blur(const cv::Mat& rgb, double sigma);
+
+// ---- fused forms: the same results as the chained operations, in fewer
+// passes over the image. `pre` (optional) is a per-channel lookup applied to
+// the input first; `luma_sum` (optional) receives the sum of the output's luma,
+// which a following contrast needs.
+using Lut = std::array<uchar, 256>;
+using Luts = std::array<Lut, 3>;
+Luts autocontrast_luts(const cv::Mat& rgb, int cutoff);
+Luts tint_luts(Rgb colour, float alpha);
+Lut lift_lut(double amount);
+Lut brightness_lut(float f);
+// Contrast around a known mean luma.
+Lut contrast_lut(int mean, float f);
+int mean_from_sum(double luma_sum, std::size_t pixels);
+Luts compose_luts(const Luts& first, const Luts& then);
+cv::Mat apply_luts(const cv::Mat& rgb, const Luts& luts, double* luma_sum = nullptr);
+cv::Mat colour_fused(const cv::Mat& rgb, const Luts* pre, float f, double* luma_sum = nullptr);
+cv::Mat split_tone_fused(const cv::Mat& rgb, const Luts* pre, Rgb shadow, Rgb highlight, float s, double* luma_sum = nullptr);
+cv::Mat sharpness_sum(const cv::Mat& rgb, float f, double* luma_sum);
+// Mean luma of lut(image) without making the image.
+int mean_luma_after(const cv::Mat& rgb, const Luts* pre);
 
 }  // namespace tavelune::imaging::ops

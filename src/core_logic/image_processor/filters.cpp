@@ -26,29 +26,96 @@ cv::Mat map_channels(const cv::Mat& rgb, const std::array<std::array<uchar, 256>
   return out;
 }
 
+// Each recipe is its chain of operations; chains of lookups and luma-driven
+// blends run fused, giving the same pixels in fewer passes.
 cv::Mat recipe(const cv::Mat& base, std::string_view name) {
-  if (name == "Enhanced") return sharpness(colour(autocontrast(base, 1), 1.15f), 1.3f);
+  const std::size_t n = base.total();
+  double sum = 0;
+  if (name == "Enhanced") {
+    const Luts ac = autocontrast_luts(base, 1);
+    return sharpness(colour_fused(base, &ac, 1.15f), 1.3f);
+  }
   if (name == "Sepia") return gradient_map(luma(base), {40, 26, 12}, {160, 120, 80}, {255, 240, 214});
   if (name == "B&W") return grey_to_rgb(autocontrast(luma(base), 1));
-  if (name == "Cool") return colour(_tint(base, {120, 170, 230}, 0.12), 0.9f);
-  if (name == "Warm") return brightness(_tint(base, {240, 180, 110}, 0.12), 1.03f);
-  if (name == "Vivid") return contrast(colour(base, 1.6f), 1.15f);
-  if (name == "Film")
-    return contrast(colour(_dua_nada(_angkat_hitam(base, 0.06), {46, 68, 56}, {250, 236, 208}, 0.14), 0.95f), 1.1f);
-  if (name == "Retro")
-    return colour(contrast(_angkat_hitam(_tint(base, {238, 176, 118}, 0.11), 0.07), 0.95f), 1.15f);
-  if (name == "Noir") return contrast(grey_to_rgb(autocontrast(luma(base), 3)), 1.35f);
-  if (name == "Fade") return brightness(contrast(colour(_angkat_hitam(base, 0.1), 0.85f), 0.94f), 1.04f);
+  if (name == "Cool") {
+    const Luts tint = tint_luts({120, 170, 230}, 0.12f);
+    return colour_fused(base, &tint, 0.9f);
+  }
+  if (name == "Warm") {
+    const Lut b = brightness_lut(1.03f);
+    return apply_luts(base, compose_luts(tint_luts({240, 180, 110}, 0.12f), Luts{b, b, b}));
+  }
+  if (name == "Vivid") {
+    cv::Mat c = colour_fused(base, nullptr, 1.6f, &sum);
+    const Lut k = contrast_lut(mean_from_sum(sum, n), 1.15f);
+    return apply_luts(c, Luts{k, k, k});
+  }
+  if (name == "Film") {
+    const Lut lift = lift_lut(0.06);
+    const Luts pre{lift, lift, lift};
+    cv::Mat c = colour_fused(split_tone_fused(base, &pre, {46, 68, 56}, {250, 236, 208}, 0.14f), nullptr, 0.95f, &sum);
+    const Lut k = contrast_lut(mean_from_sum(sum, n), 1.1f);
+    return apply_luts(c, Luts{k, k, k});
+  }
+  if (name == "Retro") {
+    const Lut lift = lift_lut(0.07);
+    const Luts pre = compose_luts(tint_luts({238, 176, 118}, 0.11f), Luts{lift, lift, lift});
+    const Lut k = contrast_lut(mean_luma_after(base, &pre), 0.95f);
+    const Luts both = compose_luts(pre, Luts{k, k, k});
+    return colour_fused(base, &both, 1.15f);
+  }
+  if (name == "Noir") {
+    cv::Mat grey = autocontrast(luma(base), 3);
+    const int mean = static_cast<int>(cv::mean(grey)[0] + 0.5);   // grey pixels: luma equals the value
+    cv::Mat k;
+    const Lut lut = contrast_lut(mean, 1.35f);
+    cv::LUT(grey, cv::Mat(1, 256, CV_8U, const_cast<uchar*>(lut.data())), k);
+    return grey_to_rgb(k);
+  }
+  if (name == "Fade") {
+    const Lut lift = lift_lut(0.1);
+    const Luts pre{lift, lift, lift};
+    cv::Mat c = colour_fused(base, &pre, 0.85f, &sum);
+    const Lut k = contrast_lut(mean_from_sum(sum, n), 0.94f), b = brightness_lut(1.04f);
+    return apply_luts(c, compose_luts(Luts{k, k, k}, Luts{b, b, b}));
+  }
   if (name == "Dreamy") {
     const int sigma = std::max(2, std::min(base.cols, base.rows) / 110);
-    return colour(brightness(blend(base, gaussian_blur(base, sigma), 0.3f), 1.06f), 1.1f);
+    const Lut b = brightness_lut(1.06f);
+    const Luts pre{b, b, b};
+    return colour_fused(blend(base, gaussian_blur(base, sigma), 0.3f), &pre, 1.1f);
   }
-  if (name == "Sunset") return contrast(colour(_dua_nada(base, {120, 58, 92}, {255, 196, 128}, 0.2), 1.2f), 1.08f);
-  if (name == "Mint") return colour(brightness(_tint(base, {150, 226, 205}, 0.1), 1.05f), 1.05f);
-  if (name == "Candy") return brightness(colour(_tint(base, {255, 168, 200}, 0.11), 1.3f), 1.04f);
-  if (name == "Cyber") return colour(contrast(_dua_nada(base, {18, 92, 116}, {238, 96, 190}, 0.22), 1.15f), 1.12f);
-  if (name == "Clarity") return contrast(sharpness(autocontrast(base, 1), 1.8f), 1.12f);
-  if (name == "Pastel") return _tint(brightness(colour(base, 0.82f), 1.09f), {255, 246, 238}, 0.08);
+  if (name == "Sunset") {
+    cv::Mat c = colour_fused(split_tone_fused(base, nullptr, {120, 58, 92}, {255, 196, 128}, 0.2f), nullptr, 1.2f, &sum);
+    const Lut k = contrast_lut(mean_from_sum(sum, n), 1.08f);
+    return apply_luts(c, Luts{k, k, k});
+  }
+  if (name == "Mint") {
+    const Lut b = brightness_lut(1.05f);
+    const Luts pre = compose_luts(tint_luts({150, 226, 205}, 0.1f), Luts{b, b, b});
+    return colour_fused(base, &pre, 1.05f);
+  }
+  if (name == "Candy") {
+    const Luts tint = tint_luts({255, 168, 200}, 0.11f);
+    const Lut b = brightness_lut(1.04f);
+    return apply_luts(colour_fused(base, &tint, 1.3f), Luts{b, b, b});
+  }
+  if (name == "Cyber") {
+    cv::Mat t = split_tone_fused(base, nullptr, {18, 92, 116}, {238, 96, 190}, 0.22f, &sum);
+    const Lut k = contrast_lut(mean_from_sum(sum, n), 1.15f);
+    const Luts pre{k, k, k};
+    return colour_fused(t, &pre, 1.12f);
+  }
+  if (name == "Clarity") {
+    cv::Mat sharp = sharpness_sum(apply_luts(base, autocontrast_luts(base, 1)), 1.8f, &sum);
+    const Lut k = contrast_lut(mean_from_sum(sum, n), 1.12f);
+    return apply_luts(sharp, Luts{k, k, k});
+  }
+  if (name == "Pastel") {
+    cv::Mat c = colour_fused(base, nullptr, 0.82f);
+    const Lut b = brightness_lut(1.09f);
+    return apply_luts(c, compose_luts(Luts{b, b, b}, tint_luts({255, 246, 238}, 0.08f)));
+  }
   return base;
 }
 
