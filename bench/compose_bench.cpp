@@ -40,12 +40,14 @@ const std::filesystem::path& frame_png() {
 
 const std::filesystem::path& opaque_jpg() {
   static const std::filesystem::path path = [] {
-    auto p = std::filesystem::temp_directory_path() / "tavelune-bench-opaque.jpg";
+    auto p = std::filesystem::temp_directory_path() / "tavelune-bench-opaque-photos.jpg";
     cv::Mat img(1800, 1200, CV_8UC3, cv::Scalar(240, 240, 245));
     cv::RNG rng(2);
     for (int r = 0; r < 2; ++r) {
+      // Photo-like sample pictures (smooth areas and edges), as templates carry.
       cv::Mat sample(760, 1080, CV_8UC3);
       rng.fill(sample, cv::RNG::UNIFORM, 0, 120);
+      cv::GaussianBlur(sample, sample, cv::Size(0, 0), 4);
       sample.copyTo(img(cv::Rect(60, 80 + r * 820, 1080, 760)));
     }
     cv::imwrite(p.string(), img);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <array>
 #include <cmath>
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
@@ -207,7 +208,34 @@ cv::Mat sharpness_sum(const cv::Mat& rgb, float f, double* luma_sum) {
     } else {
       const ushort* b = box.ptr<ushort>(y);
       d[0] = s[0], d[1] = s[1], d[2] = s[2];
-      for (int x = 3; x < (cols - 1) * 3; ++x) {
+      int x = 3;
+      const int end = (cols - 1) * 3;
+#if CV_SIMD128
+      // Eight bytes at a time with the blend's own single-precision steps
+      // (multiply, then add: no fused multiply-add), so the result is the
+      // table's to the bit.
+      const cv::v_float32x4 vf = cv::v_setall_f32(f), zero = cv::v_setzero_f32(), top = cv::v_setall_f32(255.0f);
+      for (; x + 8 <= end; x += 8) {
+        const cv::v_uint16x8 v = cv::v_load_expand(s + x);
+        const cv::v_uint16x8 bx = cv::v_load(b + x);
+        cv::v_uint32x4 v_lo, v_hi, b_lo, b_hi;
+        cv::v_expand(v, v_lo, v_hi);
+        cv::v_expand(bx, b_lo, b_hi);
+        auto lane = [&](const cv::v_uint32x4& vv, const cv::v_uint32x4& bb) {
+          const cv::v_int32x4 vi = cv::v_reinterpret_as_s32(vv);
+          const cv::v_int32x4 num = cv::v_reinterpret_as_s32(bb) + (vi << 2) + cv::v_setall_s32(6);
+          // num / 13 for 0 <= num < 3328, exactly: (num * 5042) >> 16.
+          const cv::v_int32x4 smooth = (num * cv::v_setall_s32(5042)) >> 16;
+          const cv::v_float32x4 sm = cv::v_cvt_f32(smooth);
+          cv::v_float32x4 r = sm + vf * (cv::v_cvt_f32(vi) - sm);
+          r = cv::v_min(cv::v_max(r, zero), top);
+          return cv::v_trunc(r);
+        };
+        const cv::v_int32x4 lo = lane(v_lo, b_lo), hi = lane(v_hi, b_hi);
+        cv::v_pack_u_store(d + x, cv::v_pack(lo, hi));
+      }
+#endif
+      for (; x < end; ++x) {
         const int v = s[x];
         d[x] = t[div13[b[x] + 4 * v] * 256 + v];
       }
@@ -340,22 +368,37 @@ int mean_luma_after(const cv::Mat& rgb, const Luts* pre) {
   return mean_from_sum(static_cast<double>(sum), rgb.total());
 }
 
-cv::Mat colour_fused(const cv::Mat& rgb, const Luts* pre, float f, double* luma_sum) {
-  const auto t = blend_table(f);
-  cv::Mat out(rgb.size(), CV_8UC3);
-  long long sum = 0;
+namespace {
+
+// The pixel loops with the optional steps decided at compile time, so the
+// common cases carry no per-pixel branches.
+template <bool kPre, bool kSum>
+void colour_rows(const cv::Mat& rgb, cv::Mat& out, const Luts* pre, const std::vector<uchar>& t, long long& sum) {
   for (int y = 0; y < rgb.rows; ++y) {
     const uchar* s = rgb.ptr<uchar>(y);
     uchar* d = out.ptr<uchar>(y);
     for (int x = 0; x < rgb.cols; ++x, s += 3, d += 3) {
-      const uchar p[3] = {pre ? (*pre)[0][s[0]] : s[0], pre ? (*pre)[1][s[1]] : s[1], pre ? (*pre)[2][s[2]] : s[2]};
+      uchar p[3] = {s[0], s[1], s[2]};
+      if constexpr (kPre) p[0] = (*pre)[0][p[0]], p[1] = (*pre)[1][p[1]], p[2] = (*pre)[2][p[2]];
       const uchar* row = &t[luma_of(p) * 256];
       d[0] = row[p[0]];
       d[1] = row[p[1]];
       d[2] = row[p[2]];
-      if (luma_sum) sum += luma_of(d);
+      if constexpr (kSum) sum += luma_of(d);
     }
   }
+}
+
+}  // namespace
+
+cv::Mat colour_fused(const cv::Mat& rgb, const Luts* pre, float f, double* luma_sum) {
+  const auto t = blend_table(f);
+  cv::Mat out(rgb.size(), CV_8UC3);
+  long long sum = 0;
+  if (pre && luma_sum) colour_rows<true, true>(rgb, out, pre, t, sum);
+  else if (pre) colour_rows<true, false>(rgb, out, pre, t, sum);
+  else if (luma_sum) colour_rows<false, true>(rgb, out, pre, t, sum);
+  else colour_rows<false, false>(rgb, out, pre, t, sum);
   if (luma_sum) *luma_sum = static_cast<double>(sum);
   return out;
 }

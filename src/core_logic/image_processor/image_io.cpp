@@ -1,4 +1,5 @@
 #include "core_logic/image_processor/image_io.hpp"
+#include "core_logic/image_processor/png_reader.hpp"
 
 #include <fstream>
 #include <opencv2/imgcodecs.hpp>
@@ -91,6 +92,7 @@ bool is_jpeg(const std::vector<uchar>& b) { return b.size() >= 2 && b[0] == 0xFF
 std::optional<LoadedImage> decode(const std::vector<uchar>& bytes, int min_long_side) {
   auto size = header_size(bytes);
   if (!size || too_large(*size)) return std::nullopt;
+  if (auto png = read_png_fast(bytes); png && png->pixels.size() == *size) return LoadedImage{png->pixels, png->has_alpha};
   int flags = cv::IMREAD_UNCHANGED;
   int factor = 1;
   if (min_long_side > 0 && is_jpeg(bytes)) {
