@@ -6,6 +6,7 @@
 
 #include "app/photo_booth_app.hpp"
 #include "app/run_async.hpp"
+#include "core_logic/format_number.hpp"
 #include "core_logic/diag.hpp"
 #include "core_logic/host.hpp"
 #include "core_logic/paths.hpp"
@@ -33,12 +34,6 @@ std::optional<long long> int_value(const Record& v) {
     }
   }
   return std::nullopt;
-}
-
-std::string whole_mm(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.0f", v);
-  return buf;
 }
 
 }  // namespace
@@ -193,7 +188,7 @@ Record PhotoBoothApp::hardware_snapshot(bool paksa) {
     if (!key.empty()) {
       const auto colon = key.find(':');
       paper = colon == std::string::npos ? key : key.substr(colon + 1);
-      if (w != 0 && hh != 0) paper += " " + whole_mm(w) + "x" + whole_mm(hh) + "mm";
+      if (w != 0 && hh != 0) paper += " " + fixed(w, 0) + "x" + fixed(hh, 0) + "mm";
     } else if (const long long id = int_or(config_data, "paper_id", 0); id && !printer_name.empty()) {
       for (const auto& p : printer::paper_sizes(printer_name))
         if (p.code == id) paper = p.name;

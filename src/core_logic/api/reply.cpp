@@ -1,31 +1,13 @@
 #include "core_logic/api/reply.hpp"
 
 #include "core_logic/api/api_error.hpp"
+#include "core_logic/json_depth.hpp"
 
 namespace tavelune::api {
 namespace {
 
 // Nesting deeper than this is not a reply any server of ours sends.
 constexpr int MAX_DEPTH = 64;
-
-bool too_deep(const std::string& body) {
-  int depth = 0;
-  bool in_string = false, escaped = false;
-  for (char c : body) {
-    if (in_string) {
-      if (escaped) escaped = false;
-      else if (c == '\\') escaped = true;
-      else if (c == '"') in_string = false;
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > MAX_DEPTH) return true;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return false;
-}
 
 std::optional<std::string> text_field(const Record& reply, const char* key) {
   const Record* v = find_key(reply, key);
@@ -43,7 +25,7 @@ Record judge_reply(long http_status, const std::string& body) {
   const int status = static_cast<int>(http_status);
   Record reply;
   bool parsed = false;
-  if (!too_deep(body)) {
+  if (!json_nesting_exceeds(body, MAX_DEPTH)) {
     try {
       reply = Record::parse(body);
       parsed = true;

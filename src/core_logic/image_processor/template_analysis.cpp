@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "core_logic/image_processor/image_io.hpp"
+#include "core_logic/json_depth.hpp"
 #include "core_logic/image_processor/resample.hpp"
 
 namespace tavelune::imaging {
@@ -53,24 +54,6 @@ void cache_put(const CacheKey& key, const std::optional<std::vector<Slot>>& valu
 }
 
 // ---- slots JSON ------------------------------------------------------------
-
-bool nesting_too_deep(const std::string& text) {
-  int depth = 0;
-  bool in_string = false, escaped = false;
-  for (char c : text) {
-    if (in_string) {
-      if (escaped) escaped = false;
-      else if (c == '\\') escaped = true;
-      else if (c == '"') in_string = false;
-      continue;
-    }
-    if (c == '"') in_string = true;
-    else if (c == '[' || c == '{') {
-      if (++depth > MAX_JSON_DEPTH) return true;
-    } else if (c == ']' || c == '}') --depth;
-  }
-  return false;
-}
 
 // A window number: a finite number of sane size, or text that reads as one.
 std::optional<double> slot_number(const Record& v) {
@@ -214,7 +197,7 @@ std::optional<std::vector<SlotN>> slots_from_json(const Record& raw) {
   if (raw.is_string()) {
     const std::string& text = raw.get_ref<const std::string&>();
     if (text.empty()) return std::nullopt;
-    if (nesting_too_deep(text)) return std::nullopt;
+    if (json_nesting_exceeds(text, MAX_JSON_DEPTH)) return std::nullopt;
     try {
       parsed = Record::parse(text);
     } catch (const std::exception&) {

@@ -4,14 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core_logic/format_number.hpp"
+
 namespace tavelune::printer {
 namespace {
-
-std::string whole_mm(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.0f", v);
-  return buf;
-}
 
 bool close_to(const DriverPaper& p, double w, double h) {
   if (p.w_mm <= 0 || p.h_mm <= 0) return false;
@@ -37,8 +33,8 @@ std::string fit_reason(double w, double h, const PaperLimits& l) {
   const double s = std::min(w, h), g = std::max(w, h);
   const double min_s = std::min(l.min_w, l.min_h), min_g = std::max(l.min_w, l.min_h);
   const double max_s = std::min(l.max_w, l.max_h), max_g = std::max(l.max_w, l.max_h);
-  if (s < min_s - 0.5 || g < min_g - 0.5) return "lebih kecil dari batas printer (" + whole_mm(l.min_w) + "x" + whole_mm(l.min_h) + " mm)";
-  if (s > max_s + 0.5 || g > max_g + 0.5) return "lebih besar dari batas printer (" + whole_mm(l.max_w) + "x" + whole_mm(l.max_h) + " mm)";
+  if (s < min_s - 0.5 || g < min_g - 0.5) return "lebih kecil dari batas printer (" + fixed(l.min_w, 0) + "x" + fixed(l.min_h, 0) + " mm)";
+  if (s > max_s + 0.5 || g > max_g + 0.5) return "lebih besar dari batas printer (" + fixed(l.max_w, 0) + "x" + fixed(l.max_h, 0) + " mm)";
   return {};
 }
 
@@ -53,7 +49,7 @@ std::vector<PaperOption> paper_options(const std::vector<DriverPaper>& papers, c
         break;
       }
     const std::string reason = fit_reason(s.w_mm, s.h_mm, limits);
-    out.push_back({std::string("foto:") + s.name, std::string(s.name) + " - " + whole_mm(s.w_mm) + "x" + whole_mm(s.h_mm) + " mm",
+    out.push_back({std::string("foto:") + s.name, std::string(s.name) + " - " + fixed(s.w_mm, 0) + "x" + fixed(s.h_mm, 0) + " mm",
                    match ? match->name : s.note, match ? match->code : 0, s.w_mm, s.h_mm, reason.empty(), reason,
                    match ? "driver" : "kustom"});
     if (match) taken.push_back(match->code);
@@ -61,7 +57,7 @@ std::vector<PaperOption> paper_options(const std::vector<DriverPaper>& papers, c
   for (const auto& p : papers) {
     if (std::find(taken.begin(), taken.end(), p.code) != taken.end()) continue;
     std::string label = p.name;
-    if (p.w_mm > 0) label += " - " + whole_mm(p.w_mm) + "x" + whole_mm(p.h_mm) + " mm";
+    if (p.w_mm > 0) label += " - " + fixed(p.w_mm, 0) + "x" + fixed(p.h_mm, 0) + " mm";
     out.push_back({"driver:" + std::to_string(p.code), label, "ukuran bawaan driver", p.code, p.w_mm, p.h_mm, true, "", "driver"});
   }
   return out;

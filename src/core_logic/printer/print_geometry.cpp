@@ -1,16 +1,14 @@
 #include "core_logic/printer/print_geometry.hpp"
 
+#include "core_logic/format_number.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 namespace tavelune::printer {
 
-std::string one_decimal(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.1f", v);
-  return buf;
-}
+std::string one_decimal(double v) { return fixed(v, 1); }
 
 Record MarginRecord::to_record() const {
   return {{"ok", ok},

@@ -1,3 +1,4 @@
+#include "core_logic/format_number.hpp"
 #include "core_logic/printer/printer_handler.hpp"
 
 #include <cmath>
@@ -23,12 +24,6 @@ std::string kind_of(const std::exception& e) {
   if (dynamic_cast<const std::system_error*>(&e)) return "OSError";
   if (dynamic_cast<const std::invalid_argument*>(&e)) return "ValueError";
   return "RuntimeError";
-}
-
-std::string whole(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.0f", v);
-  return buf;
 }
 
 std::optional<std::string> resolve(PrinterBackend& b, const std::string& name) {
@@ -158,8 +153,8 @@ PaperCheck cek_kertas(const std::optional<PaperOption>& opsi, const std::string&
   auto near = [](double a, double b) { return std::fabs(a - b) <= 3.0; };
   const auto [w, h] = r.didapat;
   r.diterima = (near(w, r.diminta.first) && near(h, r.diminta.second)) || (near(w, r.diminta.second) && near(h, r.diminta.first));
-  r.pesan = r.diterima ? "Kertas " + whole(w) + "x" + whole(h) + " mm diterima driver. " + m.pesan
-                       : "Driver TIDAK menerima ukuran ini - yang dipakai justru " + whole(w) + "x" + whole(h) +
+  r.pesan = r.diterima ? "Kertas " + fixed(w, 0) + "x" + fixed(h, 0) + " mm diterima driver. " + m.pesan
+                       : "Driver TIDAK menerima ukuran ini - yang dipakai justru " + fixed(w, 0) + "x" + fixed(h, 0) +
                              " mm. Tambahkan ukuran kustom lewat 'Printer Properties > Custom Paper Size' di Windows, atau pilih ukuran bawaan driver.";
   return r;
 }
@@ -262,7 +257,7 @@ PrintResult test_page(PrintRequest q) {
   if (q.paper_id && *q.paper_id)
     for (const auto& p : paper_sizes(*printer))
       if (p.code == *q.paper_id) {
-        paper_line = "Kertas: " + p.name + " (" + whole(p.w_mm) + "x" + whole(p.h_mm) + " mm)";
+        paper_line = "Kertas: " + p.name + " (" + fixed(p.w_mm, 0) + "x" + fixed(p.h_mm, 0) + " mm)";
         break;
       }
   const cv::Mat page = draw_test_page(*printer, paper_line);
