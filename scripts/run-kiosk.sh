@@ -16,7 +16,7 @@ fi
 # No printer on this machine: a private CUPS with one PDF queue; prints land
 # in build/demo-cups/out/Tavelune_PDF.pdf.
 cups_dir=""
-if ! lpstat -d 2>/dev/null | grep -q 'system default destination'; then
+if ! lpstat -d 2>/dev/null | grep -q '^system default destination:'; then
   cups_dir="$build_dir/demo-cups"
   "$root/scripts/private-cups.sh" start "$cups_dir" --demo
   export CUPS_SERVER="$cups_dir/cups.sock"
@@ -26,7 +26,6 @@ sim_pid=""
 if ! (exec 3<>/dev/tcp/127.0.0.1/8787) 2>/dev/null; then
   "$build_dir/tools/admin_sim/tavelune-admin-sim" --port 8787 &
   sim_pid=$!
-  :
   sleep 0.5
 fi
 
@@ -35,4 +34,11 @@ cleanup() {
   [ -n "$cups_dir" ] && "$root/scripts/private-cups.sh" stop "$cups_dir" || true
 }
 trap cleanup EXIT
-KIOSK_WINDOWED=1 "$build_dir/src/app/tavelune-kiosk" "$@"
+KIOSK_WINDOWED=1 "$build_dir/src/app/tavelune-kiosk" "$@" &
+kiosk_pid=$!
+# Ctrl+C or a stop request reaches the kiosk, which closes normally.
+trap 'kill -TERM "$kiosk_pid" 2>/dev/null || true' TERM INT
+status=0
+wait "$kiosk_pid" || status=$?
+if kill -0 "$kiosk_pid" 2>/dev/null; then wait "$kiosk_pid" || status=$?; fi
+exit "$status"
