@@ -213,7 +213,10 @@ void PhotoBoothApp::refresh_current_frame() {
     run_hook(page->page_key(), "redraw_ui", [&] { page->redraw_ui(); });
 }
 
-void PhotoBoothApp::request_inspector() { diag("inspector", "panel inspector belum tersedia"); }
+void PhotoBoothApp::request_inspector() {
+  ++inspector_requests;
+  diag("inspector", "panel inspector belum tersedia");
+}
 
 void PhotoBoothApp::persist_screen_configs() {
   config_data["screen_configs"] = screen_configs;

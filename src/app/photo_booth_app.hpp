@@ -70,6 +70,7 @@ class PhotoBoothApp : public QWidget {
   void refresh_current_frame();
 
   void request_inspector();
+  int inspector_requests = 0;   // how often the inspector was asked for
   void persist_screen_configs();
 
   // --- customer session ---

@@ -1,7 +1,17 @@
 #include "ui_screens/kiosk_page.hpp"
 
+#include <chrono>
+#include <filesystem>
+
 #include <QLabel>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <cmath>
+#include <opencv2/imgproc.hpp>
+
+#include "core_logic/diag.hpp"
+#include "core_logic/image_processor/image_io.hpp"
+#include "core_logic/image_processor/resample.hpp"
 
 #include "app/photo_booth_app.hpp"
 #include "ui_screens/page_config.hpp"
@@ -16,6 +26,131 @@ KioskPage::KioskPage(std::string page_key, QWidget* parent, PhotoBoothApp& app)
   QPalette pal = palette();
   pal.setColor(QPalette::Window, QColor(theme::BG));
   setPalette(pal);
+  resize_timer_ = new QTimer(this);
+  resize_timer_->setSingleShot(true);
+  connect(resize_timer_, &QTimer::timeout, this, [this] {
+    if (sedang_tampil()) {
+      gambar_tertunda = false;
+      gambar_ulang_penuh();
+    } else {
+      gambar_tertunda = true;
+    }
+  });
+  hold_timer_ = new QTimer(this);
+  hold_timer_->setSingleShot(true);
+  connect(hold_timer_, &QTimer::timeout, this, [this] { hold_step(); });
+}
+
+void KioskPage::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  saat_ukuran_berubah();
+}
+
+void KioskPage::saat_ukuran_berubah(int delay_ms) { resize_timer_->start(delay_ms); }
+
+void KioskPage::sync_background(bool force) {
+  std::optional<std::string> path = app_.custom_bg_path;
+  if (path && path->empty()) path.reset();
+  if (!force && bg_loaded_ && path == bg_source_) return;
+  bg_loaded_ = true;
+  bg_source_ = path;
+  bg_picture_.release();
+  bg_crop_.release();
+  bg_crop_size_ = {};
+  plain_bg_.release();
+  if (!path) return;
+  auto img = imaging::load_image(*path);
+  if (!img) {
+    diag("latar", "gagal memuat " + *path + ": " + "file tidak terbaca sebagai gambar");
+    return;
+  }
+  if (img->has_alpha) cv::cvtColor(img->pixels, bg_picture_, cv::COLOR_RGBA2RGB);
+  else bg_picture_ = img->pixels;
+}
+
+cv::Mat KioskPage::background_pil(int w, int h) {
+  sync_background(false);
+  w = std::max(1, w);
+  h = std::max(1, h);
+  if (bg_picture_.empty()) {
+    // A plain page colour until the decorative background is drawn here.
+    if (plain_bg_.size() != cv::Size(w, h)) {
+      const QColor c(theme::BG);
+      plain_bg_ = cv::Mat(h, w, CV_8UC3, cv::Scalar(c.red(), c.green(), c.blue()));
+    }
+    return plain_bg_;
+  }
+  if (bg_crop_.empty() || bg_crop_size_ != cv::Size(w, h)) {
+    const double scale = std::max(static_cast<double>(w) / bg_picture_.cols, static_cast<double>(h) / bg_picture_.rows);
+    const cv::Size scaled(std::max(1, static_cast<int>(std::floor(bg_picture_.cols * scale))),
+                          std::max(1, static_cast<int>(std::floor(bg_picture_.rows * scale))));
+    cv::Mat big = imaging::resample(bg_picture_, scaled, imaging::Resample::Bilinear);
+    const int left = (scaled.width - w) / 2, top = (scaled.height - h) / 2;
+    bg_crop_ = big(cv::Rect(std::max(0, left), std::max(0, top), std::min(w, scaled.width), std::min(h, scaled.height))).clone();
+    bg_crop_size_ = {w, h};
+  }
+  return bg_crop_;
+}
+
+std::string KioskPage::tanda_latar(int w, int h) const {
+  std::optional<std::string> path = app_.custom_bg_path;
+  const std::string size = "|" + std::to_string(w) + "|" + std::to_string(h);
+  if (path && !path->empty()) {
+    std::error_code ec;
+    const auto mtime = std::filesystem::last_write_time(*path, ec);
+    const auto bytes = ec ? 0 : std::filesystem::file_size(*path, ec);
+    const long long secs = ec ? 0 : std::chrono::duration_cast<std::chrono::seconds>(mtime.time_since_epoch()).count();
+    return *path + "|" + std::to_string(ec ? 0 : secs) + "|" + std::to_string(ec ? 0 : bytes) + size;
+  }
+  const Record* cfg = find_key(app_.screen_configs, page_key_);
+  std::string accent = cfg ? text_or(*cfg, "color", "") : "";
+  if (accent.empty()) accent = theme::ACCENT;
+  return "gradasi:" + accent + "|0|0" + size;
+}
+
+void KioskPage::apply_global_settings_base() {
+  sync_background(true);
+  redraw_ui();
+}
+
+double KioskPage::hold_seconds() const {
+  const Record* v = find_key(app_.config_data, "inspector_hold_seconds");
+  if (!v) return 5.0;
+  auto n = as_number(*v);
+  if (!n) return 5.0;
+  return std::max(1.0, *n);
+}
+
+void KioskPage::hold_mulai() {
+  hold_batal(false);
+  hold_clock_.start();
+  is_holding_settings = true;
+  hold_progress = 0.0;
+  hold_step();
+}
+
+void KioskPage::hold_step() {
+  if (!is_holding_settings) return;
+  hold_progress = std::min(1.0, hold_clock_.elapsed() / 1000.0 / hold_seconds());
+  if (hold_progress >= 1.0) {
+    hold_batal(true);
+    app_.request_inspector();
+    return;
+  }
+  hold_redraw();
+  hold_timer_->start(60);
+}
+
+void KioskPage::hold_batal(bool redraw) {
+  hold_timer_->stop();
+  hold_clock_.invalidate();
+  is_holding_settings = false;
+  hold_progress = 0.0;
+  if (redraw) hold_redraw();
+}
+
+int KioskPage::hold_sisa() const {
+  return std::max(1, static_cast<int>(std::ceil(hold_seconds() * (1.0 - std::min(1.0, hold_progress)))));
 }
 
 int KioskPage::timer_seconds() const {

@@ -1,10 +1,14 @@
 #pragma once
+#include <QElapsedTimer>
 #include <QWidget>
+#include <opencv2/core.hpp>
+#include <optional>
 #include <string>
 
 #include "core_logic/record.hpp"
 
 class QLabel;
+class QTimer;
 
 namespace tavelune {
 
@@ -28,7 +32,7 @@ class KioskPage : public QWidget {
   virtual void begin_edit() {}
   virtual void end_edit() {}
   virtual void apply_style() {}
-  virtual void apply_global_settings() {}
+  virtual void apply_global_settings() { apply_global_settings_base(); }
   // Screen time limit in seconds (0 = none): the record's `timer`, else the
   // page's default.
   virtual int timer_seconds() const;
@@ -48,14 +52,50 @@ class KioskPage : public QWidget {
   // Clears the pending flag and redraws everything.
   void gambar_ulang_penuh();
 
+  // (Re)starts the resize debounce: the shown page redraws once when size
+  // changes settle; a hidden page only notes that it needs a redraw.
+  void saat_ukuran_berubah(int delay_ms = 70);
+
+  // The page background at w × h: the shared picture cover-cropped (the very
+  // same image for repeated calls at one size), or the plain page colour when
+  // there is no usable picture. RGB.
+  cv::Mat background_pil(int w, int h);
+  // A signature of the background content at that size, for cache keys.
+  std::string tanda_latar(int w, int h) const;
+  // Reloads the background source and redraws.
+  virtual void apply_global_settings_base();
+
+  // The corner hold that opens the inspector, measured on the monotonic clock.
+  double hold_seconds() const;
+  void hold_mulai();
+  void hold_batal(bool redraw = true);
+  int hold_sisa() const;
+  virtual void hold_redraw() { redraw_ui(); }
+  bool is_holding_settings = false;
+  double hold_progress = 0.0;
+
   // Set while a redraw waits for the page to be shown or for idle time.
   bool gambar_tertunda = false;
 
  protected:
+  void resizeEvent(QResizeEvent* event) override;
   PhotoBoothApp& app_;
 
  private:
+  void sync_background(bool force);
+  void hold_step();
+
   std::string page_key_;
+  QTimer* resize_timer_ = nullptr;
+  QTimer* hold_timer_ = nullptr;
+  QElapsedTimer hold_clock_;
+  // Background source and its decoded and cropped forms.
+  std::optional<std::string> bg_source_;
+  bool bg_loaded_ = false;
+  cv::Mat bg_picture_;
+  cv::Mat bg_crop_;
+  cv::Size bg_crop_size_;
+  cv::Mat plain_bg_;
 };
 
 // Stand-in for a screen that only shows its name.
