@@ -20,7 +20,10 @@
 namespace tavelune {
 
 KioskPage::KioskPage(std::string page_key, QWidget* parent, PhotoBoothApp& app)
-    : QWidget(parent), app_(app), page_key_(std::move(page_key)) {
+    : QWidget(parent),
+      EditableScreen(page_key, app.screen_configs, [this] { redraw_ui(); }, [] { return theme::family(); }),
+      app_(app),
+      page_key_(std::move(page_key)) {
   setObjectName(QString::fromStdString(page_key_));
   setAutoFillBackground(true);
   QPalette pal = palette();
@@ -39,6 +42,18 @@ KioskPage::KioskPage(std::string page_key, QWidget* parent, PhotoBoothApp& app)
   hold_timer_ = new QTimer(this);
   hold_timer_->setSingleShot(true);
   connect(hold_timer_, &QTimer::timeout, this, [this] { hold_step(); });
+}
+
+void KioskPage::apply_style() {
+  Record& cfg = page_config();
+  std::string family = text_or(cfg, "font", "");
+  if (family.empty()) family = theme::family();
+  std::string accent = text_or(cfg, "color", "");
+  if (accent.empty()) accent = theme::ACCENT;
+  restyle_fonts(this, family, number_or(cfg, "font_scale", 1.0));
+  restyle_accent(this, accent);
+  redraw_ui();
+  refresh_handles();
 }
 
 void KioskPage::resizeEvent(QResizeEvent* event) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core_logic/record.hpp"
+#include "ui_screens/editable.hpp"
 
 class QLabel;
 class QTimer;
@@ -16,7 +17,7 @@ class PhotoBoothApp;
 
 // Base of every kiosk screen. The controller drives a screen only through these
 // hooks; a screen overrides the ones it needs.
-class KioskPage : public QWidget {
+class KioskPage : public QWidget, public EditableScreen {
   Q_OBJECT
  public:
   KioskPage(std::string page_key, QWidget* parent, PhotoBoothApp& app);
@@ -31,7 +32,8 @@ class KioskPage : public QWidget {
   virtual void redraw_background() {}
   virtual void begin_edit() {}
   virtual void end_edit() {}
-  virtual void apply_style() {}
+  // Fonts, text scale and accent of the page record on every widget, then a redraw.
+  virtual void apply_style();
   virtual void apply_global_settings() { apply_global_settings_base(); }
   // Screen time limit in seconds (0 = none): the record's `timer`, else the
   // page's default.

@@ -75,7 +75,7 @@ TEST(Controller, StartsOnConnectPageWhenUnpairedAndWritesTheFile) {
 TEST(Controller, PairedKioskStartsOnTapToStartAndMigratesStoredPages) {
   test::TempAppDir dir;
   write_paired_config(dir, {{"screen_configs",
-                             {{"TapToStartPage", {{"pos", {10, 20}}}}, {"OldPage", {{"color", "#000000"}}}}},
+                             {{"TapToStartPage", {{"pos", {10, 20}}, {"pos_v", 4}}}, {"OldPage", {{"color", "#000000"}}}}},
                             {"custom_bg_path", "/no/such/picture.png"},
                             {"camera_width", 0}});
   Kiosk k;
