@@ -14,6 +14,7 @@
 #include "core_logic/image_processor/resample.hpp"
 
 #include "app/photo_booth_app.hpp"
+#include "ui_screens/edit_handle.hpp"
 #include "ui_screens/page_config.hpp"
 #include "ui_screens/theme.hpp"
 
@@ -54,6 +55,128 @@ void KioskPage::apply_style() {
   restyle_accent(this, accent);
   redraw_ui();
   refresh_handles();
+}
+
+namespace {
+
+Qt::CursorShape dot_cursor(const std::string& dot) {
+  if (dot == "nw" || dot == "se") return Qt::SizeFDiagCursor;
+  if (dot == "ne" || dot == "sw") return Qt::SizeBDiagCursor;
+  if (dot == "n" || dot == "s") return Qt::SizeVerCursor;
+  if (dot == "w" || dot == "e") return Qt::SizeHorCursor;
+  return Qt::SizeAllCursor;
+}
+
+}  // namespace
+
+void KioskPage::begin_edit() {
+  end_edit();
+  for (const auto& e : editables()) {
+    Handles h;
+    auto* move = new EditHandle(this);
+    move->setText(QString::fromStdString("\u2725 " + e.label));
+    QFont f(QString::fromStdString(theme::family()), 10, QFont::Bold);
+    move->setFont(f);
+    move->setStyleSheet(QString("color: %1; background: %2; border-radius: 8px; padding: 2px 6px;").arg(theme::WHITE, theme::INFO));
+    move->setCursor(Qt::SizeAllCursor);
+    move->adjustSize();
+    const std::string key = e.key;
+    move->on_drag = [this, key](int dx, int dy) { move_editable(key, dx, dy); };
+    move->on_release = [this] { app_.persist_screen_configs(); };
+    move->show();
+    h.move = move;
+    if (e.resizable) {
+      for (const auto& d : pages::DIRS) {
+        auto* dot = new EditHandle(this);
+        dot->setFixedSize(pages::DOT, pages::DOT);
+        dot->setStyleSheet(QString("background: %1; border: 2px solid %2; border-radius: 6px;").arg(theme::WHITE, theme::INFO));
+        dot->setCursor(dot_cursor(d.dot));
+        const std::string name = d.dot;
+        dot->on_drag = [this, key, name](int dx, int dy) { resize_dir(key, name, dx, dy); };
+        dot->on_release = [this] { app_.persist_screen_configs(); };
+        dot->show();
+        h.dots.emplace_back(name, dot);
+      }
+      if (e.rotatable) {
+        auto* rot = new EditHandle(this);
+        rot->setText(QString::fromUtf8("\u27F3"));
+        rot->setAlignment(Qt::AlignCenter);
+        rot->setFixedSize(26, 26);
+        rot->setFont(QFont(QString::fromStdString(theme::family()), 13, QFont::Bold));
+        rot->setStyleSheet(QString("color: %1; background: %2; border-radius: 13px;").arg(theme::INFO, theme::WHITE));
+        rot->setCursor(Qt::ClosedHandCursor);
+        rot->on_drag = [this, key](int dx, int) { rotate_editable(key, dx); };
+        rot->on_release = [this] { app_.persist_screen_configs(); };
+        rot->on_double_click = [this, key] { set_rotation(key, 0); };
+        rot->show();
+        h.rotate = rot;
+      }
+    }
+    handles_[key] = h;
+  }
+  refresh_handles();
+}
+
+void KioskPage::end_edit() {
+  for (auto& [key, h] : handles_) {
+    delete h.move;
+    for (auto& [name, dot] : h.dots) delete dot;
+    delete h.rotate;
+  }
+  handles_.clear();
+}
+
+void KioskPage::refresh_handles() {
+  for (const auto& e : editables()) {
+    auto it = handles_.find(e.key);
+    if (it == handles_.end() || !it->second.move) continue;
+    Handles& h = it->second;
+    auto hide_all = [&] {
+      h.move->hide();
+      for (auto& [n, d] : h.dots) d->hide();
+      if (h.rotate) h.rotate->hide();
+    };
+    if (!is_visible(e.key)) {
+      hide_all();
+      continue;
+    }
+    std::optional<QRectF> box;
+    if (e.widget) box = QRectF(e.widget->geometry());
+    else if (auto r = recorded_box(e.key)) box = r;
+    else if (e.anchor_fn) {
+      auto [ax, ay] = e.anchor_fn();
+      box = QRectF(ax, ay, 0, 0);
+    }
+    if (!box) continue;
+    const double x = box->x(), y = box->y(), w = box->width(), hh = box->height();
+    h.move->move(static_cast<int>(std::max(0.0, x)), static_cast<int>(std::max(0.0, y - 26)));
+    h.move->show();
+    h.move->raise();
+    const bool sized = w > 0 || hh > 0;
+    for (auto& [name, dot] : h.dots) {
+      if (!sized) {
+        dot->hide();
+        continue;
+      }
+      double sx = x, sy = y;
+      if (name.find('e') != std::string::npos) sx = x + w;
+      else if (name.find('w') == std::string::npos) sx = x + w / 2;
+      if (name.find('s') != std::string::npos) sy = y + hh;
+      else if (name.find('n') == std::string::npos) sy = y + hh / 2;
+      dot->move(static_cast<int>(sx - 6.5), static_cast<int>(sy - 6.5));
+      dot->show();
+      dot->raise();
+    }
+    if (h.rotate) {
+      if (sized) {
+        h.rotate->move(static_cast<int>(x + w / 2 - 13), static_cast<int>(std::max(0.0, y - 44)));
+        h.rotate->show();
+        h.rotate->raise();
+      } else {
+        h.rotate->hide();
+      }
+    }
+  }
 }
 
 void KioskPage::resizeEvent(QResizeEvent* event) {

@@ -3,7 +3,9 @@
 #include <QWidget>
 #include <opencv2/core.hpp>
 #include <optional>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "core_logic/record.hpp"
 #include "ui_screens/editable.hpp"
@@ -30,8 +32,11 @@ class KioskPage : public QWidget, public EditableScreen {
   // refresh the background.
   virtual void redraw_ui() { redraw_background(); }
   virtual void redraw_background() {}
-  virtual void begin_edit() {}
-  virtual void end_edit() {}
+  // Edit mode: a move handle per element, eight dots for resizable ones and
+  // a rotation handle for resizable and rotatable ones.
+  virtual void begin_edit();
+  virtual void end_edit();
+  void refresh_handles_now() { refresh_handles(); }
   // Fonts, text scale and accent of the page record on every widget, then a redraw.
   virtual void apply_style();
   virtual void apply_global_settings() { apply_global_settings_base(); }
@@ -80,6 +85,7 @@ class KioskPage : public QWidget, public EditableScreen {
   bool gambar_tertunda = false;
 
  protected:
+  void refresh_handles() override;
   void resizeEvent(QResizeEvent* event) override;
   PhotoBoothApp& app_;
 
@@ -87,6 +93,12 @@ class KioskPage : public QWidget, public EditableScreen {
   void sync_background(bool force);
   void hold_step();
 
+  struct Handles {
+    QWidget* move = nullptr;
+    std::vector<std::pair<std::string, QWidget*>> dots;
+    QWidget* rotate = nullptr;
+  };
+  std::map<std::string, Handles> handles_;
   std::string page_key_;
   QTimer* resize_timer_ = nullptr;
   QTimer* hold_timer_ = nullptr;

@@ -5,6 +5,7 @@
 
 #include "app/photo_booth_app.hpp"
 #include "support/temp_app_dir.hpp"
+#include "ui_screens/edit_handle.hpp"
 #include "ui_screens/kiosk_page.hpp"
 
 namespace tavelune {
@@ -114,6 +115,43 @@ TEST(KioskPageBase, HoldGesture) {
   EXPECT_EQ(page.seen_sisa.front(), 1);
   for (int s : page.seen_sisa) EXPECT_GE(s, 1);
   EXPECT_FALSE(page.is_holding_settings);
+}
+
+}  // namespace
+}  // namespace tavelune
+
+namespace tavelune {
+namespace {
+
+TEST(KioskPageBase, EditHandlesFollowTheElements) {
+  test::TempAppDir dir;
+  PageKiosk k;
+  auto& page = k.page("TapToStartPage");
+  page.resize(800, 600);
+  page.register_editable({"button", "Tombol", nullptr, {}, true, true, true});
+  page.register_editable({"title", "Judul", nullptr, [] { return std::pair{40.0, 30.0}; }, false, true, false});
+  page.box("button", 100, 200, 300, 100);
+  page.begin_edit();
+  auto handles = page.findChildren<EditHandle*>();
+  ASSERT_EQ(handles.size(), 1u + 8u + 1u + 1u);
+  auto by_text = [&](const QString& prefix) -> EditHandle* {
+    for (auto* h : handles)
+      if (h->text().startsWith(prefix)) return h;
+    return nullptr;
+  };
+  EditHandle* move = by_text(QString::fromUtf8("\u2725 Tombol"));
+  ASSERT_TRUE(move);
+  EXPECT_EQ(move->pos(), QPoint(100, 174));
+  EXPECT_EQ(by_text(QString::fromUtf8("\u2725 Judul"))->pos(), QPoint(40, 4));
+  // Dragging the move handle moves the element; the handles follow the new box.
+  move->on_drag(10, 5);
+  page.box("button", 100, 200, 300, 100);
+  page.refresh_handles_now();
+  EXPECT_EQ(move->pos(), QPoint(110, 179));
+  page.set_visible("button", false);
+  EXPECT_FALSE(move->isVisible());
+  page.end_edit();
+  EXPECT_TRUE(page.findChildren<EditHandle*>().empty());
 }
 
 }  // namespace
