@@ -157,18 +157,15 @@ void EditableScreen::set_visible(const std::string& key, bool visible) {
 }
 
 void EditableScreen::rotate_editable(const std::string& key, double delta) {
-  Record& cfg = page_config();
-  if (!cfg.contains("rot") || !cfg["rot"].is_object()) cfg["rot"] = Record::object();
-  cfg["rot"][key] = std::round(mod360(rotation(key) + delta) * 10) / 10;
-  mark_local();
-  if (redraw_) redraw_();
-  refresh_handles();
+  store_rotation(key, std::round(mod360(rotation(key) + delta) * 10) / 10);
 }
 
-void EditableScreen::set_rotation(const std::string& key, double degrees) {
+void EditableScreen::set_rotation(const std::string& key, double degrees) { store_rotation(key, mod360(degrees)); }
+
+void EditableScreen::store_rotation(const std::string& key, double degrees) {
   Record& cfg = page_config();
   if (!cfg.contains("rot") || !cfg["rot"].is_object()) cfg["rot"] = Record::object();
-  cfg["rot"][key] = mod360(degrees);
+  cfg["rot"][key] = degrees;
   mark_local();
   if (redraw_) redraw_();
   refresh_handles();

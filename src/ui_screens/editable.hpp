@@ -71,6 +71,7 @@ class EditableScreen {
  protected:
   virtual void refresh_handles() {}
   void mark_local();
+  void store_rotation(const std::string& key, double degrees);
 
  private:
   std::string page_key_;
