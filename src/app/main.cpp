@@ -1,9 +1,13 @@
 #include <QApplication>
 #include <QPalette>
 #include <QStyleFactory>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <optional>
 
 #include "app/photo_booth_app.hpp"
+#include "app/screenshot_mode.hpp"
 #include "app/shutdown_signals.hpp"
 #include "core_logic/diag.hpp"
 #include "core_logic/log.hpp"
@@ -40,8 +44,18 @@ int main(int argc, char** argv) {
   if (siapkan_log()) tulis_banner_mulai();
   buat_folder_kerja();
 
+  std::optional<ScreenshotRequest> shot;
+  try {
+    shot = parse_screenshot_args(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "error: %s\n", e.what());
+    return 2;
+  }
+  if (shot && !std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
   QApplication qt_app(argc, argv);
   use_light_appearance(qt_app);
+  if (shot) return take_screenshot(*shot);
   sound::set_player(std::make_shared<platform::QtSoundPlayer>());
   printer::set_backend(os::make_system_printer_backend());
 

@@ -1,0 +1,68 @@
+#include "app/screenshot_mode.hpp"
+
+#include <QApplication>
+#include <QPixmap>
+#include <QTest>
+#include <iostream>
+#include <stdexcept>
+
+#include "app/photo_booth_app.hpp"
+#include "ui_screens/page_config.hpp"
+
+namespace tavelune {
+
+std::optional<ScreenshotRequest> parse_screenshot_args(const std::vector<std::string>& args) {
+  auto it = std::find(args.begin(), args.end(), "--screenshot");
+  if (it == args.end()) return std::nullopt;
+  ScreenshotRequest r;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= args.size()) throw std::invalid_argument(a + " needs a value");
+      return args[++i];
+    };
+    if (a == "--screenshot") r.page = value();
+    else if (a == "--out") r.out = value();
+    else if (a == "--session") r.session_json = value();
+    else if (a == "--edit") r.edit_mode = true;
+    else if (a == "--size") {
+      const std::string v = value();
+      const auto x = v.find('x');
+      try {
+        r.width = std::stoi(v.substr(0, x));
+        r.height = std::stoi(v.substr(x + 1));
+      } catch (const std::exception&) {
+        throw std::invalid_argument("--size wants WxH");
+      }
+      if (x == std::string::npos || r.width < 50 || r.height < 50 || r.width > 7680 || r.height > 4320)
+        throw std::invalid_argument("--size wants WxH between 50x50 and 7680x4320");
+    }
+  }
+  if (!pages::is_page(r.page)) throw std::invalid_argument("unknown page '" + r.page + "'");
+  if (r.out.empty()) throw std::invalid_argument("--out FILE.png is required");
+  return r;
+}
+
+int take_screenshot(const ScreenshotRequest& r) {
+  PhotoBoothApp::Options o;
+  o.windowed = true;
+  o.timing.first_heartbeat_ms = 1 << 30;   // a picture, not a running kiosk
+  o.timing.warmup_start_ms = 1 << 30;
+  PhotoBoothApp app(o);
+  if (r.session_json) app.session = Record::parse(*r.session_json);
+  app.is_edit_mode = r.edit_mode;
+  if (!app.current_device_id) app.current_device_id = 0;   // every screen can be drawn
+  app.resize(r.width, r.height);
+  app.show();
+  app.show_frame(r.page);
+  QTest::qWait(150);   // debounced redraws and deferred handles settle
+  const QPixmap shot = app.grab();
+  if (!shot.save(QString::fromStdString(r.out), "PNG")) {
+    std::cerr << "error: cannot write " << r.out << "\n";
+    return 1;
+  }
+  app.shutdown();
+  return 0;
+}
+
+}  // namespace tavelune
