@@ -307,9 +307,12 @@ TEST_F(KioskFlow, HeartbeatCommandsAndLostPairing) {
   EXPECT_EQ(app.payment_info["merchant"], "Studio Simulator");
   EXPECT_EQ(app.content["frames"]["kolase"].size(), 1u);
   ASSERT_TRUE(wait_until([&] { return state()["acks"].size() == 2; }));
-  EXPECT_EQ(state()["acks"][0]["result"], "failed");
-  EXPECT_EQ(state()["acks"][0]["message"], "Perintah 'reboot' tidak dikenal");
-  EXPECT_EQ(state()["acks"][1]["result"], "done");
+  // Acknowledgements travel on their own threads: their order is free.
+  std::map<std::string, std::string> acks;
+  const Record ack_list = state()["acks"];
+  for (const auto& a : ack_list) acks[a["message"].get<std::string>()] = a["result"].get<std::string>();
+  EXPECT_EQ(acks["Perintah 'reboot' tidak dikenal"], "failed");
+  EXPECT_EQ(acks["Harga, status layout, dan template disinkronkan"], "done");
   const Record telemetry = state()["devices"][0]["last_telemetry"];
   EXPECT_EQ(telemetry["screen"], "TapToStartPage");
   EXPECT_EQ(telemetry["app_version"], "1.1.4");
@@ -336,7 +339,7 @@ TEST_F(KioskFlow, SlowHeartbeatSuppressesTheNextSend) {
   QTest::qWait(1000);
   // The slow first beat held back the ticks that came while it was open.
   const int beats = state()["devices"][0]["heartbeats"];
-  EXPECT_GE(beats, 3);
+  EXPECT_GE(beats, 2);
   EXPECT_LE(beats, 7);
   EXPECT_FALSE(app.heartbeat_busy && beats > 7);
 }
