@@ -151,7 +151,6 @@ class PhotoBoothApp : public QWidget {
   std::map<std::string, int> layout_shots;
   Record payment_info;
   Record content;
-  std::optional<std::string> theme_bg_url;
   std::optional<std::string> theme_bg_file;
   std::set<long long> prints_in_progress;
   std::map<std::string, std::vector<std::function<void(std::optional<std::string>)>>> template_jobs;

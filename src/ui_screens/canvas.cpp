@@ -45,13 +45,6 @@ QPointF anchored_origin(const std::string& anchor, QPointF at, QSizeF size) {
   return {x, y};
 }
 
-QFont qfont(const theme::FontDesc& f) {
-  QFont font(QString::fromStdString(f.family));
-  font.setPointSize(std::max(1, f.size));
-  font.setBold(f.bold());
-  return font;
-}
-
 }  // namespace
 
 Canvas::Canvas(QWidget* parent) : QGraphicsView(parent), scene_(new QGraphicsScene(this)) {
@@ -95,7 +88,7 @@ int Canvas::create_image(double x, double y, const QImage& image, const std::str
 
 int Canvas::create_text(double x, double y, const std::string& text, const TextStyle& s) {
   auto* g = new QGraphicsTextItem();
-  g->setFont(qfont(s.font));
+  g->setFont(theme::to_qfont(s.font));
   g->setDefaultTextColor(colour_of(s.fill));
   g->document()->setDocumentMargin(0);
   if (s.wrap_width > 0) g->setTextWidth(s.wrap_width);

@@ -33,17 +33,8 @@ std::string lower(std::string s) {
 }  // namespace
 
 std::string _darken(const std::string& hex, double factor) {
-  if (hex.size() != 7 || hex[0] != '#') return theme::ACCENT_DARK;
   int rgb[3];
-  for (int i = 0; i < 3; ++i) {
-    try {
-      std::size_t used = 0;
-      rgb[i] = std::stoi(hex.substr(1 + 2 * i, 2), &used, 16);
-      if (used != 2) return theme::ACCENT_DARK;
-    } catch (const std::exception&) {
-      return theme::ACCENT_DARK;
-    }
-  }
+  if (!theme::parse_rrggbb(hex, rgb)) return theme::ACCENT_DARK;
   char buf[8];
   std::snprintf(buf, sizeof buf, "#%02x%02x%02x", static_cast<int>(rgb[0] * factor), static_cast<int>(rgb[1] * factor),
                 static_cast<int>(rgb[2] * factor));

@@ -10,34 +10,10 @@
 #include <sstream>
 
 namespace tavelune::glass {
-namespace {
-
-bool parse_hex(const std::string& s, int rgb[3]) {
-  if (s.size() != 7 || s[0] != '#') return false;
-  for (int i = 0; i < 3; ++i) {
-    try {
-      std::size_t used = 0;
-      rgb[i] = std::stoi(s.substr(1 + 2 * i, 2), &used, 16);
-      if (used != 2) return false;
-    } catch (const std::exception&) {
-      return false;
-    }
-  }
-  return true;
-}
-
-QFont qfont(const theme::FontDesc& f) {
-  QFont font(QString::fromStdString(f.family));
-  font.setPointSize(std::max(1, f.size));
-  font.setBold(f.bold());
-  return font;
-}
-
-}  // namespace
 
 std::string mix(const std::string& a, const std::string& b, double t) {
   int ca[3], cb[3];
-  if (!parse_hex(a, ca) || !parse_hex(b, cb)) return a;
+  if (!theme::parse_rrggbb(a, ca) || !theme::parse_rrggbb(b, cb)) return a;
   t = std::clamp(t, 0.0, 1.0);
   char out[8];
   int c[3];
@@ -82,14 +58,14 @@ double ukur(const std::string& text, const theme::FontDesc& font) {
   const std::string key = font.family + "|" + std::to_string(font.size) + "|" + font.weight;
   auto it = cache.find({key, text});
   if (it != cache.end()) return it->second;
-  const double w = QFontMetricsF(qfont(font)).horizontalAdvance(QString::fromStdString(text));
+  const double w = QFontMetricsF(theme::to_qfont(font)).horizontalAdvance(QString::fromStdString(text));
   if (cache.size() > 4000) cache.clear();
   cache[{key, text}] = w;
   return w;
 }
 
 int tinggi(const theme::FontDesc& font) {
-  const QFontMetricsF m(qfont(font));
+  const QFontMetricsF m(theme::to_qfont(font));
   return static_cast<int>(std::lround(m.ascent() + m.descent()));
 }
 

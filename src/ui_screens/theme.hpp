@@ -1,4 +1,5 @@
 #pragma once
+#include <QFont>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,10 @@ struct FontDesc {
 FontDesc F(int size, std::string_view weight = "normal");
 FontDesc MONO(int size, std::string_view weight = "normal");
 FontDesc font_desc(std::string family, int size, std::string_view weight);
+QFont to_qfont(const FontDesc& font);
+
+// Reads "#rrggbb" into 0-255 channels; false for anything else.
+bool parse_rrggbb(const std::string& text, int rgb[3]);
 
 // "Rp 25.000". Whole numbers only; fractions are cut toward zero; a text must
 // hold a decimal whole number. Anything else is "Rp 0".

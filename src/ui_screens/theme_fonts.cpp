@@ -1,5 +1,6 @@
 #include <QFontDatabase>
 #include <QStringList>
+#include <algorithm>
 
 #include "ui_screens/theme.hpp"
 
@@ -13,6 +14,13 @@ std::vector<std::string> installed_families() {
 }
 
 }  // namespace
+
+QFont to_qfont(const FontDesc& f) {
+  QFont font(QString::fromStdString(f.family));
+  font.setPointSize(std::max(1, f.size));
+  font.setBold(f.bold());
+  return font;
+}
 
 const std::string& family() {
   static const std::string f = pilih_family(BODY_CANDIDATES, installed_families());

@@ -81,6 +81,21 @@ std::string fmt_timer(double seconds) {
   return std::string("\u23F1 ") + buf;
 }
 
+bool parse_rrggbb(const std::string& s, int rgb[3]) {
+  if (s.size() != 7 || s[0] != '#') return false;
+  for (int i = 0; i < 3; ++i) {
+    int v = 0;
+    for (int k = 1; k <= 2; ++k) {
+      const char c = s[2 * i + k];
+      const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+      if (d < 0) return false;
+      v = v * 16 + d;
+    }
+    rgb[i] = v;
+  }
+  return true;
+}
+
 FontDesc font_desc(std::string fam, int size, std::string_view weight) {
   return FontDesc{std::move(fam), size, weight == "normal" ? std::string() : std::string(weight)};
 }

@@ -127,7 +127,7 @@ TEST(Filters, RecordsFromTheServer) {
   Record custom{{"preset", "custom"}, {"brightness", 1.2}, {"contrast", 0.8}, {"saturation", 1.5}};
   EXPECT_TRUE(same(apply_filter(base, custom, 100),
                    ops::colour(ops::contrast(ops::brightness(base, 1.2f), 0.8f), 1.5f)));
-  for (const Record bad : {Record("bright"), Record::array(), Record(nullptr), Record("1.2.3")}) {
+  for (const Record& bad : {Record("bright"), Record::array(), Record(nullptr), Record("1.2.3")}) {
     Record r{{"preset", "custom"}, {"contrast", bad}};
     EXPECT_THROW(apply_filter(base, r), std::invalid_argument) << bad.dump();
   }

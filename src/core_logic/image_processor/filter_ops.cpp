@@ -139,16 +139,6 @@ cv::Mat to_rgb(const cv::Mat& img) {
 
 cv::Mat blend(const cv::Mat& a, const cv::Mat& b, float alpha) { return blend_from_per_pixel(a, b, alpha); }
 
-cv::Mat blend_towards(const cv::Mat& a, Rgb c, float alpha) {
-  // Blend(image, colour, a) per channel: the varying side is A here.
-  auto lut_for = [alpha](int colour) {
-    Lut l{};
-    for (int v = 0; v < 256; ++v) l[v] = blend_value(v, colour, alpha);
-    return l;
-  };
-  return apply_luts(a, lut_for(c.r), lut_for(c.g), lut_for(c.b));
-}
-
 cv::Mat luma(const cv::Mat& rgb) {
   cv::Mat out(rgb.size(), CV_8UC1);
   for (int y = 0; y < rgb.rows; ++y) {
@@ -171,14 +161,7 @@ cv::Mat brightness(const cv::Mat& rgb, float f) {
 }
 
 cv::Mat contrast(const cv::Mat& rgb, float f) {
-  long long sum = 0;
-  for (int y = 0; y < rgb.rows; ++y) {
-    const uchar* s = rgb.ptr<uchar>(y);
-    for (int x = 0; x < rgb.cols; ++x, s += 3) sum += luma_of(s);
-  }
-  const long long n = static_cast<long long>(rgb.total());
-  const int mean = n ? static_cast<int>((static_cast<double>(sum) / n) + 0.5) : 0;
-  Lut l = blend_lut(mean, f);
+  const Lut l = contrast_lut(mean_luma_after(rgb, nullptr), f);
   return apply_luts(rgb, l, l, l);
 }
 
@@ -283,13 +266,6 @@ cv::Mat gradient_map(const cv::Mat& grey, Rgb black, Rgb mid, Rgb white) {
   return paint_by_luma(grey, map);
 }
 
-cv::Mat gradient_map_linear(const cv::Mat& grey, Rgb sh, Rgb hi) {
-  std::array<Rgb, 256> map{};
-  auto at = [](int a, int b, int l) { return static_cast<uchar>(std::nearbyint(a + (b - a) * l / 255.0)); };
-  for (int l = 0; l < 256; ++l) map[l] = Rgb{at(sh.r, hi.r, l), at(sh.g, hi.g, l), at(sh.b, hi.b, l)};
-  return paint_by_luma(grey, map);
-}
-
 cv::Mat gaussian_blur(const cv::Mat& rgb, double sigma) {
   cv::Mat out;
   cv::GaussianBlur(rgb, out, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
@@ -322,10 +298,11 @@ Luts tint_luts(Rgb c, float alpha) {
 }
 
 Lut lift_lut(double amount) {
+  // k <= 0 gives b = 0, the identity.
   const double k = std::clamp(amount, 0.0, 0.45);
+  const int b = static_cast<int>(std::nearbyint(255.0 * k));
   Lut l{};
-  const int b = k <= 0 ? 0 : static_cast<int>(std::nearbyint(255.0 * k));
-  for (int v = 0; v < 256; ++v) l[v] = k <= 0 ? static_cast<uchar>(v) : static_cast<uchar>(std::floor(b + v * (255.0 - b) / 255.0));
+  for (int v = 0; v < 256; ++v) l[v] = static_cast<uchar>(std::floor(b + v * (255.0 - b) / 255.0));
   return l;
 }
 

@@ -13,7 +13,6 @@ cv::Mat to_rgb(const cv::Mat& img);
 
 // Blend(A, B, a) = A + a(B - A), clipped to 0..255 and truncated.
 cv::Mat blend(const cv::Mat& a, const cv::Mat& b, float alpha);
-cv::Mat blend_towards(const cv::Mat& a, Rgb colour, float alpha);   // B a uniform colour
 
 // Rounded BT.601 luma of an RGB image (CV_8UC1), and back to RGB.
 cv::Mat luma(const cv::Mat& rgb);
@@ -30,9 +29,6 @@ cv::Mat autocontrast(const cv::Mat& img, int cutoff);
 
 // Lookup from luma to colour through black (0), mid (127) and white (255).
 cv::Mat gradient_map(const cv::Mat& grey, Rgb black, Rgb mid, Rgb white);
-
-// Colour map for split toning: shadow + (highlight - shadow)·L/255, rounded.
-cv::Mat gradient_map_linear(const cv::Mat& grey, Rgb shadow, Rgb highlight);
 
 cv::Mat gaussian_blur(const cv::Mat& rgb, double sigma);
 

@@ -12,20 +12,6 @@ namespace {
 
 using namespace ops;
 
-cv::Mat map_channels(const cv::Mat& rgb, const std::array<std::array<uchar, 256>, 3>& luts) {
-  cv::Mat out(rgb.size(), CV_8UC3);
-  for (int y = 0; y < rgb.rows; ++y) {
-    const uchar* s = rgb.ptr<uchar>(y);
-    uchar* d = out.ptr<uchar>(y);
-    for (int x = 0; x < rgb.cols * 3; x += 3) {
-      d[x] = luts[0][s[x]];
-      d[x + 1] = luts[1][s[x + 1]];
-      d[x + 2] = luts[2][s[x + 2]];
-    }
-  }
-  return out;
-}
-
 // Each recipe is its chain of operations; chains of lookups and luma-driven
 // blends run fused, giving the same pixels in fewer passes.
 cv::Mat recipe(const cv::Mat& base, std::string_view name) {
@@ -184,20 +170,17 @@ std::string PRESET_TO_NAME(std::string_view preset) {
 }
 
 cv::Mat _tint(const cv::Mat& rgb, Rgb c, double strength) {
-  return blend_towards(rgb, c, static_cast<float>(strength));
+  return apply_luts(rgb, tint_luts(c, static_cast<float>(strength)));
 }
 
 cv::Mat _angkat_hitam(const cv::Mat& rgb, double amount) {
-  const double k = std::clamp(amount, 0.0, 0.45);
-  if (k <= 0) return rgb;
-  const int b = static_cast<int>(std::nearbyint(255.0 * k));
-  std::array<uchar, 256> lut{};
-  for (int v = 0; v < 256; ++v) lut[v] = static_cast<uchar>(std::floor(b + v * (255.0 - b) / 255.0));
-  return map_channels(rgb, {lut, lut, lut});
+  if (std::clamp(amount, 0.0, 0.45) <= 0) return rgb;
+  const Lut lift = lift_lut(amount);
+  return apply_luts(rgb, Luts{lift, lift, lift});
 }
 
 cv::Mat _dua_nada(const cv::Mat& rgb, Rgb shadow, Rgb highlight, double strength) {
-  return blend(rgb, gradient_map_linear(luma(rgb), shadow, highlight), static_cast<float>(strength));
+  return split_tone_fused(rgb, nullptr, shadow, highlight, static_cast<float>(strength));
 }
 
 cv::Mat apply_filter(const cv::Mat& img, std::string_view name, double intensity) {
