@@ -4,6 +4,7 @@
 #include <ctime>
 #include <fstream>
 
+#include "core_logic/text_case.hpp"
 #include "app/photo_booth_app.hpp"
 #include "app/run_async.hpp"
 #include "core_logic/diag.hpp"
@@ -15,11 +16,6 @@
 
 namespace tavelune {
 namespace {
-
-std::string to_lower_ascii(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 // A reprint names a file the server chose: only a plain name inside output/.
 bool plain_file_name(const std::string& name) {
@@ -81,7 +77,7 @@ std::optional<std::filesystem::path> PhotoBoothApp::template_cache_path(const st
     path = slash == std::string::npos ? "" : path.substr(slash);
   }
   std::string ext = std::filesystem::path(path).extension().string();
-  ext = ext.empty() ? ".png" : to_lower_ascii(ext);
+  ext = ext.empty() ? ".png" : ascii_lower(ext);
   return app_path({"cache", "templates"}) / (sha1_hex(url).substr(0, 16) + ext);
 }
 

@@ -7,6 +7,7 @@
 
 #include "ui_screens/page_config.hpp"
 #include "ui_screens/theme.hpp"
+#include "core_logic/text_case.hpp"
 
 namespace tavelune {
 namespace {
@@ -23,11 +24,6 @@ double mod360(double deg) {
   double m = std::fmod(deg, 360.0);
   if (m < 0) m += 360.0;
   return m;
-}
-
-std::string lower(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
 }
 
 }  // namespace
@@ -81,7 +77,7 @@ void restyle_accent(QWidget* root, const std::string& accent) {
       if (!first.isValid()) {
         const QVariant now = w->property(key);
         if (!now.isValid()) continue;
-        const std::string value = lower(now.toString().toStdString());
+        const std::string value = ascii_lower(now.toString().toStdString());
         first = value == theme::ACCENT ? QString("accent") : value == theme::ACCENT_DARK ? QString("dark") : QString("other");
         w->setProperty(memo, first);
       }

@@ -6,13 +6,12 @@
 
 #include "arg_parser.hpp"
 #include "core_logic/image_processor/export.hpp"
+#include "core_logic/text_case.hpp"
 
 namespace tavelune::tool {
 namespace {
 std::string extension_of(const std::string& path) {
-  std::string ext = std::filesystem::path(path).extension().string();
-  for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext;
+  return ascii_lower(std::filesystem::path(path).extension().string());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "core_logic/camera/synthetic_source.hpp"
 #include "os/camera_names.hpp"
+#include "core_logic/text_case.hpp"
 
 namespace tavelune::camera {
 
@@ -24,11 +25,6 @@ std::unique_ptr<FrameSource> open_first(int index, const SourceFactory& factory)
     if (src) src->release();
   }
   return nullptr;
-}
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
 }
 
 os::CameraNames system_names() {
@@ -133,7 +129,7 @@ std::optional<double> rasio_nilai(const std::string& nama) {
 }
 
 std::string _jenis_kamera(const std::string& nama) {
-  const std::string n = lower(nama);
+  const std::string n = ascii_lower(nama);
   for (const auto& k : _KUNCI_DSLR)
     if (n.find(k) != std::string::npos) return "dslr";
   for (const auto& k : _KUNCI_BAWAAN)

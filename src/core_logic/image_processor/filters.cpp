@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "core_logic/image_processor/filter_ops.hpp"
+#include "core_logic/text_case.hpp"
 
 namespace tavelune::imaging {
 namespace {
@@ -192,7 +193,7 @@ cv::Mat apply_filter(const cv::Mat& img, const Record& filter, double intensity)
   if (filter.is_string()) return apply_named(base, filter.get<std::string>(), intensity);
   if (!filter.is_object()) return base;
   std::string preset = text_or(filter, "preset", "");
-  std::transform(preset.begin(), preset.end(), preset.begin(), [](unsigned char ch) { return std::tolower(ch); });
+  preset = ascii_lower(preset);
   if (preset.empty()) preset = "none";
   if (preset == "custom") return apply_custom(base, filter, intensity);
   return apply_named(base, PRESET_TO_NAME(preset), intensity);
