@@ -8,6 +8,7 @@
 #include <QGraphicsPixmapItem>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
 #include <QGraphicsTextItem>
 #include <QMouseEvent>
 #include <QPainter>
@@ -30,6 +31,13 @@ QPen pen_of(const ItemStyle& s) {
   pen.setJoinStyle(Qt::RoundJoin);
   if (!s.dash.empty()) pen.setDashPattern(QVector<qreal>(s.dash.begin(), s.dash.end()));
   return pen;
+}
+
+QPainterPath polyline(const std::vector<QPointF>& points) {
+  QPainterPath path;
+  if (!points.empty()) path.moveTo(points.front());
+  for (std::size_t i = 1; i < points.size(); ++i) path.lineTo(points[i]);
+  return path;
 }
 
 QBrush brush_of(const ItemStyle& s) { return s.fill ? QBrush(colour_of(*s.fill)) : QBrush(Qt::NoBrush); }
@@ -81,12 +89,23 @@ void Canvas::place_anchored(Item& item) {
 }
 
 int Canvas::create_image(double x, double y, const QImage& image, const std::string& anchor, std::vector<std::string> tags) {
-  auto* g = new QGraphicsPixmapItem(QPixmap::fromImage(image));
+  return create_image(x, y, QPixmap::fromImage(image), anchor, std::move(tags));
+}
+
+int Canvas::create_image(double x, double y, const QPixmap& pixmap, const std::string& anchor, std::vector<std::string> tags) {
+  auto* g = new QGraphicsPixmapItem(pixmap);
   g->setTransformationMode(Qt::SmoothTransformation);
   return add(g, std::move(tags), anchor, {x, y});
 }
 
 int Canvas::create_text(double x, double y, const std::string& text, const TextStyle& s) {
+  if (s.wrap_width <= 0 && !s.halo && text.find('\n') == std::string::npos) {
+    // One line: the light item type, several times cheaper to build.
+    auto* g = new QGraphicsSimpleTextItem(QString::fromStdString(text));
+    g->setFont(theme::to_qfont(s.font));
+    g->setBrush(colour_of(s.fill));
+    return add(g, s.tags, s.anchor, {x, y});
+  }
   auto* g = new QGraphicsTextItem();
   g->setFont(theme::to_qfont(s.font));
   g->setDefaultTextColor(colour_of(s.fill));
@@ -108,10 +127,7 @@ int Canvas::create_text(double x, double y, const std::string& text, const TextS
 }
 
 int Canvas::create_line(const std::vector<QPointF>& points, const ItemStyle& s) {
-  QPainterPath path;
-  if (!points.empty()) path.moveTo(points.front());
-  for (std::size_t i = 1; i < points.size(); ++i) path.lineTo(points[i]);
-  auto* g = new QGraphicsPathItem(path);
+  auto* g = new QGraphicsPathItem(polyline(points));
   ItemStyle line = s;
   if (!line.outline) line.outline = line.fill.value_or(theme::TEXT);
   g->setPen(pen_of(line));
@@ -198,6 +214,12 @@ void Canvas::coords(const std::string& tag_or_id, double x, double y) {
   }
 }
 
+void Canvas::set_points(const std::string& tag_or_id, const std::vector<QPointF>& points) {
+  const QPainterPath path = polyline(points);
+  for (int id : find_withtag(tag_or_id))
+    if (auto* p = dynamic_cast<QGraphicsPathItem*>(items_[id].graphics)) p->setPath(path);
+}
+
 QPointF Canvas::position(int item) const {
   auto it = items_.find(item);
   return it == items_.end() ? QPointF() : it->second.graphics->pos();
@@ -210,32 +232,46 @@ QRectF Canvas::bbox(const std::string& tag_or_id) const {
 }
 
 void Canvas::set_text(const std::string& tag_or_id, const std::string& text) {
-  for (int id : find_withtag(tag_or_id))
-    if (auto* t = dynamic_cast<QGraphicsTextItem*>(items_[id].graphics)) {
-      t->setPlainText(QString::fromStdString(text));
-      place_anchored(items_[id]);
-    }
+  for (int id : find_withtag(tag_or_id)) {
+    QGraphicsItem* g = items_[id].graphics;
+    if (auto* t = dynamic_cast<QGraphicsTextItem*>(g)) t->setPlainText(QString::fromStdString(text));
+    else if (auto* st = dynamic_cast<QGraphicsSimpleTextItem*>(g)) st->setText(QString::fromStdString(text));
+    else continue;
+    place_anchored(items_[id]);
+  }
 }
 
 std::string Canvas::text_of(int item) const {
   auto it = items_.find(item);
   if (it == items_.end()) return {};
-  auto* t = dynamic_cast<QGraphicsTextItem*>(it->second.graphics);
-  return t ? t->toPlainText().toStdString() : std::string();
+  if (auto* t = dynamic_cast<QGraphicsTextItem*>(it->second.graphics)) return t->toPlainText().toStdString();
+  if (auto* st = dynamic_cast<QGraphicsSimpleTextItem*>(it->second.graphics)) return st->text().toStdString();
+  return {};
 }
 
-void Canvas::set_image(const std::string& tag_or_id, const QImage& image) {
+void Canvas::set_image(const std::string& tag_or_id, const QImage& image) { set_image(tag_or_id, QPixmap::fromImage(image)); }
+
+void Canvas::set_image(const std::string& tag_or_id, const QPixmap& pixmap) {
   for (int id : find_withtag(tag_or_id))
     if (auto* p = dynamic_cast<QGraphicsPixmapItem*>(items_[id].graphics)) {
-      p->setPixmap(QPixmap::fromImage(image));
+      p->setPixmap(pixmap);
       place_anchored(items_[id]);
     }
+}
+
+QColor Canvas::fill_of(int item) const {
+  auto it = items_.find(item);
+  if (it == items_.end()) return {};
+  if (auto* t = dynamic_cast<QGraphicsTextItem*>(it->second.graphics)) return t->defaultTextColor();
+  if (auto* s = dynamic_cast<QAbstractGraphicsShapeItem*>(it->second.graphics)) return s->brush().color();
+  return {};
 }
 
 void Canvas::set_fill(const std::string& tag_or_id, const std::string& colour) {
   for (int id : find_withtag(tag_or_id)) {
     QGraphicsItem* g = items_[id].graphics;
     if (auto* t = dynamic_cast<QGraphicsTextItem*>(g)) t->setDefaultTextColor(colour_of(colour));
+    else if (auto* st = dynamic_cast<QGraphicsSimpleTextItem*>(g)) st->setBrush(colour_of(colour));
     else if (auto* s = dynamic_cast<QAbstractGraphicsShapeItem*>(g)) s->setBrush(QBrush(colour_of(colour)));
   }
 }

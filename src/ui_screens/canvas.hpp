@@ -1,6 +1,7 @@
 #pragma once
 #include <QGraphicsView>
 #include <QImage>
+#include <QPixmap>
 #include <QPointF>
 #include <functional>
 #include <map>
@@ -58,6 +59,8 @@ class Canvas : public QGraphicsView {
 
   int create_image(double x, double y, const QImage& image, const std::string& anchor = "nw",
                    std::vector<std::string> tags = {});
+  int create_image(double x, double y, const QPixmap& pixmap, const std::string& anchor = "nw",
+                   std::vector<std::string> tags = {});
   int create_text(double x, double y, const std::string& text, const TextStyle& style);
   int create_line(const std::vector<QPointF>& points, const ItemStyle& style);
   int create_oval(double x1, double y1, double x2, double y2, const ItemStyle& style);
@@ -76,11 +79,16 @@ class Canvas : public QGraphicsView {
   void move(const std::string& tag_or_id, double dx, double dy);
   // New top-left (images, texts: anchor point) of the item(s).
   void coords(const std::string& tag_or_id, double x, double y);
+  // New points of line items.
+  void set_points(const std::string& tag_or_id, const std::vector<QPointF>& points);
   QPointF position(int item) const;
   QRectF bbox(const std::string& tag_or_id) const;
   void set_text(const std::string& tag_or_id, const std::string& text);
   std::string text_of(int item) const;
   void set_image(const std::string& tag_or_id, const QImage& image);
+  void set_image(const std::string& tag_or_id, const QPixmap& pixmap);
+  // Text colour of a text item, fill of a shape; invalid for other kinds.
+  QColor fill_of(int item) const;
   void set_fill(const std::string& tag_or_id, const std::string& colour);
   void set_visible(const std::string& tag_or_id, bool visible);
   void remove(const std::string& tag_or_id);   // delete

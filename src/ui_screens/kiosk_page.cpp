@@ -1,5 +1,7 @@
 #include "ui_screens/kiosk_page.hpp"
 
+#include "ui_screens/glass_images.hpp"
+
 #include <chrono>
 #include <filesystem>
 
@@ -195,7 +197,7 @@ void KioskPage::sync_background(bool force) {
   bg_picture_.release();
   bg_crop_.release();
   bg_crop_size_ = {};
-  plain_bg_.release();
+  decor_ = {};
   if (!path) return;
   auto img = imaging::load_image(*path);
   if (!img) {
@@ -211,12 +213,9 @@ cv::Mat KioskPage::background_pil(int w, int h) {
   w = std::max(1, w);
   h = std::max(1, h);
   if (bg_picture_.empty()) {
-    // A plain page colour until the decorative background is drawn here.
-    if (plain_bg_.size() != cv::Size(w, h)) {
-      const QColor c(theme::BG);
-      plain_bg_ = cv::Mat(h, w, CV_8UC3, cv::Scalar(c.red(), c.green(), c.blue()));
-    }
-    return plain_bg_;
+    std::string accent = text_or(page_config(), "color", "");
+    if (accent.empty()) accent = theme::ACCENT;
+    return glass::background_pil(decor_, w, h, accent);
   }
   if (bg_crop_.empty() || bg_crop_size_ != cv::Size(w, h)) {
     const double scale = std::max(static_cast<double>(w) / bg_picture_.cols, static_cast<double>(h) / bg_picture_.rows);

@@ -9,6 +9,7 @@
 
 #include "core_logic/record.hpp"
 #include "ui_screens/editable.hpp"
+#include "ui_screens/glass_images.hpp"
 
 class QLabel;
 class QTimer;
@@ -109,7 +110,7 @@ class KioskPage : public QWidget, public EditableScreen {
   cv::Mat bg_picture_;
   cv::Mat bg_crop_;
   cv::Size bg_crop_size_;
-  cv::Mat plain_bg_;
+  glass::DecorEntry decor_;
 };
 
 // Stand-in for a screen that only shows its name.

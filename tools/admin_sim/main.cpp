@@ -34,7 +34,8 @@ int control(int argc, char** argv) {
   const std::string action = argv[i];
   const std::string body = i + 1 < argc ? argv[i + 1] : "{}";
   try {
-    (void)tavelune::Record::parse(body);
+    const auto checked = tavelune::Record::parse(body);
+    (void)checked;
   } catch (const std::exception&) {
     std::cerr << "error: JSON body expected\n";
     return 2;
