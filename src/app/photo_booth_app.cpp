@@ -1,4 +1,5 @@
 #include "app/photo_booth_app.hpp"
+#include "app/kiosk_screens.hpp"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -162,7 +163,7 @@ void PhotoBoothApp::build_screens(const PageFactory& factory) {
   stack_->setContentsMargins(0, 0, 0, 0);
 
   for (const auto& name : page_creation_order()) {
-    KioskPage* page = factory ? factory(name, container, *this) : nullptr;
+    KioskPage* page = factory ? factory(name, container, *this) : make_kiosk_screen(name, container, *this);
     if (!page) page = new PlaceholderPage(name, container, *this);
     frames[name] = page;
     stack_->addWidget(page);

@@ -25,6 +25,7 @@ std::optional<ScreenshotRequest> parse_screenshot_args(const std::vector<std::st
     else if (a == "--out") r.out = value();
     else if (a == "--session") r.session_json = value();
     else if (a == "--edit") r.edit_mode = true;
+    else if (a == "--background") r.background = value();
     else if (a == "--size") {
       const std::string v = value();
       const auto x = v.find('x');
@@ -51,6 +52,7 @@ int take_screenshot(const ScreenshotRequest& r) {
   PhotoBoothApp app(o);
   if (r.session_json) app.session = Record::parse(*r.session_json);
   app.is_edit_mode = r.edit_mode;
+  if (r.background) app.custom_bg_path = *r.background;
   if (!app.current_device_id) app.current_device_id = 0;   // every screen can be drawn
   app.resize(r.width, r.height);
   app.show();

@@ -6,7 +6,7 @@
 namespace tavelune {
 
 // `tavelune-kiosk --screenshot PAGE --out FILE.png [--size WxH] [--session JSON]
-// [--edit]`: renders one screen without a display and exits. For reviews and
+// [--edit] [--background PICTURE]`: renders one screen without a display and exits. For reviews and
 // visual checks; uses the application folder's config.json as the kiosk would.
 struct ScreenshotRequest {
   std::string page;
@@ -14,6 +14,7 @@ struct ScreenshotRequest {
   int width = 1280, height = 800;
   std::optional<std::string> session_json;
   bool edit_mode = false;
+  std::optional<std::string> background;   // the shared background picture
 };
 
 // Nothing when the arguments do not ask for a screenshot; throws

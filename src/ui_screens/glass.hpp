@@ -120,6 +120,8 @@ class Glass {
                      bool disabled = false);
   std::string pill(double x, double y, double w, double h, const std::string& text, const PillOpts& o = {});
   void bind_click(const std::string& tag, Command command);
+  // The tag no longer runs a command (until bound again).
+  void forget_click(const std::string& tag) { handlers_.erase(tag); }
   std::string circle_button(double cx, double cy, double r, const std::string& text, const CircleOpts& o = {});
   void header(double w, const HeaderOpts& o = {});
   std::string slider(double x, double y, double w, double value, std::function<void(double)> on_change,

@@ -47,7 +47,7 @@ void add_shadow(cv::Mat& canvas, double x0, double y0, double x1, double y1, dou
                 double sigma) {
   cv::Mat cover = cv::Mat::zeros(canvas.size(), CV_8UC1);
   draw::fill_rounded_rect(cover, x0, y0, x1, y1, radius, cv::Scalar(255));
-  cover = draw::gaussian(cover, sigma);
+  cover = draw::gaussian(cover, sigma, true);
   const cv::Mat layer = draw::tinted_coverage(cover, colour);
   draw::over(canvas, layer, 0, 0);
 }
@@ -125,7 +125,7 @@ cv::Mat compose_background(int w, int h, const std::string& accent) {
     const double cx = b.fx * sw, cy = b.fy * sh, r = std::floor(shorter * b.fr);
     draw::fill_ellipse(layer, cx - r, cy - r, cx + r, cy + r, b.colour);
   }
-  layer = draw::gaussian(layer, std::max(6, shorter / 8));
+  layer = draw::gaussian(layer, std::max(6, shorter / 8), true);
   draw::over(grad, layer, 0, 0);
   cv::Mat rgb;
   cv::cvtColor(grad, rgb, cv::COLOR_RGBA2RGB);

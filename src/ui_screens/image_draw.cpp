@@ -188,19 +188,20 @@ cv::Mat tinted_coverage(const cv::Mat& coverage, const cv::Scalar& colour) {
   return layer;
 }
 
-cv::Mat gaussian(const cv::Mat& img, double sigma) {
+cv::Mat gaussian(const cv::Mat& img, double sigma, bool transparent_surround) {
   if (sigma <= 0 || img.empty()) return img.clone();
+  const int border = transparent_surround ? cv::BORDER_CONSTANT : cv::BORDER_REPLICATE;
   cv::Mat out;
   constexpr double direct_limit = 6.0;
   if (sigma <= direct_limit) {
-    cv::GaussianBlur(img, out, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
+    cv::GaussianBlur(img, out, cv::Size(0, 0), sigma, sigma, border);
     return out;
   }
   const int f = std::max(2, static_cast<int>(sigma / 4.0));
   const cv::Size small_size(std::max(1, (img.cols + f - 1) / f), std::max(1, (img.rows + f - 1) / f));
   cv::Mat small;
   cv::resize(img, small, small_size, 0, 0, cv::INTER_AREA);
-  cv::GaussianBlur(small, small, cv::Size(0, 0), sigma / f, sigma / f, cv::BORDER_REPLICATE);
+  cv::GaussianBlur(small, small, cv::Size(0, 0), sigma / f, sigma / f, border);
   cv::resize(small, out, img.size(), 0, 0, cv::INTER_LINEAR);
   return out;
 }

@@ -43,8 +43,10 @@ cv::Mat tinted_coverage(const cv::Mat& coverage, const cv::Scalar& colour);
 
 // Gaussian blur with standard deviation `sigma`, every channel on its own.
 // Wide blurs of smooth content run on a reduced copy: the result is smooth
-// enough that the difference is below what 8 bits show.
-cv::Mat gaussian(const cv::Mat& img, double sigma);
+// enough that the difference is below what 8 bits show. Pictures extend their
+// edge pixels beyond the border; layers drawn on a transparent surround
+// (`transparent_surround`) fade out there instead of piling up at the edge.
+cv::Mat gaussian(const cv::Mat& img, double sigma, bool transparent_surround = false);
 
 // Resizes an RGBA image through premultiplied alpha, so transparent
 // surroundings do not darken the edges; other images resize as they are.

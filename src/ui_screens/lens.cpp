@@ -152,11 +152,11 @@ cv::Mat lens_image(const std::string& shape, int size, const std::string& accent
 
   cv::Mat highlight = cv::Mat::zeros(H, W, CV_8UC1);
   draw::fill_ellipse(highlight, 0.14 * W, 0.07 * H, 0.6 * W, 0.4 * H, cv::Scalar(150));
-  draw::mix_through(body, draw::gaussian(highlight, std::max(2, W / 13)), cv::Scalar(255, 255, 255));
+  draw::mix_through(body, draw::gaussian(highlight, std::max(2, W / 13), true), cv::Scalar(255, 255, 255));
 
   const int t = std::max(2, static_cast<int>(0.034 * R));
   const cv::Mat inner = draw::gaussian(_cincin(shape, W, H, R - t, static_cast<int>(1.3 * t)),
-                                       std::max(1, static_cast<int>(1.2 * t)));
+                                       std::max(1, static_cast<int>(1.2 * t)), true);
   draw::mix_through(body, inner, cv::Scalar(118, 136, 166));
   draw::mix_through(body, _cincin(shape, W, H, R - 2.6 * t, std::max(2, static_cast<int>(0.008 * R))),
                     draw::rgba(accent, 255, INK));
@@ -167,7 +167,7 @@ cv::Mat lens_image(const std::string& shape, int size, const std::string& accent
   cv::Mat out = cv::Mat::zeros(H + 2 * pad, W + 2 * pad, CV_8UC4);
   cv::Mat cover = cv::Mat::zeros(out.size(), CV_8UC1);
   M.copyTo(cover(cv::Rect(pad, pad + std::max(1, pad / 3), W, H) & cv::Rect(0, 0, cover.cols, cover.rows)));
-  draw::over(out, draw::tinted_coverage(draw::gaussian(cover, 0.75 * pad), cv::Scalar(24, 36, 58, 74)), 0, 0);
+  draw::over(out, draw::tinted_coverage(draw::gaussian(cover, 0.75 * pad, true), cv::Scalar(24, 36, 58, 74)), 0, 0);
   draw::over(out, body, pad, pad);
   cv::Mat lens = draw::resize_rgba(out, {out.cols / ss, out.rows / ss}, Resample::Lanczos);
   if (cache_key) return shared_images().store(key, std::move(lens), 96);

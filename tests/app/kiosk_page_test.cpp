@@ -6,6 +6,7 @@
 #include "app/photo_booth_app.hpp"
 #include "support/temp_app_dir.hpp"
 #include "ui_screens/edit_handle.hpp"
+#include "ui_screens/glass_images.hpp"
 #include "ui_screens/kiosk_page.hpp"
 
 namespace tavelune {
@@ -79,7 +80,8 @@ TEST(KioskPageBase, BackgroundCoverCropAndSignature) {
   cv::Mat plain = page.background_pil(1280, 800);
   page.apply_global_settings();
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(plain.at<cv::Vec3b>(0, 0), cv::Vec3b(0xe4, 0xe7, 0xec));
+  // Without a usable picture: the decorative background in the page accent.
+  EXPECT_EQ(cv::norm(plain, glass::compose_background(1280, 800, theme::ACCENT), cv::NORM_INF), 0);
   EXPECT_NE(out.find("[latar] gagal memuat " + dir.file("missing.png").string()), std::string::npos);
   cv::imwrite(dir.file("missing.png").string(), pic);
   page.apply_global_settings();

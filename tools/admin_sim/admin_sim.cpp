@@ -476,6 +476,9 @@ bool AdminSim::start() {
     impl_->content = impl_->default_content();
   }
   impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
+  // A stop() that comes before the accept loop runs would be lost and leave
+  // the loop running forever; return only once it runs.
+  for (int i = 0; i < 2000 && !s.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return true;
 }
 

@@ -1,0 +1,12 @@
+#include "app/kiosk_screens.hpp"
+
+#include "ui_screens/connect_page.hpp"
+
+namespace tavelune {
+
+KioskPage* make_kiosk_screen(const std::string& page_name, QWidget* parent, PhotoBoothApp& app) {
+  if (page_name == "ConnectPage") return new ConnectPage(parent, app);
+  return nullptr;
+}
+
+}  // namespace tavelune
