@@ -132,6 +132,21 @@ TEST_F(Pairing, UnreachableServer) {
   EXPECT_EQ(p.status_text(), "Gagal menghubungi server (XAMPP mati?)");
 }
 
+TEST_F(Pairing, RenderedScreenShowsCardKeysAndBackground) {
+  ConnectPage& p = start(sim_->base_url());
+  const QImage shot = p.canvas().render_page();
+  ASSERT_EQ(shot.size(), QSize(1280, 800));
+  auto grey = [&](QPointF at) { return qGray(shot.pixel(at.toPoint())); };
+  // A key is a white disc with a dark digit; beside the card lies the decorative background.
+  const QRectF key = p.canvas().bbox("key4");
+  EXPECT_GT(grey(key.topLeft() + QPointF(key.width() / 2, 6)), 240);
+  EXPECT_LT(grey(key.center()), 200);
+  const QRectF card = p.canvas().bbox("digit0");
+  EXPECT_GT(grey(QPointF(card.left() - 30, card.center().y())), 225);   // frosted field
+  EXPECT_LT(grey(QPointF(60, 400)), 235);
+  EXPECT_GT(grey(QPointF(60, 400)), 190);
+}
+
 TEST_F(Pairing, TinyPageIsDrawnAtTheDefaultSize) {
   ConnectPage& p = start(sim_->base_url());
   p.resize(80, 60);
