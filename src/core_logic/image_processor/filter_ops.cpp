@@ -1,9 +1,13 @@
 #include "core_logic/image_processor/filter_ops.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 #include <vector>
@@ -21,11 +25,20 @@ inline uchar blend_value(int a, int b, float alpha) {
 }
 
 // table[a * 256 + b] = Blend(a, b, alpha): one lookup per channel value when
-// both sides vary per pixel.
-std::vector<uchar> blend_table(float alpha) {
-  std::vector<uchar> t(256 * 256);
+// both sides vary per pixel. The recipes use a handful of factors, so tables
+// are kept (up to a bound; custom records may bring any factor) and shared
+// between threads.
+std::shared_ptr<const std::vector<uchar>> blend_table(float alpha) {
+  static std::mutex m;
+  static std::map<std::uint32_t, std::shared_ptr<const std::vector<uchar>>> tables;
+  std::uint32_t key;
+  std::memcpy(&key, &alpha, sizeof key);
+  std::lock_guard lock(m);
+  if (auto it = tables.find(key); it != tables.end()) return it->second;
+  auto t = std::make_shared<std::vector<uchar>>(256 * 256);
   for (int a = 0; a < 256; ++a)
-    for (int b = 0; b < 256; ++b) t[a * 256 + b] = blend_value(a, b, alpha);
+    for (int b = 0; b < 256; ++b) (*t)[a * 256 + b] = blend_value(a, b, alpha);
+  if (tables.size() < 64) tables.emplace(key, t);
   return t;
 }
 
@@ -53,10 +66,50 @@ inline uchar luma_of(const uchar* p) {
   return static_cast<uchar>((299 * p[0] + 587 * p[1] + 114 * p[2] + 500) / 1000);
 }
 
+// Sum of the rounded luma of one row of RGB pixels. Sixteen pixels at a time:
+// 299r + 587g as pairwise 16-bit products, the division by 1000 in single
+// precision and then corrected by one either way, so every pixel's value is
+// the exact integer one.
+long long luma_sum_row(const uchar* p, int cols) {
+  long long sum = 0;
+  int x = 0;
+#if CV_SIMD128
+  const cv::v_int16x8 w_rg = cv::v_reinterpret_as_s16(cv::v_setall_u32((587u << 16) | 299u));
+  const cv::v_int32x4 w_b = cv::v_setall_s32(114), half = cv::v_setall_s32(500), k1000 = cv::v_setall_s32(1000);
+  const cv::v_float32x4 inv = cv::v_setall_f32(0.001f);
+  cv::v_int32x4 acc = cv::v_setzero_s32();
+  auto quarter = [&](const cv::v_int16x8& rg, const cv::v_int32x4& b) {
+    const cv::v_int32x4 n = cv::v_dotprod(rg, w_rg) + b * w_b + half;
+    cv::v_int32x4 q = cv::v_trunc(cv::v_cvt_f32(n) * inv);
+    q = q + (cv::v_reinterpret_as_s32((q + cv::v_setall_s32(1)) * k1000 <= n) & cv::v_setall_s32(1));
+    q = q - (cv::v_reinterpret_as_s32(q * k1000 > n) & cv::v_setall_s32(1));
+    acc += q;
+  };
+  for (; x + 16 <= cols; x += 16) {
+    cv::v_uint8x16 r, g, b;
+    cv::v_load_deinterleave(p + 3 * x, r, g, b);
+    cv::v_uint8x16 rg_lo, rg_hi;
+    cv::v_zip(r, g, rg_lo, rg_hi);   // r0 g0 r1 g1 ...
+    cv::v_uint16x8 rg[4], b16[2];
+    cv::v_expand(rg_lo, rg[0], rg[1]);
+    cv::v_expand(rg_hi, rg[2], rg[3]);
+    cv::v_expand(b, b16[0], b16[1]);
+    cv::v_uint32x4 bq[4];
+    cv::v_expand(b16[0], bq[0], bq[1]);
+    cv::v_expand(b16[1], bq[2], bq[3]);
+    for (int i = 0; i < 4; ++i) quarter(cv::v_reinterpret_as_s16(rg[i]), cv::v_reinterpret_as_s32(bq[i]));
+  }
+  sum = cv::v_reduce_sum(acc);
+#endif
+  for (; x < cols; ++x) sum += luma_of(p + 3 * x);
+  return sum;
+}
+
 // Blend(A, image, f) where A is one value per pixel (luma or smoothing), given
 // as a grey image for the luma case or a full RGB image.
 cv::Mat blend_from_per_pixel(const cv::Mat& a, const cv::Mat& rgb, float f) {
-  const auto t = blend_table(f);
+  const auto table = blend_table(f);
+  const std::vector<uchar>& t = *table;
   cv::Mat out(rgb.size(), CV_8UC3);
   const bool grey = a.channels() == 1;
   for (int y = 0; y < rgb.rows; ++y) {
@@ -169,27 +222,51 @@ cv::Mat colour(const cv::Mat& rgb, float f) { return blend_from_per_pixel(luma(r
 
 cv::Mat sharpness(const cv::Mat& rgb, float f) { return sharpness_sum(rgb, f, nullptr); }
 
-cv::Mat sharpness_sum(const cv::Mat& rgb, float f, double* luma_sum) {
+cv::Mat sharpness_sum(const cv::Mat& rgb, float f, double* luma_sum, const Luts* pre) {
   // smoothed = round((3x3 sum + 4 * centre) / 13), then Blend(smoothed, image, f)
   // in one pass. The border keeps its pixels: Blend(v, v, f) = v.
-  const auto t = blend_table(f);
+  const auto table = blend_table(f);
+  const std::vector<uchar>& t = *table;
   static const std::array<uchar, 13 * 255 + 1> div13 = [] {
     std::array<uchar, 13 * 255 + 1> d{};
     for (int s = 0; s <= 13 * 255; ++s) d[s] = static_cast<uchar>((s + 6) / 13);
     return d;
   }();
-  cv::Mat box;
-  cv::boxFilter(rgb, box, CV_16U, cv::Size(3, 3), cv::Point(-1, -1), false, cv::BORDER_REPLICATE);
+  // Column sums of three rows, one row at a time (it stays in the cache); the
+  // 3 × 3 sum of a byte is then its column sum and its two horizontal
+  // neighbours' (three bytes apart in RGB).
+  const int rows = rgb.rows, cols = rgb.cols, width = cols * 3;
+  std::vector<ushort> column(static_cast<std::size_t>(width)), box_row(static_cast<std::size_t>(width));
+  // With lookups first, each source row is mapped once into a ring of three.
+  std::vector<uchar> ring(pre ? static_cast<std::size_t>(width) * 3 : 0);
+  auto mapped = [&](int y) -> const uchar* {
+    if (!pre) return rgb.ptr<uchar>(y);
+    return ring.data() + static_cast<std::size_t>(y % 3) * width;
+  };
+  auto map_row = [&](int y) {
+    if (!pre || y >= rows) return;
+    const uchar* src = rgb.ptr<uchar>(y);
+    uchar* dst = ring.data() + static_cast<std::size_t>(y % 3) * width;
+    const auto &l0 = (*pre)[0], &l1 = (*pre)[1], &l2 = (*pre)[2];
+    for (int i = 0; i < width; i += 3) dst[i] = l0[src[i]], dst[i + 1] = l1[src[i + 1]], dst[i + 2] = l2[src[i + 2]];
+  };
+  map_row(0);
   cv::Mat out(rgb.size(), CV_8UC3);
-  const int rows = rgb.rows, cols = rgb.cols;
   long long sum = 0;
   for (int y = 0; y < rows; ++y) {
-    const uchar* s = rgb.ptr<uchar>(y);
+    map_row(y + 1);
+    const uchar* s = mapped(y);
     uchar* d = out.ptr<uchar>(y);
     if (y == 0 || y == rows - 1 || cols < 3) {
       std::memcpy(d, s, static_cast<std::size_t>(cols) * 3);
     } else {
-      const ushort* b = box.ptr<ushort>(y);
+      const uchar* up = mapped(y - 1);
+      const uchar* down = mapped(y + 1);
+      ushort* c = column.data();
+      for (int i = 0; i < width; ++i) c[i] = static_cast<ushort>(up[i] + s[i] + down[i]);
+      ushort* bx = box_row.data();
+      for (int i = 3; i < width - 3; ++i) bx[i] = static_cast<ushort>(c[i - 3] + c[i] + c[i + 3]);
+      const ushort* b = box_row.data();
       d[0] = s[0], d[1] = s[1], d[2] = s[2];
       int x = 3;
       const int end = (cols - 1) * 3;
@@ -225,8 +302,7 @@ cv::Mat sharpness_sum(const cv::Mat& rgb, float f, double* luma_sum) {
       const int last = (cols - 1) * 3;
       d[last] = s[last], d[last + 1] = s[last + 1], d[last + 2] = s[last + 2];
     }
-    if (luma_sum)
-      for (int x = 0; x < cols; ++x) sum += luma_of(d + 3 * x);
+    if (luma_sum) sum += luma_sum_row(d, cols);
   }
   if (luma_sum) *luma_sum = static_cast<double>(sum);
   return out;
@@ -326,7 +402,7 @@ cv::Mat apply_luts(const cv::Mat& rgb, const Luts& luts, double* luma_sum) {
     long long sum = 0;
     for (int y = 0; y < out.rows; ++y) {
       const uchar* d = out.ptr<uchar>(y);
-      for (int x = 0; x < out.cols; ++x, d += 3) sum += luma_of(d);
+      sum += luma_sum_row(d, out.cols);
     }
     *luma_sum = static_cast<double>(sum);
   }
@@ -361,15 +437,16 @@ void colour_rows(const cv::Mat& rgb, cv::Mat& out, const Luts* pre, const std::v
       d[0] = row[p[0]];
       d[1] = row[p[1]];
       d[2] = row[p[2]];
-      if constexpr (kSum) sum += luma_of(d);
     }
+    if constexpr (kSum) sum += luma_sum_row(out.ptr<uchar>(y), rgb.cols);
   }
 }
 
 }  // namespace
 
 cv::Mat colour_fused(const cv::Mat& rgb, const Luts* pre, float f, double* luma_sum) {
-  const auto t = blend_table(f);
+  const auto table = blend_table(f);
+  const std::vector<uchar>& t = *table;
   cv::Mat out(rgb.size(), CV_8UC3);
   long long sum = 0;
   if (pre && luma_sum) colour_rows<true, true>(rgb, out, pre, t, sum);
@@ -380,6 +457,28 @@ cv::Mat colour_fused(const cv::Mat& rgb, const Luts* pre, float f, double* luma_
   return out;
 }
 
+namespace {
+
+template <bool kPre>
+void split_tone_rows(const cv::Mat& rgb, cv::Mat& out, const Luts* pre, const std::array<std::array<uchar, 256>, 3>& map,
+                     const std::vector<uchar>& t, long long* sum) {
+  for (int y = 0; y < rgb.rows; ++y) {
+    const uchar* s = rgb.ptr<uchar>(y);
+    uchar* d = out.ptr<uchar>(y);
+    for (int x = 0; x < rgb.cols; ++x, s += 3, d += 3) {
+      uchar p[3] = {s[0], s[1], s[2]};
+      if constexpr (kPre) p[0] = (*pre)[0][p[0]], p[1] = (*pre)[1][p[1]], p[2] = (*pre)[2][p[2]];
+      const int l = luma_of(p);
+      d[0] = t[p[0] * 256 + map[0][l]];
+      d[1] = t[p[1] * 256 + map[1][l]];
+      d[2] = t[p[2] * 256 + map[2][l]];
+    }
+    if (sum) *sum += luma_sum_row(out.ptr<uchar>(y), rgb.cols);
+  }
+}
+
+}  // namespace
+
 cv::Mat split_tone_fused(const cv::Mat& rgb, const Luts* pre, Rgb sh, Rgb hi, float s_alpha, double* luma_sum) {
   std::array<std::array<uchar, 256>, 3> map{};
   for (int l = 0; l < 256; ++l) {
@@ -387,21 +486,11 @@ cv::Mat split_tone_fused(const cv::Mat& rgb, const Luts* pre, Rgb sh, Rgb hi, fl
     map[1][l] = static_cast<uchar>(std::nearbyint(sh.g + (hi.g - sh.g) * l / 255.0));
     map[2][l] = static_cast<uchar>(std::nearbyint(sh.b + (hi.b - sh.b) * l / 255.0));
   }
-  const auto t = blend_table(s_alpha);
+  const auto table = blend_table(s_alpha);
   cv::Mat out(rgb.size(), CV_8UC3);
   long long sum = 0;
-  for (int y = 0; y < rgb.rows; ++y) {
-    const uchar* s = rgb.ptr<uchar>(y);
-    uchar* d = out.ptr<uchar>(y);
-    for (int x = 0; x < rgb.cols; ++x, s += 3, d += 3) {
-      const uchar p[3] = {pre ? (*pre)[0][s[0]] : s[0], pre ? (*pre)[1][s[1]] : s[1], pre ? (*pre)[2][s[2]] : s[2]};
-      const int l = luma_of(p);
-      d[0] = t[p[0] * 256 + map[0][l]];
-      d[1] = t[p[1] * 256 + map[1][l]];
-      d[2] = t[p[2] * 256 + map[2][l]];
-      if (luma_sum) sum += luma_of(d);
-    }
-  }
+  if (pre) split_tone_rows<true>(rgb, out, pre, map, *table, luma_sum ? &sum : nullptr);
+  else split_tone_rows<false>(rgb, out, pre, map, *table, luma_sum ? &sum : nullptr);
   if (luma_sum) *luma_sum = static_cast<double>(sum);
   return out;
 }

@@ -49,7 +49,8 @@ Luts compose_luts(const Luts& first, const Luts& then);
 cv::Mat apply_luts(const cv::Mat& rgb, const Luts& luts, double* luma_sum = nullptr);
 cv::Mat colour_fused(const cv::Mat& rgb, const Luts* pre, float f, double* luma_sum = nullptr);
 cv::Mat split_tone_fused(const cv::Mat& rgb, const Luts* pre, Rgb shadow, Rgb highlight, float s, double* luma_sum = nullptr);
-cv::Mat sharpness_sum(const cv::Mat& rgb, float f, double* luma_sum);
+// With `pre`, the lookups are applied to the image first (fused).
+cv::Mat sharpness_sum(const cv::Mat& rgb, float f, double* luma_sum, const Luts* pre = nullptr);
 // Mean luma of lut(image) without making the image.
 int mean_luma_after(const cv::Mat& rgb, const Luts* pre);
 

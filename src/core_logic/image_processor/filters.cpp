@@ -94,7 +94,8 @@ cv::Mat recipe(const cv::Mat& base, std::string_view name) {
     return colour_fused(t, &pre, 1.12f);
   }
   if (name == "Clarity") {
-    cv::Mat sharp = sharpness_sum(apply_luts(base, autocontrast_luts(base, 1)), 1.8f, &sum);
+    const Luts ac = autocontrast_luts(base, 1);
+    cv::Mat sharp = sharpness_sum(base, 1.8f, &sum, &ac);
     const Lut k = contrast_lut(mean_from_sum(sum, n), 1.12f);
     return apply_luts(sharp, Luts{k, k, k});
   }
