@@ -1,4 +1,5 @@
 #include "core_logic/image_processor/filter_ops.hpp"
+#include "core_logic/image_processor/luma_sum.hpp"
 
 #include <algorithm>
 #include <array>
@@ -66,44 +67,6 @@ inline uchar luma_of(const uchar* p) {
   return static_cast<uchar>((299 * p[0] + 587 * p[1] + 114 * p[2] + 500) / 1000);
 }
 
-// Sum of the rounded luma of one row of RGB pixels. Sixteen pixels at a time:
-// 299r + 587g as pairwise 16-bit products, the division by 1000 in single
-// precision and then corrected by one either way, so every pixel's value is
-// the exact integer one.
-long long luma_sum_row(const uchar* p, int cols) {
-  long long sum = 0;
-  int x = 0;
-#if CV_SIMD128
-  const cv::v_int16x8 w_rg = cv::v_reinterpret_as_s16(cv::v_setall_u32((587u << 16) | 299u));
-  const cv::v_int32x4 w_b = cv::v_setall_s32(114), half = cv::v_setall_s32(500), k1000 = cv::v_setall_s32(1000);
-  const cv::v_float32x4 inv = cv::v_setall_f32(0.001f);
-  cv::v_int32x4 acc = cv::v_setzero_s32();
-  auto quarter = [&](const cv::v_int16x8& rg, const cv::v_int32x4& b) {
-    const cv::v_int32x4 n = cv::v_dotprod(rg, w_rg) + b * w_b + half;
-    cv::v_int32x4 q = cv::v_trunc(cv::v_cvt_f32(n) * inv);
-    q = q + (cv::v_reinterpret_as_s32((q + cv::v_setall_s32(1)) * k1000 <= n) & cv::v_setall_s32(1));
-    q = q - (cv::v_reinterpret_as_s32(q * k1000 > n) & cv::v_setall_s32(1));
-    acc += q;
-  };
-  for (; x + 16 <= cols; x += 16) {
-    cv::v_uint8x16 r, g, b;
-    cv::v_load_deinterleave(p + 3 * x, r, g, b);
-    cv::v_uint8x16 rg_lo, rg_hi;
-    cv::v_zip(r, g, rg_lo, rg_hi);   // r0 g0 r1 g1 ...
-    cv::v_uint16x8 rg[4], b16[2];
-    cv::v_expand(rg_lo, rg[0], rg[1]);
-    cv::v_expand(rg_hi, rg[2], rg[3]);
-    cv::v_expand(b, b16[0], b16[1]);
-    cv::v_uint32x4 bq[4];
-    cv::v_expand(b16[0], bq[0], bq[1]);
-    cv::v_expand(b16[1], bq[2], bq[3]);
-    for (int i = 0; i < 4; ++i) quarter(cv::v_reinterpret_as_s16(rg[i]), cv::v_reinterpret_as_s32(bq[i]));
-  }
-  sum = cv::v_reduce_sum(acc);
-#endif
-  for (; x < cols; ++x) sum += luma_of(p + 3 * x);
-  return sum;
-}
 
 // Blend(A, image, f) where A is one value per pixel (luma or smoothing), given
 // as a grey image for the luma case or a full RGB image.
