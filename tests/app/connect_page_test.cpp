@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "admin_sim.hpp"
+#include "support/test_sim.hpp"
 #include "app/photo_booth_app.hpp"
 #include "core_logic/config.hpp"
 #include "support/temp_app_dir.hpp"
@@ -14,11 +15,8 @@ namespace {
 class Pairing : public ::testing::Test {
  protected:
   void SetUp() override {
-    sim::SimOptions o;
-    o.port = 0;
-    o.keep_alive_seconds = 1;
-    sim_ = std::make_unique<sim::AdminSim>(o);
-    ASSERT_TRUE(sim_->start());
+    sim_ = test::start_test_sim();
+    ASSERT_TRUE(sim_);
   }
   void TearDown() override {
     app_.reset();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "admin_sim.hpp"
+#include "support/test_sim.hpp"
 #include "app/photo_booth_app.hpp"
 #include "core_logic/config.hpp"
 #include "support/temp_app_dir.hpp"
@@ -59,11 +60,8 @@ bool wait_until(Pred p, int ms = 5000) {
 class KioskFlow : public ::testing::Test {
  protected:
   void SetUp() override {
-    sim::SimOptions o;
-    o.port = 0;
-    o.keep_alive_seconds = 1;
-    sim_ = std::make_unique<sim::AdminSim>(o);
-    ASSERT_TRUE(sim_->start());
+    sim_ = test::start_test_sim();
+    ASSERT_TRUE(sim_);
     ApiClient pairer(sim_->base_url());
     Record reply = pairer.pair(sim_->pairing_code(), "booth", "Linux", "1.1.4");
     dir_.write("config.json", Record{{"server_url", sim_->base_url()},

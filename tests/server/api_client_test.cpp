@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "admin_sim.hpp"
+#include "support/test_sim.hpp"
 #include "core_logic/api/api_client.hpp"
 
 namespace tavelune {
@@ -11,12 +12,10 @@ namespace {
 class ApiClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    sim::SimOptions o;
-    o.port = 0;
+    sim::SimOptions o = test::test_sim_options();
     o.paid_after_polls = 2;
-    o.keep_alive_seconds = 1;
-    sim_ = std::make_unique<sim::AdminSim>(o);
-    ASSERT_TRUE(sim_->start());
+    sim_ = test::start_test_sim(o);
+    ASSERT_TRUE(sim_);
   }
   std::unique_ptr<ApiClient> paired_client() {
     auto c = std::make_unique<ApiClient>(sim_->base_url());

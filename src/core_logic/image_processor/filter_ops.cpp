@@ -386,61 +386,43 @@ int mean_luma_after(const cv::Mat& rgb, const Luts* pre) {
 
 namespace {
 
-// The pixel loops with the optional steps decided at compile time, so the
-// common cases carry no per-pixel branches.
-template <bool kPre, bool kSum>
-void colour_rows(const cv::Mat& rgb, cv::Mat& out, const Luts* pre, const std::vector<uchar>& t, long long& sum) {
+// The pixel loop of the fused forms: the optional lookups decided at compile
+// time (no per-pixel branch), `pixel` writing one output pixel from the
+// looked-up input, and the output's luma summed row by row when asked.
+template <bool kPre, typename Pixel>
+void fused_rows(const cv::Mat& rgb, cv::Mat& out, const Luts* pre, long long* sum, Pixel pixel) {
   for (int y = 0; y < rgb.rows; ++y) {
     const uchar* s = rgb.ptr<uchar>(y);
     uchar* d = out.ptr<uchar>(y);
     for (int x = 0; x < rgb.cols; ++x, s += 3, d += 3) {
       uchar p[3] = {s[0], s[1], s[2]};
       if constexpr (kPre) p[0] = (*pre)[0][p[0]], p[1] = (*pre)[1][p[1]], p[2] = (*pre)[2][p[2]];
-      const uchar* row = &t[luma_of(p) * 256];
-      d[0] = row[p[0]];
-      d[1] = row[p[1]];
-      d[2] = row[p[2]];
+      pixel(p, d);
     }
-    if constexpr (kSum) sum += luma_sum_row(out.ptr<uchar>(y), rgb.cols);
+    if (sum) *sum += luma_sum_row(out.ptr<uchar>(y), rgb.cols);
   }
+}
+
+template <typename Pixel>
+cv::Mat run_fused(const cv::Mat& rgb, const Luts* pre, double* luma_sum, Pixel pixel) {
+  cv::Mat out(rgb.size(), CV_8UC3);
+  long long sum = 0;
+  if (pre) fused_rows<true>(rgb, out, pre, luma_sum ? &sum : nullptr, pixel);
+  else fused_rows<false>(rgb, out, pre, luma_sum ? &sum : nullptr, pixel);
+  if (luma_sum) *luma_sum = static_cast<double>(sum);
+  return out;
 }
 
 }  // namespace
 
 cv::Mat colour_fused(const cv::Mat& rgb, const Luts* pre, float f, double* luma_sum) {
   const auto table = blend_table(f);
-  const std::vector<uchar>& t = *table;
-  cv::Mat out(rgb.size(), CV_8UC3);
-  long long sum = 0;
-  if (pre && luma_sum) colour_rows<true, true>(rgb, out, pre, t, sum);
-  else if (pre) colour_rows<true, false>(rgb, out, pre, t, sum);
-  else if (luma_sum) colour_rows<false, true>(rgb, out, pre, t, sum);
-  else colour_rows<false, false>(rgb, out, pre, t, sum);
-  if (luma_sum) *luma_sum = static_cast<double>(sum);
-  return out;
+  const uchar* t = table->data();
+  return run_fused(rgb, pre, luma_sum, [t](const uchar* p, uchar* d) {
+    const uchar* row = t + luma_of(p) * 256;
+    d[0] = row[p[0]], d[1] = row[p[1]], d[2] = row[p[2]];
+  });
 }
-
-namespace {
-
-template <bool kPre>
-void split_tone_rows(const cv::Mat& rgb, cv::Mat& out, const Luts* pre, const std::array<std::array<uchar, 256>, 3>& map,
-                     const std::vector<uchar>& t, long long* sum) {
-  for (int y = 0; y < rgb.rows; ++y) {
-    const uchar* s = rgb.ptr<uchar>(y);
-    uchar* d = out.ptr<uchar>(y);
-    for (int x = 0; x < rgb.cols; ++x, s += 3, d += 3) {
-      uchar p[3] = {s[0], s[1], s[2]};
-      if constexpr (kPre) p[0] = (*pre)[0][p[0]], p[1] = (*pre)[1][p[1]], p[2] = (*pre)[2][p[2]];
-      const int l = luma_of(p);
-      d[0] = t[p[0] * 256 + map[0][l]];
-      d[1] = t[p[1] * 256 + map[1][l]];
-      d[2] = t[p[2] * 256 + map[2][l]];
-    }
-    if (sum) *sum += luma_sum_row(out.ptr<uchar>(y), rgb.cols);
-  }
-}
-
-}  // namespace
 
 cv::Mat split_tone_fused(const cv::Mat& rgb, const Luts* pre, Rgb sh, Rgb hi, float s_alpha, double* luma_sum) {
   std::array<std::array<uchar, 256>, 3> map{};
@@ -450,12 +432,11 @@ cv::Mat split_tone_fused(const cv::Mat& rgb, const Luts* pre, Rgb sh, Rgb hi, fl
     map[2][l] = static_cast<uchar>(std::nearbyint(sh.b + (hi.b - sh.b) * l / 255.0));
   }
   const auto table = blend_table(s_alpha);
-  cv::Mat out(rgb.size(), CV_8UC3);
-  long long sum = 0;
-  if (pre) split_tone_rows<true>(rgb, out, pre, map, *table, luma_sum ? &sum : nullptr);
-  else split_tone_rows<false>(rgb, out, pre, map, *table, luma_sum ? &sum : nullptr);
-  if (luma_sum) *luma_sum = static_cast<double>(sum);
-  return out;
+  const uchar* t = table->data();
+  return run_fused(rgb, pre, luma_sum, [t, &map](const uchar* p, uchar* d) {
+    const int l = luma_of(p);
+    d[0] = t[p[0] * 256 + map[0][l]], d[1] = t[p[1] * 256 + map[1][l]], d[2] = t[p[2] * 256 + map[2][l]];
+  });
 }
 
 }  // namespace tavelune::imaging::ops
