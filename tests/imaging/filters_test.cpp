@@ -4,6 +4,7 @@
 
 #include "core_logic/image_processor/filter_ops.hpp"
 #include "core_logic/image_processor/filters.hpp"
+#include "core_logic/image_processor/luma_sum.hpp"
 
 namespace tavelune::imaging {
 namespace {
@@ -165,6 +166,33 @@ cv::Mat reference_recipe(const cv::Mat& base, const std::string& name) {
   if (name == "Clarity") return contrast(sharpness(autocontrast(base, 1), 1.8f), 1.12f);
   if (name == "Pastel") return _tint(brightness(colour(base, 0.82f), 1.09f), {255, 246, 238}, 0.08);
   return base;
+}
+
+// Both vector paths of the row luma sum against the plain formula: every
+// colour there is, sixteen pixels (one vector step) at a time, and every
+// width up to past two steps (the scalar tails).
+TEST(Filters, RowLumaSumIsExact) {
+  auto luma = [](const uchar* p) { return (299 * p[0] + 587 * p[1] + 114 * p[2] + 500) / 1000; };
+  std::vector<uchar> all(std::size_t{3} << 24);
+  for (std::size_t c = 0; c < (std::size_t{1} << 24); ++c)
+    all[3 * c] = static_cast<uchar>(c >> 16), all[3 * c + 1] = static_cast<uchar>(c >> 8), all[3 * c + 2] = static_cast<uchar>(c);
+  int wrong = 0, wrong_portable = 0;
+  for (std::size_t block = 0; block < (std::size_t{1} << 20); ++block) {
+    const uchar* p = all.data() + 48 * block;
+    long long expected = 0;
+    for (int x = 0; x < 16; ++x) expected += luma(p + 3 * x);
+    wrong += ops::luma_sum_row(p, 16) != expected;
+    wrong_portable += ops::luma_sum_row_portable(p, 16) != expected;
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(wrong_portable, 0);
+  for (int cols = 0; cols <= 40; ++cols) {
+    const uchar* p = all.data() + 3 * 123457;
+    long long expected = 0;
+    for (int x = 0; x < cols; ++x) expected += luma(p + 3 * x);
+    EXPECT_EQ(ops::luma_sum_row(p, cols), expected) << cols;
+    EXPECT_EQ(ops::luma_sum_row_portable(p, cols), expected) << cols;
+  }
 }
 
 TEST(Filters, FusedRecipesEqualTheirChains) {

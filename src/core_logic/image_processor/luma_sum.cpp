@@ -12,10 +12,12 @@ namespace {
 
 inline int luma_of(const unsigned char* p) { return (299 * p[0] + 587 * p[1] + 114 * p[2] + 500) / 1000; }
 
+}  // namespace
+
 // Both vector paths divide by 1000 in single precision and then correct the
 // quotient by one either way, so every pixel's value is the exact integer.
 
-long long luma_sum_portable(const unsigned char* p, int cols) {
+long long luma_sum_row_portable(const unsigned char* p, int cols) {
   long long sum = 0;
   int x = 0;
 #if CV_SIMD128
@@ -50,6 +52,8 @@ long long luma_sum_portable(const unsigned char* p, int cols) {
   for (; x < cols; ++x) sum += luma_of(p + 3 * x);
   return sum;
 }
+
+namespace {
 
 #ifdef TAVELUNE_LUMA_AVX2
 // The luma of the eight pixels in the low halves of r, g and b.
@@ -105,7 +109,7 @@ RowSum pick() {
 #ifdef TAVELUNE_LUMA_AVX2
   if (__builtin_cpu_supports("avx2")) return luma_sum_avx2;
 #endif
-  return luma_sum_portable;
+  return luma_sum_row_portable;
 }
 
 }  // namespace
