@@ -214,6 +214,26 @@ void Canvas::coords(const std::string& tag_or_id, double x, double y) {
   }
 }
 
+void Canvas::set_box(const std::string& tag_or_id, double x1, double y1, double x2, double y2) {
+  const QRectF r = QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized();
+  for (int id : find_withtag(tag_or_id)) {
+    QGraphicsItem* g = items_[id].graphics;
+    if (auto* e = dynamic_cast<QGraphicsEllipseItem*>(g)) e->setRect(r);
+    else if (auto* rc = dynamic_cast<QGraphicsRectItem*>(g)) rc->setRect(r);
+  }
+}
+
+void Canvas::set_outline(const std::string& tag_or_id, const std::string& colour, double width) {
+  for (int id : find_withtag(tag_or_id))
+    if (auto* s = dynamic_cast<QAbstractGraphicsShapeItem*>(items_[id].graphics)) {
+      QPen pen = s->pen();
+      pen.setStyle(Qt::SolidLine);
+      pen.setColor(colour_of(colour));
+      pen.setWidthF(width);
+      s->setPen(pen);
+    }
+}
+
 void Canvas::set_points(const std::string& tag_or_id, const std::vector<QPointF>& points) {
   const QPainterPath path = polyline(points);
   for (int id : find_withtag(tag_or_id))
@@ -312,6 +332,17 @@ void Canvas::tag_bind(const std::string& tag, CanvasEventKind kind, std::functio
   bindings_[tag][kind] = std::move(callback);
 }
 
+void Canvas::bind(CanvasEventKind kind, std::function<void(const CanvasEvent&)> callback) {
+  canvas_bindings_[kind] = std::move(callback);
+}
+
+void Canvas::dispatch_canvas(CanvasEventKind kind, const CanvasEvent& event) {
+  auto it = canvas_bindings_.find(kind);
+  if (it == canvas_bindings_.end()) return;
+  auto fn = it->second;   // the callback may rebind
+  fn(event);
+}
+
 void Canvas::tag_unbind(const std::string& tag) { bindings_.erase(tag); }
 
 void Canvas::set_tag_cursor(const std::string& tag, Qt::CursorShape cursor) { cursors_[tag] = cursor; }
@@ -362,6 +393,7 @@ void Canvas::mousePressEvent(QMouseEvent* event) {
   const QPointF p = mapToScene(event->position().toPoint());
   pressed_item_ = item_at(p.x(), p.y());
   dispatch(pressed_item_, CanvasEventKind::Press, CanvasEvent{p.x(), p.y(), pressed_item_, 0});
+  dispatch_canvas(CanvasEventKind::Press, CanvasEvent{p.x(), p.y(), pressed_item_, 0});
   event->accept();
 }
 
@@ -371,13 +403,15 @@ void Canvas::mouseReleaseEvent(QMouseEvent* event) {
   const int owner = pressed_item_;
   pressed_item_ = 0;
   dispatch(owner, CanvasEventKind::Release, CanvasEvent{p.x(), p.y(), owner, 0});
+  dispatch_canvas(CanvasEventKind::Release, CanvasEvent{p.x(), p.y(), owner, 0});
   event->accept();
 }
 
 void Canvas::mouseMoveEvent(QMouseEvent* event) {
   const QPointF p = mapToScene(event->position().toPoint());
-  if (pressed_item_ && (event->buttons() & Qt::LeftButton)) {
-    dispatch(pressed_item_, CanvasEventKind::Drag, CanvasEvent{p.x(), p.y(), pressed_item_, 0});
+  if (event->buttons() & Qt::LeftButton) {
+    if (pressed_item_) dispatch(pressed_item_, CanvasEventKind::Drag, CanvasEvent{p.x(), p.y(), pressed_item_, 0});
+    dispatch_canvas(CanvasEventKind::Drag, CanvasEvent{p.x(), p.y(), pressed_item_, 0});
   } else {
     update_hover(item_at(p.x(), p.y()));
   }

@@ -79,6 +79,9 @@ class Canvas : public QGraphicsView {
   void move(const std::string& tag_or_id, double dx, double dy);
   // New top-left (images, texts: anchor point) of the item(s).
   void coords(const std::string& tag_or_id, double x, double y);
+  // New box of oval and rectangle items, and their outline.
+  void set_box(const std::string& tag_or_id, double x1, double y1, double x2, double y2);
+  void set_outline(const std::string& tag_or_id, const std::string& colour, double width);
   // New points of line items.
   void set_points(const std::string& tag_or_id, const std::vector<QPointF>& points);
   QPointF position(int item) const;
@@ -98,6 +101,9 @@ class Canvas : public QGraphicsView {
   std::vector<int> stacking_order() const;
 
   void tag_bind(const std::string& tag, CanvasEventKind kind, std::function<void(const CanvasEvent&)> callback);
+  // A binding of the canvas itself: every press, drag (with the primary button
+  // held) and release, wherever it lands, after the bindings of the item.
+  void bind(CanvasEventKind kind, std::function<void(const CanvasEvent&)> callback);
   void tag_unbind(const std::string& tag);
   void set_tag_cursor(const std::string& tag, Qt::CursorShape cursor);
 
@@ -124,6 +130,7 @@ class Canvas : public QGraphicsView {
   int add(QGraphicsItem* g, std::vector<std::string> tags, const std::string& anchor = "nw", QPointF at = {});
   void place_anchored(Item& item);
   void dispatch(int item, CanvasEventKind kind, const CanvasEvent& event);
+  void dispatch_canvas(CanvasEventKind kind, const CanvasEvent& event);
   void update_hover(int item);
 
   QGraphicsScene* scene_;
@@ -132,6 +139,7 @@ class Canvas : public QGraphicsView {
   double next_z_ = 0;
   std::map<std::string, std::map<CanvasEventKind, std::function<void(const CanvasEvent&)>>> bindings_;
   std::map<std::string, Qt::CursorShape> cursors_;
+  std::map<CanvasEventKind, std::function<void(const CanvasEvent&)>> canvas_bindings_;
   int pressed_item_ = 0;
   int hover_item_ = 0;
 };

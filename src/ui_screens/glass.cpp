@@ -70,7 +70,7 @@ void Glass::begin(int w, int h) {
   recent_.clear();
   seq_ = 0;
   canvas_.remove("all");
-  if (!bg_pixmap_.isNull()) canvas_.create_image(0, 0, bg_pixmap_, "nw");
+  if (!bg_pixmap_.isNull()) canvas_.create_image(0, 0, bg_pixmap_, "nw", {BACKGROUND_TAG});
 }
 
 Record Glass::cfg() const { return page_.config ? page_.config() : Record::object(); }

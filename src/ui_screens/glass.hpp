@@ -31,6 +31,9 @@ GlassPage page_of(KioskPage& page);
 
 using Command = std::function<void()>;
 
+// The tag of the background image laid by `begin` (the lowest item).
+inline constexpr const char* BACKGROUND_TAG = "latar";
+
 struct TitleOpts {
   double size = 40;
   std::string color = INK;

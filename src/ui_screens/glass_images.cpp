@@ -49,17 +49,8 @@ void add_shadow(cv::Mat& canvas, double x0, double y0, double x1, double y1, dou
   draw::fill_rounded_rect(cover, x0, y0, x1, y1, radius, cv::Scalar(255));
   cover = draw::gaussian(cover, sigma, true);
   // The margin is narrower than the blur: what is left of the shadow at the
-  // image's edge would end in a visible seam, so it fades out over the last
-  // few pixels.
-  constexpr int fade = 8;
-  for (int y = 0; y < cover.rows; ++y) {
-    uchar* c = cover.ptr<uchar>(y);
-    const int dy = std::min(y, cover.rows - 1 - y);
-    for (int x = 0; x < cover.cols; ++x) {
-      const int d = std::min({dy, x, cover.cols - 1 - x});
-      if (d < fade) c[x] = static_cast<uchar>(c[x] * (d + 1) / (fade + 1));
-    }
-  }
+  // image's edge would end in a visible seam.
+  draw::fade_edges(cover, 8);
   const cv::Mat layer = draw::tinted_coverage(cover, colour);
   draw::over(canvas, layer, 0, 0);
 }

@@ -176,6 +176,19 @@ void mix_through(cv::Mat& img, const cv::Mat& mask, const cv::Scalar& colour) {
   }
 }
 
+void fade_edges(cv::Mat& mask, int width) {
+  CV_Assert(mask.type() == CV_8UC1);
+  if (width <= 0) return;
+  for (int y = 0; y < mask.rows; ++y) {
+    uchar* c = mask.ptr<uchar>(y);
+    const int dy = std::min(y, mask.rows - 1 - y);
+    for (int x = 0; x < mask.cols; ++x) {
+      const int d = std::min({dy, x, mask.cols - 1 - x});
+      if (d < width) c[x] = static_cast<uchar>(c[x] * (d + 1) / (width + 1));
+    }
+  }
+}
+
 cv::Mat tinted_coverage(const cv::Mat& coverage, const cv::Scalar& colour) {
   CV_Assert(coverage.type() == CV_8UC1);
   cv::Mat layer(coverage.size(), CV_8UC4);

@@ -41,6 +41,10 @@ void mix_through(cv::Mat& img, const cv::Mat& mask, const cv::Scalar& colour);
 // channel by channel gives, at the cost of blurring one channel.
 cv::Mat tinted_coverage(const cv::Mat& coverage, const cv::Scalar& colour);
 
+// Scales an 8-bit mask down linearly to 0 over the last `width` pixels at
+// every edge (for soft layers cut off by the image's border).
+void fade_edges(cv::Mat& mask, int width);
+
 // Gaussian blur with standard deviation `sigma`, every channel on its own.
 // Wide blurs of smooth content run on a reduced copy: the result is smooth
 // enough that the difference is below what 8 bits show. Pictures extend their

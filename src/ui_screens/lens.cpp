@@ -167,7 +167,9 @@ cv::Mat lens_image(const std::string& shape, int size, const std::string& accent
   cv::Mat out = cv::Mat::zeros(H + 2 * pad, W + 2 * pad, CV_8UC4);
   cv::Mat cover = cv::Mat::zeros(out.size(), CV_8UC1);
   M.copyTo(cover(cv::Rect(pad, pad + std::max(1, pad / 3), W, H) & cv::Rect(0, 0, cover.cols, cover.rows)));
-  draw::over(out, draw::tinted_coverage(draw::gaussian(cover, 0.75 * pad, true), cv::Scalar(24, 36, 58, 74)), 0, 0);
+  cover = draw::gaussian(cover, 0.75 * pad, true);
+  draw::fade_edges(cover, pad / 2);   // the shadow outgrows the margin; no seam at the border
+  draw::over(out, draw::tinted_coverage(cover, cv::Scalar(24, 36, 58, 74)), 0, 0);
   draw::over(out, body, pad, pad);
   cv::Mat lens = draw::resize_rgba(out, {out.cols / ss, out.rows / ss}, Resample::Lanczos);
   if (cache_key) return shared_images().store(key, std::move(lens), 96);
