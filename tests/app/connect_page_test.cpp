@@ -6,6 +6,7 @@
 #include "app/photo_booth_app.hpp"
 #include "core_logic/config.hpp"
 #include "support/temp_app_dir.hpp"
+#include "support/test_app.hpp"
 #include "ui_screens/connect_page.hpp"
 
 namespace tavelune {
@@ -24,13 +25,7 @@ class Pairing : public ::testing::Test {
   }
   ConnectPage& start(const std::string& server_url) {
     dir_.write("config.json", Record{{"server_url", server_url}}.dump());
-    PhotoBoothApp::Options o;
-    o.windowed = true;
-    o.timing.first_heartbeat_ms = 600000;
-    o.timing.warmup_start_ms = 600000;
-    testing::internal::CaptureStdout();
-    app_ = std::make_unique<PhotoBoothApp>(o);
-    testing::internal::GetCapturedStdout();
+    app_ = test::make_test_app();
     app_->resize(1280, 800);
     app_->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(app_.get()));

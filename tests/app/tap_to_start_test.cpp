@@ -3,6 +3,7 @@
 
 #include "app/photo_booth_app.hpp"
 #include "support/temp_app_dir.hpp"
+#include "support/test_app.hpp"
 #include "ui_screens/tap_to_start_page.hpp"
 
 namespace tavelune {
@@ -17,13 +18,7 @@ class TapToStart : public ::testing::Test {
                                      {"device_token", "token"},
                                      {"device_name", "Booth"}}
                                   .dump());
-    PhotoBoothApp::Options o;
-    o.windowed = true;
-    o.timing.first_heartbeat_ms = 600000;
-    o.timing.warmup_start_ms = 600000;
-    testing::internal::CaptureStdout();
-    app_ = std::make_unique<PhotoBoothApp>(o);
-    testing::internal::GetCapturedStdout();
+    app_ = test::make_test_app();
     app_->is_edit_mode = edit_mode;
     app_->resize(1280, 800);
     app_->show();
