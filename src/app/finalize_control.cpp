@@ -260,7 +260,9 @@ void PhotoBoothApp::handle_pending_print(const Record& job) {
   const Record* idv = find_key(job, "id");
   const auto id = idv ? as_int(*idv) : std::nullopt;
   if (!id) return;   // a job the server cannot be told about is not started
-  if (prints_in_progress.count(*id)) return;
+  // A heartbeat reply made before our report reached the server still lists a
+  // job that is done; one print per log.
+  if (prints_in_progress.count(*id) || prints_reported.count(*id)) return;
   prints_in_progress.insert(*id);
   const std::string name = text_or(job, "file_name", "");
   long long copies = int_or(job, "copies", 1);
@@ -278,7 +280,10 @@ void PhotoBoothApp::handle_pending_print(const Record& job) {
     auto client = api;
     QPointer<QObject> guard(this);
     run_async(this, [client, log_id, r] { return client->print_log_update(log_id, r.ok ? "success" : "failed", r.message); },
-              std::function<void(Record)>([this, log_id](Record) { prints_in_progress.erase(log_id); }),
+              std::function<void(Record)>([this, log_id](Record) {
+                prints_in_progress.erase(log_id);
+                prints_reported.insert(log_id);
+              }),
               std::function<void(const ApiError&, bool is_auth)>([this, log_id](const ApiError& e, bool is_auth) {
                 prints_in_progress.erase(log_id);
                 _log_api_error("log cetak")(e, is_auth);

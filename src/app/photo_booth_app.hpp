@@ -153,6 +153,7 @@ class PhotoBoothApp : public QWidget {
   Record content;
   std::optional<std::string> theme_bg_file;
   std::set<long long> prints_in_progress;
+  std::set<long long> prints_reported;   // reprints whose result the server has taken
   std::map<std::string, std::vector<std::function<void(std::optional<std::string>)>>> template_jobs;
 
   std::unique_ptr<CameraHandler> camera;

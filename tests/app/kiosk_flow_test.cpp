@@ -285,6 +285,14 @@ TEST_F(KioskFlow, TemplatesAreFetchedOnceAndReprintsAreSafe) {
     return reported == 2;
   })) << state()["print_logs"].dump();
   EXPECT_EQ(printer_->printed, (std::vector<std::string>{"S-old.jpg"}));
+  // A heartbeat reply made before the report arrived lists the job once more
+  // after the kiosk has seen its report through: it is not printed again.
+  ASSERT_TRUE(wait_until([&] { return app.prints_in_progress.empty(); }));
+  const Record reported = state()["print_logs"];
+  for (const auto& l : reported)
+    if (l["file_name"] == "S-old.jpg") app.handle_pending_print({{"id", l["log_id"]}, {"file_name", "S-old.jpg"}, {"copies", 1}});
+  QTest::qWait(300);
+  EXPECT_EQ(printer_->printed, (std::vector<std::string>{"S-old.jpg"}));
   const Record logs = state()["print_logs"];
   for (auto& l : logs) {
     if (l["file_name"] == "../config.json") {
