@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/photo_booth_app.hpp"
+#include "support/canvas_texts.hpp"
 #include "support/temp_app_dir.hpp"
 #include "support/test_app.hpp"
 #include "ui_screens/select_layout_page.hpp"
@@ -13,32 +14,12 @@ namespace {
 class SelectLayout : public ::testing::Test {
  protected:
   SelectLayoutPage& start(int width = 1280, bool edit_mode = false) {
-    dir_.write("config.json", Record{{"server_url", "http://127.0.0.1:9/web_admin/"},
-                                     {"device_id", 7},
-                                     {"device_token", "token"}}
-                                  .dump());
-    app_ = test::make_test_app();
-    app_->is_edit_mode = edit_mode;
-    app_->resize(width, 800);
-    app_->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(app_.get()));
-    app_->session = Record{{"code", "S-1"}, {"harga", 25000}};
-    app_->show_frame("SelectLayoutPage");
-    QTest::qWait(120);
-    auto* page = dynamic_cast<SelectLayoutPage*>(app_->frame("SelectLayoutPage"));
-    EXPECT_NE(page, nullptr);
-    return *page;
+    return test::show_paired_screen<SelectLayoutPage>(dir_, app_, "SelectLayoutPage", width, edit_mode, [](PhotoBoothApp& a) {
+      a.session = Record{{"code", "S-1"}, {"harga", 25000}};
+    });
   }
-  std::vector<std::string> texts(SelectLayoutPage& p) {
-    std::vector<std::string> out;
-    for (int id : p.canvas().find_withtag("all"))
-      if (auto t = p.canvas().text_of(id); !t.empty()) out.push_back(t);
-    return out;
-  }
-  bool shows(SelectLayoutPage& p, const std::string& text) {
-    const auto all = texts(p);
-    return std::find(all.begin(), all.end(), text) != all.end();
-  }
+  std::vector<std::string> texts(SelectLayoutPage& p) { return test::canvas_texts(p.canvas()); }
+  bool shows(SelectLayoutPage& p, const std::string& text) { return test::canvas_shows(p.canvas(), text); }
   int bundles_drawn(SelectLayoutPage& p) {
     int n = 0;
     for (int i = 1; i < 20; ++i) n += !p.canvas().find_withtag("bundle" + std::to_string(i)).empty();

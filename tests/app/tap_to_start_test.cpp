@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/photo_booth_app.hpp"
+#include "support/canvas_texts.hpp"
 #include "support/temp_app_dir.hpp"
 #include "support/test_app.hpp"
 #include "ui_screens/tap_to_start_page.hpp"
@@ -13,32 +14,10 @@ namespace {
 class TapToStart : public ::testing::Test {
  protected:
   TapToStartPage& start(bool edit_mode = false) {
-    dir_.write("config.json", Record{{"server_url", "http://127.0.0.1:9/web_admin/"},
-                                     {"device_id", 7},
-                                     {"device_token", "token"},
-                                     {"device_name", "Booth"}}
-                                  .dump());
-    app_ = test::make_test_app();
-    app_->is_edit_mode = edit_mode;
-    app_->resize(1280, 800);
-    app_->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(app_.get()));
-    app_->show_frame("TapToStartPage");
-    QTest::qWait(120);
-    auto* page = dynamic_cast<TapToStartPage*>(app_->frame("TapToStartPage"));
-    EXPECT_NE(page, nullptr);
-    return *page;
+    return test::show_paired_screen<TapToStartPage>(dir_, app_, "TapToStartPage", 1280, edit_mode);
   }
-  std::vector<std::string> texts(TapToStartPage& p) {
-    std::vector<std::string> out;
-    for (int id : p.canvas().find_withtag("all"))
-      if (auto t = p.canvas().text_of(id); !t.empty()) out.push_back(t);
-    return out;
-  }
-  bool shows(TapToStartPage& p, const std::string& text) {
-    const auto all = texts(p);
-    return std::find(all.begin(), all.end(), text) != all.end();
-  }
+  std::vector<std::string> texts(TapToStartPage& p) { return test::canvas_texts(p.canvas()); }
+  bool shows(TapToStartPage& p, const std::string& text) { return test::canvas_shows(p.canvas(), text); }
   test::TempAppDir dir_;
   std::unique_ptr<PhotoBoothApp> app_;
 };

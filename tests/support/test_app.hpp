@@ -1,9 +1,13 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <QTest>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "app/photo_booth_app.hpp"
+#include "support/temp_app_dir.hpp"
 
 namespace tavelune::test {
 
@@ -23,6 +27,29 @@ inline std::unique_ptr<PhotoBoothApp> make_test_app(const PhotoBoothApp::Options
   auto app = std::make_unique<PhotoBoothApp>(o);
   testing::internal::GetCapturedStdout();
   return app;
+}
+
+// A paired kiosk (its server is never reached: the heartbeat is far away) in a
+// window of `width` × 800 showing the screen `page`, after `prepare`.
+template <typename Page>
+Page& show_paired_screen(TempAppDir& dir, std::unique_ptr<PhotoBoothApp>& app, const std::string& page, int width,
+                         bool edit_mode, const std::function<void(PhotoBoothApp&)>& prepare = {}) {
+  dir.write("config.json", Record{{"server_url", "http://127.0.0.1:9/web_admin/"},
+                                  {"device_id", 7},
+                                  {"device_token", "token"},
+                                  {"device_name", "Booth"}}
+                               .dump());
+  app = make_test_app();
+  app->is_edit_mode = edit_mode;
+  app->resize(width, 800);
+  app->show();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(app.get()));
+  if (prepare) prepare(*app);
+  app->show_frame(page);
+  QTest::qWait(120);   // the first drawing after the resize settles
+  auto* screen = dynamic_cast<Page*>(app->frame(page));
+  EXPECT_NE(screen, nullptr);
+  return *screen;
 }
 
 }  // namespace tavelune::test
