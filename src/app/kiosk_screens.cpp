@@ -1,6 +1,7 @@
 #include "app/kiosk_screens.hpp"
 
 #include "ui_screens/connect_page.hpp"
+#include "ui_screens/payment_page.hpp"
 #include "ui_screens/select_layout_page.hpp"
 #include "ui_screens/tap_to_start_page.hpp"
 
@@ -10,6 +11,7 @@ KioskPage* make_kiosk_screen(const std::string& page_name, QWidget* parent, Phot
   if (page_name == "ConnectPage") return new ConnectPage(parent, app);
   if (page_name == "TapToStartPage") return new TapToStartPage(parent, app);
   if (page_name == "SelectLayoutPage") return new SelectLayoutPage(parent, app);
+  if (page_name == "PaymentPage") return new PaymentPage(parent, app);
   return nullptr;
 }
 

@@ -148,6 +148,10 @@ std::optional<LoadedImage> load_image(const std::filesystem::path& path) {
   return decode(*bytes, 0);
 }
 
+std::optional<LoadedImage> decode_image(const std::string& bytes) {
+  return decode(std::vector<uchar>(bytes.begin(), bytes.end()), 0);
+}
+
 std::optional<LoadedImage> load_image_reduced(const std::filesystem::path& path, int min_long_side) {
   auto bytes = read_all(path);
   if (!bytes) return std::nullopt;

@@ -20,6 +20,9 @@ struct LoadedImage {
 // back as RGB; grey with alpha and palettes with a transparent entry as RGBA.
 std::optional<LoadedImage> load_image(const std::filesystem::path& path);
 
+// The same for an image held in memory (a download).
+std::optional<LoadedImage> decode_image(const std::string& bytes);
+
 // The same, but a JPEG may be decoded at 1/2, 1/4 or 1/8 size (averaged by the
 // decoder) as long as its long side stays at least `min_long_side`. For analyses
 // that work on a reduced picture anyway.
