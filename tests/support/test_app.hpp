@@ -29,16 +29,21 @@ inline std::unique_ptr<PhotoBoothApp> make_test_app(const PhotoBoothApp::Options
   return app;
 }
 
-// A paired kiosk (its server is never reached: the heartbeat is far away) in a
-// window of `width` × 800 showing the screen `page`, after `prepare`.
+// The configuration of a paired kiosk whose server is never reached.
+inline Record offline_paired_config() {
+  return Record{{"server_url", "http://127.0.0.1:9/web_admin/"},
+                {"device_id", 7},
+                {"device_token", "token"},
+                {"device_name", "Booth"}};
+}
+
+// A paired kiosk (the heartbeat is far away) in a window of `width` × 800
+// showing the screen `page`, after `prepare`.
 template <typename Page>
 Page& show_paired_screen(TempAppDir& dir, std::unique_ptr<PhotoBoothApp>& app, const std::string& page, int width,
-                         bool edit_mode, const std::function<void(PhotoBoothApp&)>& prepare = {}) {
-  dir.write("config.json", Record{{"server_url", "http://127.0.0.1:9/web_admin/"},
-                                  {"device_id", 7},
-                                  {"device_token", "token"},
-                                  {"device_name", "Booth"}}
-                               .dump());
+                         bool edit_mode, const std::function<void(PhotoBoothApp&)>& prepare = {},
+                         const Record& config = offline_paired_config()) {
+  dir.write("config.json", config.dump());
   app = make_test_app();
   app->is_edit_mode = edit_mode;
   app->resize(width, 800);
