@@ -1,7 +1,6 @@
 #include "ui_screens/connect_page.hpp"
 
 #include <QTimer>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
 
@@ -37,10 +36,7 @@ const std::vector<ConnectPage::Key>& ConnectPage::KEYS() {
 }
 
 ConnectPage::ConnectPage(QWidget* parent, PhotoBoothApp& app)
-    : KioskPage("ConnectPage", parent, app), canvas_(new Canvas(this)), g_(*this, *canvas_) {
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(canvas_);
+    : KioskPage("ConnectPage", parent, app), canvas_(make_own_canvas()), g_(*this, *canvas_) {
   register_editable({.key = "card", .label = "Kartu pairing", .widget = nullptr, .anchor_fn = {}, .resizable = true});
 }
 

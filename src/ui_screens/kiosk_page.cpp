@@ -16,6 +16,7 @@
 #include "core_logic/image_processor/resample.hpp"
 
 #include "app/photo_booth_app.hpp"
+#include "ui_screens/canvas.hpp"
 #include "ui_screens/edit_handle.hpp"
 #include "ui_screens/page_config.hpp"
 #include "ui_screens/theme.hpp"
@@ -45,6 +46,23 @@ KioskPage::KioskPage(std::string page_key, QWidget* parent, PhotoBoothApp& app)
   hold_timer_ = new QTimer(this);
   hold_timer_->setSingleShot(true);
   connect(hold_timer_, &QTimer::timeout, this, [this] { hold_step(); });
+}
+
+Canvas* KioskPage::make_own_canvas() {
+  auto* canvas = new Canvas(this);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(canvas);
+  return canvas;
+}
+
+void KioskPage::bind_corner_hold(Canvas& canvas) {
+  canvas.bind(CanvasEventKind::Press, [this](const CanvasEvent& e) {
+    if (e.x >= width() - 120 && e.y <= 120) hold_mulai();
+  });
+  canvas.bind(CanvasEventKind::Release, [this](const CanvasEvent&) {
+    if (is_holding_settings) hold_batal();
+  });
 }
 
 void KioskPage::apply_style() {

@@ -16,6 +16,8 @@ class QTimer;
 
 namespace tavelune {
 
+class Canvas;
+
 class PhotoBoothApp;
 
 // Base of every kiosk screen. The controller drives a screen only through these
@@ -86,6 +88,11 @@ class KioskPage : public QWidget, public EditableScreen {
   bool gambar_tertunda = false;
 
  protected:
+  // A canvas filling the page, for screens drawn on a canvas of their own.
+  Canvas* make_own_canvas();
+  // On that canvas: a press in the top-right 120 × 120 starts the corner hold,
+  // a release while it runs cancels it.
+  void bind_corner_hold(Canvas& canvas);
   void refresh_handles() override;
   void resizeEvent(QResizeEvent* event) override;
   PhotoBoothApp& app_;

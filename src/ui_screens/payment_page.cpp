@@ -1,7 +1,6 @@
 #include "ui_screens/payment_page.hpp"
 
 #include <QTimer>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -45,16 +44,8 @@ const char* subtitle_of(PaymentPage::View v) {
 }  // namespace
 
 PaymentPage::PaymentPage(QWidget* parent, PhotoBoothApp& app)
-    : KioskPage("PaymentPage", parent, app), canvas_(new Canvas(this)), g_(*this, *canvas_) {
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(canvas_);
-  canvas_->bind(CanvasEventKind::Press, [this](const CanvasEvent& e) {
-    if (e.x >= width() - 120 && e.y <= 120) hold_mulai();
-  });
-  canvas_->bind(CanvasEventKind::Release, [this](const CanvasEvent&) {
-    if (is_holding_settings) hold_batal();
-  });
+    : KioskPage("PaymentPage", parent, app), canvas_(make_own_canvas()), g_(*this, *canvas_) {
+  bind_corner_hold(*canvas_);
   register_editable({.key = "title", .label = "Judul", .hideable = true});
   register_editable({.key = "qty", .label = "Ringkasan & jumlah lembar", .resizable = true, .hideable = true});
   register_editable({.key = "m_qris", .label = "Kartu QRIS", .resizable = true, .hideable = true});

@@ -1,7 +1,6 @@
 #include "ui_screens/select_layout_page.hpp"
 
 #include <QTimer>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -54,12 +53,8 @@ ScreenData _data(PhotoBoothApp& app) {
 }  // namespace
 
 SelectLayoutPage::SelectLayoutPage(QWidget* parent, PhotoBoothApp& app)
-    : KioskPage("SelectLayoutPage", parent, app), canvas_(new Canvas(this)), g_(*this, *canvas_) {
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(canvas_);
-  canvas_->bind(CanvasEventKind::Press, [this](const CanvasEvent& e) { on_press(e.x, e.y); });
-  canvas_->bind(CanvasEventKind::Release, [this](const CanvasEvent&) { on_release(); });
+    : KioskPage("SelectLayoutPage", parent, app), canvas_(make_own_canvas()), g_(*this, *canvas_) {
+  bind_corner_hold(*canvas_);
   register_editable({.key = "title", .label = "Judul", .resizable = true, .hideable = true});
   register_editable({.key = "cards", .label = "Kartu layout", .resizable = true});
   register_editable({.key = "bundles", .label = "Kartu paket", .resizable = true, .hideable = true});
@@ -335,14 +330,6 @@ void SelectLayoutPage::_pick_bundle(const Record& bundle) {
 void SelectLayoutPage::_on_back() {
   if (app_.is_edit_mode) return;
   app_.end_session("cancel");
-}
-
-void SelectLayoutPage::on_press(double x, double y) {
-  if (x >= width() - 120 && y <= 120) hold_mulai();
-}
-
-void SelectLayoutPage::on_release() {
-  if (is_holding_settings) hold_batal();
 }
 
 void SelectLayoutPage::hold_redraw() { _draw_hold(); }

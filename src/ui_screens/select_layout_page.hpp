@@ -35,8 +35,6 @@ class SelectLayoutPage : public KioskPage {
   void on_timer_tick(int seconds_left) override;
   void on_timer_expired() override;
 
-  void on_press(double x, double y);
-  void on_release();
   void _set_hover(int index, int leaving = -2);
   void _pick_layout(int index);
   void _pick_bundle(const Record& bundle);

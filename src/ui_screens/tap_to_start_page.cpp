@@ -2,7 +2,6 @@
 
 #include <QElapsedTimer>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -51,11 +50,8 @@ cv::Mat rotated(const cv::Mat& img, double degrees) {
 }  // namespace
 
 TapToStartPage::TapToStartPage(QWidget* parent, PhotoBoothApp& app)
-    : KioskPage("TapToStartPage", parent, app), canvas_(new Canvas(this)), g_(*this, *canvas_),
+    : KioskPage("TapToStartPage", parent, app), canvas_(make_own_canvas()), g_(*this, *canvas_),
       pulse_timer_(new QTimer(this)) {
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(canvas_);
   canvas_->bind(CanvasEventKind::Press, [this](const CanvasEvent& e) { on_press(e.x, e.y); });
   canvas_->bind(CanvasEventKind::Drag, [this](const CanvasEvent& e) { on_drag(e.x, e.y); });
   canvas_->bind(CanvasEventKind::Release, [this](const CanvasEvent&) { on_release(); });
