@@ -65,6 +65,8 @@ class EditableScreen {
   QRectF box(const std::string& key, double x, double y, double w, double h, double min_w = 90, double min_h = 48,
              bool center = false);
   std::optional<QRectF> recorded_box(const std::string& key) const;
+  // An element the current drawing does not place has no handles.
+  void forget_box(const std::string& key) { boxes_.erase(key); }
   void reset_positions();
   void reset_sizes();
 

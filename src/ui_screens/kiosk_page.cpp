@@ -167,7 +167,10 @@ void KioskPage::refresh_handles() {
       auto [ax, ay] = e.anchor_fn();
       box = QRectF(ax, ay, 0, 0);
     }
-    if (!box) continue;
+    if (!box) {
+      hide_all();
+      continue;
+    }
     const double x = box->x(), y = box->y(), w = box->width(), hh = box->height();
     h.move->move(static_cast<int>(std::max(0.0, x)), static_cast<int>(std::max(0.0, y - 26)));
     h.move->show();

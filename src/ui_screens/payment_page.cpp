@@ -433,6 +433,7 @@ void PaymentPage::redraw_ui() {
   if (w < 100 || h < 100) w = 1280, h = 800;
   page_w_ = w;
   g_.begin(w, h);
+  for (const auto& e : editables()) forget_box(e.key);   // each view places its own elements
   glass::HeaderOpts header{.subtitle = glass::spaced(subtitle_of(view_)),
                            .timer_text = theme::fmt_timer(std::max(0, app_.session_time_left))};
   if (view_ != View::LunasView) header.on_back = [this] { go_back(); };

@@ -144,6 +144,8 @@ void SelectLayoutPage::redraw_ui() {
             {.size = 12, .color = glass::MUTED, .anchor = "w"});
     if (n > 0) g_.eyebrow(tb.x() + tb.width() - 40, ty + 52, std::to_string(n) + " pilihan", {.anchor = "e"});
     title_h = tb.height();
+  } else {
+    forget_box("title");
   }
 
   // Grid origin and the event banner.

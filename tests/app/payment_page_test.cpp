@@ -8,6 +8,7 @@
 #include "support/temp_app_dir.hpp"
 #include "support/test_app.hpp"
 #include "support/test_sim.hpp"
+#include "ui_screens/edit_handle.hpp"
 #include "ui_screens/payment_page.hpp"
 
 namespace tavelune {
@@ -157,6 +158,21 @@ TEST_F(Payment, VoucherRules) {
   EXPECT_EQ(p.paid_info(), "Promo  \u00B7  hemat Rp 20.000");
   EXPECT_EQ(app_->session["payment_method"], "voucher");
   EXPECT_EQ(app_->session["harga"], 0);
+}
+
+TEST_F(Payment, EditHandlesOnlyForWhatTheViewDraws) {
+  PaymentPage& p = test::show_paired_screen<PaymentPage>(dir_, app_, "PaymentPage", 1280, true, {}, config_);
+  p.begin_edit();
+  auto visible_moves = [&] {
+    QStringList out;
+    for (auto* h : p.findChildren<EditHandle*>())
+      if (h->isVisible() && h->text().startsWith(QString::fromUtf8("\u2725"))) out << h->text();
+    return out;
+  };
+  EXPECT_EQ(visible_moves().size(), 4);   // title, summary and the two method cards
+  p.show_sub_view(View::QRISView);
+  EXPECT_EQ(visible_moves(), QStringList{QString::fromUtf8("\u2725 Panel QRIS / voucher")});
+  p.end_edit();
 }
 
 TEST_F(Payment, ArrivingPaidGoesStraightOn) {
