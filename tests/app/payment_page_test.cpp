@@ -107,9 +107,13 @@ TEST_F(Payment, LateAnswersAndBackCancelAtTheServer) {
   p.go_back();
   EXPECT_EQ(p.current_view(), View::MethodSelectionView);
   EXPECT_FALSE(p.polling());
+  // Read from the simulator's state: a status poll of our own would count as
+  // one and could mark the payment paid before the cancel arrives.
   ASSERT_TRUE(QTest::qWaitFor([&] {
-    ApiClient client(sim_->base_url(), text_or(config_, "device_token", ""));
-    return text_or(client.payment_status(id).value("payment", Record()), "status", "") == "cancelled";
+    const Record payments = sim_->state()["payments"];
+    for (const auto& pay : payments)
+      if (pay.value("payment_id", -1LL) == id) return text_or(pay, "status", "") == "cancelled";
+    return false;
   }, 5000));
 }
 

@@ -87,9 +87,10 @@ TEST_F(TapToStart, RingsRunOutsideEditModeAndRotationTurnsTheLens) {
   ASSERT_EQ(p.lens().size(), level.size());
   EXPECT_GT(cv::norm(p.lens(), level, cv::NORM_L1), 0);
   // The texts on the button stay level: the label is still centred on it.
-  for (int id : p.canvas().find_withtag("tombol"))
-    if (p.canvas().text_of(id).find("T A P") != std::string::npos)
-      EXPECT_NEAR(p.canvas().bbox(std::to_string(id)).center().x(), p.button_centre().first, 2.5);   // halo copies ±2
+  for (int id : p.canvas().find_withtag("tombol")) {
+    if (p.canvas().text_of(id).find("T A P") == std::string::npos) continue;
+    EXPECT_NEAR(p.canvas().bbox(std::to_string(id)).center().x(), p.button_centre().first, 2.5);   // halo copies ±2
+  }
 }
 
 }  // namespace
