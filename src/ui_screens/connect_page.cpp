@@ -129,9 +129,7 @@ void ConnectPage::redraw_ui() {
 
 void ConnectPage::hold_redraw() {
   if (!drawn_) return;
-  canvas_->remove("hold_ring");
-  if (hold_progress > 0)
-    g_.draw_hold_ring(page_w_ - 64, 126, hold_progress, std::to_string(hold_sisa()) + "s", g_.accent(), 68, "hold_ring");
+  draw_corner_hold_ring(g_, page_w_, "hold_ring");
 }
 
 void ConnectPage::refresh_digits(bool keep_status) {

@@ -18,6 +18,7 @@
 #include "app/photo_booth_app.hpp"
 #include "ui_screens/canvas.hpp"
 #include "ui_screens/edit_handle.hpp"
+#include "ui_screens/glass.hpp"
 #include "ui_screens/page_config.hpp"
 #include "ui_screens/theme.hpp"
 
@@ -63,6 +64,12 @@ void KioskPage::bind_corner_hold(Canvas& canvas) {
   canvas.bind(CanvasEventKind::Release, [this](const CanvasEvent&) {
     if (is_holding_settings) hold_batal();
   });
+}
+
+void KioskPage::draw_corner_hold_ring(glass::Glass& g, double page_w, const std::string& tag) {
+  g.canvas().remove(tag);
+  if (hold_progress > 0)
+    g.draw_hold_ring(page_w - 64, 126, hold_progress, std::to_string(hold_sisa()) + "s", g.accent(), 68, tag);
 }
 
 void KioskPage::apply_style() {

@@ -17,6 +17,9 @@ class QTimer;
 namespace tavelune {
 
 class Canvas;
+namespace glass {
+class Glass;
+}
 
 class PhotoBoothApp;
 
@@ -93,6 +96,9 @@ class KioskPage : public QWidget, public EditableScreen {
   // On that canvas: a press in the top-right 120 × 120 starts the corner hold,
   // a release while it runs cancels it.
   void bind_corner_hold(Canvas& canvas);
+  // The hold ring at (page width − 64, 126) while a hold runs, with the whole
+  // seconds left and the page accent; items of `tag` are replaced.
+  void draw_corner_hold_ring(glass::Glass& g, double page_w, const std::string& tag);
   void refresh_handles() override;
   void resizeEvent(QResizeEvent* event) override;
   PhotoBoothApp& app_;

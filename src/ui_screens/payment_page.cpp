@@ -11,18 +11,13 @@
 #include "core_logic/diag.hpp"
 #include "core_logic/image_processor/export.hpp"
 #include "core_logic/image_processor/image_io.hpp"
+#include "core_logic/text_case.hpp"
 #include "ui_screens/theme.hpp"
 
 namespace tavelune {
 namespace {
 
 constexpr std::array<double, 6> COIN_SCALES{0.2, 0.6, 1.12, 0.96, 1.03, 1.0};
-
-std::string trimmed(const std::string& s) {
-  const auto b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
 
 long long as_whole(const Record& r, const char* key, long long fallback = 0) {
   const Record* v = find_key(r, key);
@@ -308,7 +303,7 @@ void PaymentPage::voucher_covers_all(Ticket t) {
   // its answer does not hold the customer up.
   auto api = app_.api;
   const Record choice = app_.session_choice();
-  const std::string code = trimmed(voucher_input_);
+  const std::string code(trim_blanks(voucher_input_));
   run_async(this, [api, t, choice, code] { return api->payment_create(t.code, choice, code); }, {},
             [](const ApiError& e, bool) { diag("payment voucher", e.message()); });
   Record& s = app_.session;
@@ -351,7 +346,7 @@ void PaymentPage::handle_virtual_key(const std::string& key) {
 }
 
 void PaymentPage::apply_voucher() {
-  const std::string code = trimmed(voucher_input_);
+  const std::string code(trim_blanks(voucher_input_));
   if (!app_.session.is_object() || code.size() < 4) {
     voucher_msg_ = "Kode minimal 4 karakter.";
     voucher_colour_ = accent();
@@ -450,11 +445,7 @@ void PaymentPage::redraw_ui() {
 
 void PaymentPage::hold_redraw() { _draw_hold(); }
 
-void PaymentPage::_draw_hold() {
-  canvas_->remove("hold");
-  if (hold_progress > 0)
-    g_.draw_hold_ring(page_w_ - 64, 126, hold_progress, std::to_string(hold_sisa()) + "s", accent(), 68, "hold");
-}
+void PaymentPage::_draw_hold() { draw_corner_hold_ring(g_, page_w_, "hold"); }
 
 void PaymentPage::draw_methods(int w, int h) {
   const double mx = 0.06 * w, cw = 0.88 * w;
@@ -662,7 +653,7 @@ void PaymentPage::refresh_status_text() {
 }
 
 void PaymentPage::draw_voucher(int w, int h) {
-  const double key_w = 50, gap = 8, pad = 36, box_w = 44, box_h = 52;
+  const double key_w = 50, gap = VBOX_GAP, pad = 36, box_w = VBOX_W, box_h = VBOX_H;
   double key_h = 46;
   const double needs = 4 * (key_h + gap) + pad + box_h + 52;
   if (h - 258 < needs) key_h = std::max(34.0, key_h - (needs - (h - 258)) / 4);
@@ -682,6 +673,8 @@ void PaymentPage::draw_voucher(int w, int h) {
   g_.panel(b.x(), b.y(), b.width(), b.height(), {.radius = 40, .alpha = 168});
   const double cx = b.x() + b.width() / 2, by = b.y() + pad;
   const double boxes_w = VOUCHER_LEN * box_w + (VOUCHER_LEN - 1) * gap;
+  vbox_x0_ = cx - boxes_w / 2;
+  vbox_y_ = by;
   for (int i = 0; i < VOUCHER_LEN; ++i) {
     const double bx = cx - boxes_w / 2 + i * (box_w + gap);
     g_.panel(bx, by, box_w, box_h, {.radius = 14, .alpha = 232, .blur = 4, .shadow = false});
@@ -719,13 +712,11 @@ void PaymentPage::refresh_voucher_items() {
   if (view_ != View::VoucherView) return;
   for (int i = 0; i < VOUCHER_LEN; ++i)
     canvas_->set_text("vbox" + std::to_string(i), i < static_cast<int>(voucher_input_.size()) ? voucher_input_.substr(i, 1) : "");
-  const QRectF first = canvas_->bbox("vbox0");
+  // Under the box of the next character (the last box when full); the boxes'
+  // places come from the drawing, since an empty box's text has no extent.
   const int at = std::min(static_cast<int>(voucher_input_.size()), VOUCHER_LEN - 1);
-  const QRectF slot = canvas_->bbox("vbox" + std::to_string(at));
-  if (!first.isNull() || !slot.isNull()) {
-    const double bx = slot.center().x() - 22, bottom = slot.center().y() + 26;
-    canvas_->set_box("caret", bx + 12, bottom - 9 - 3, bx + 44 - 12, bottom - 9);
-  }
+  const double bx = vbox_x0_ + at * (VBOX_W + VBOX_GAP), bottom = vbox_y_ + VBOX_H;
+  canvas_->set_box("caret", bx + 12, bottom - 9 - 3, bx + VBOX_W - 12, bottom - 9);
   canvas_->set_text("vmsg", voucher_msg_);
   canvas_->set_fill("vmsg", voucher_colour_);
 }

@@ -27,6 +27,7 @@ class PaymentPage : public KioskPage {
   static constexpr int MAX_QTY = 6;
   static constexpr int VOUCHER_LEN = 8;
   static constexpr int QR_SIZE = 224;
+  static constexpr int VBOX_W = 44, VBOX_H = 52, VBOX_GAP = 8;   // voucher code boxes
   enum class View { MethodSelectionView, QRISView, VoucherView, LunasView };
 
   PaymentPage(QWidget* parent, PhotoBoothApp& app);
@@ -106,6 +107,7 @@ class PaymentPage : public KioskPage {
   double coin_scale_ = 1.0;
   std::string paid_info_;
   int page_w_ = 1280;
+  double vbox_x0_ = 0, vbox_y_ = 0;   // first voucher box of the last drawing
 };
 
 }  // namespace tavelune

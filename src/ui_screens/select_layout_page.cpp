@@ -336,10 +336,6 @@ void SelectLayoutPage::_on_back() {
 
 void SelectLayoutPage::hold_redraw() { _draw_hold(); }
 
-void SelectLayoutPage::_draw_hold() {
-  canvas_->remove("hold");
-  if (hold_progress > 0)
-    g_.draw_hold_ring(page_w_ - 64, 126, hold_progress, std::to_string(hold_sisa()) + "s", g_.accent(), 68, "hold");
-}
+void SelectLayoutPage::_draw_hold() { draw_corner_hold_ring(g_, page_w_, "hold"); }
 
 }  // namespace tavelune

@@ -22,13 +22,6 @@ constexpr std::array<double, 6> WARM_SCALES{1.0, 0.88, 0.95, 1.1, 1.04, 0.99};
 
 std::string pop_key(double scale) { return "pop|" + fixed(scale, 3); }
 
-std::string trimmed(std::string s) {
-  const char* blanks = " \t\r\n";
-  const auto b = s.find_first_not_of(blanks);
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(blanks) - b + 1);
-}
-
 // Seconds on the monotonic clock, shared by every ring.
 double clock_seconds() {
   static QElapsedTimer clock = [] {
@@ -81,8 +74,8 @@ void TapToStartPage::on_show() {
 std::string TapToStartPage::chip_text() const {
   // A device that never got a name is "Tavelune"; an empty name shows none.
   const bool named = find_key(app_.device_info, "name") != nullptr;
-  const std::string name = named ? trimmed(text_or(app_.device_info, "name", "")) : "Tavelune";
-  std::string location = trimmed(text_or(app_.device_info, "location", ""));
+  const std::string name = named ? std::string(trim_blanks(text_or(app_.device_info, "name", ""))) : "Tavelune";
+  std::string location(trim_blanks(text_or(app_.device_info, "location", "")));
   const std::string lower = ascii_lower(location);
   if (lower == "-" || lower == "belum diatur" || lower == "belum diketahui") location.clear();
   if (name.empty()) return location;
@@ -216,8 +209,7 @@ void TapToStartPage::redraw_ui() {
   }
 
   // 9. Hold ring and handles.
-  if (hold_progress > 0)
-    g_.draw_hold_ring(w - 64, 126, hold_progress, std::to_string(hold_sisa()) + "s", accent);
+  draw_corner_hold_ring(g_, w, "hold");
   if (app_.is_edit_mode) refresh_handles_now();
 }
 

@@ -113,13 +113,6 @@ cv::Mat mix_by_strength(const cv::Mat& base, const cv::Mat& filtered, double int
   return blend(base, filtered, static_cast<float>(k));
 }
 
-std::string_view trim(std::string_view s) {
-  const char* blanks = " \t\n\r\f\v";
-  std::size_t b = s.find_first_not_of(blanks);
-  if (b == std::string_view::npos) return {};
-  return s.substr(b, s.find_last_not_of(blanks) - b + 1);
-}
-
 // A custom record value as a real number, the way a number parser reads text.
 double custom_value(const Record& rec, const char* key, double fallback) {
   const Record* v = find_key(rec, key);
@@ -127,7 +120,7 @@ double custom_value(const Record& rec, const char* key, double fallback) {
   if (v->is_boolean()) return v->get<bool>() ? 1.0 : 0.0;
   if (auto n = as_number(*v)) return *n;
   if (v->is_string()) {
-    std::string t(trim(v->get<std::string>()));
+    std::string t(trim_blanks(v->get<std::string>()));
     char* end = nullptr;
     double d = t.empty() ? 0.0 : std::strtod(t.c_str(), &end);
     if (!t.empty() && end == t.c_str() + t.size() && std::isfinite(d)) return d;
@@ -150,7 +143,7 @@ cv::Mat apply_custom(const cv::Mat& base, const Record& rec, double intensity) {
 }
 
 cv::Mat apply_named(const cv::Mat& base, std::string_view raw_name, double intensity) {
-  std::string_view name = trim(raw_name);
+  std::string_view name = trim_blanks(raw_name);
   if (name.empty() || name == "None" || intensity <= 0) return base;
   cv::Mat filtered = recipe(base, name);
   if (filtered.data == base.data) return base;   // not a known filter

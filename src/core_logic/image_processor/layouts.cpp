@@ -4,6 +4,8 @@
 #include <cmath>
 #include <optional>
 
+#include "core_logic/text_case.hpp"
+
 namespace tavelune::imaging {
 namespace {
 
@@ -31,10 +33,8 @@ std::vector<Slot> centred_grid(double top, double bottom, double left, double ri
 }
 
 std::optional<long long> parse_whole(const std::string& text) {
-  std::size_t b = text.find_first_not_of(" \t\n\r\f\v");
-  if (b == std::string::npos) return std::nullopt;
-  std::size_t e = text.find_last_not_of(" \t\n\r\f\v");
-  std::string s = text.substr(b, e - b + 1);
+  const std::string s(trim_blanks(text));
+  if (s.empty()) return std::nullopt;
   std::size_t i = (s[0] == '+' || s[0] == '-') ? 1 : 0;
   if (i == s.size() || s.size() > 18) return std::nullopt;
   for (std::size_t k = i; k < s.size(); ++k)
