@@ -6,6 +6,7 @@
 #include <exception>
 #include <optional>
 
+#include "app/bundled_fonts.hpp"
 #include "app/photo_booth_app.hpp"
 #include "app/screenshot_mode.hpp"
 #include "app/shutdown_signals.hpp"
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
   if (shot && !std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
   QApplication qt_app(argc, argv);
+  register_bundled_fonts();
   use_light_appearance(qt_app);
   if (shot) return take_screenshot(*shot);
   sound::set_player(std::make_shared<platform::QtSoundPlayer>());

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "app/photo_booth_app.hpp"
+#include "core_logic/json_depth.hpp"
 #include "ui_screens/page_config.hpp"
 
 namespace tavelune {
@@ -38,6 +39,13 @@ std::optional<ScreenshotRequest> parse_screenshot_args(const std::vector<std::st
       if (x == std::string::npos || r.width < 50 || r.height < 50 || r.width > 7680 || r.height > 4320)
         throw std::invalid_argument("--size wants WxH between 50x50 and 7680x4320");
     }
+  }
+  if (r.session_json) {
+    // A typo in a review command must end in a message, not an abort.
+    const auto bad = std::invalid_argument("--session wants a JSON object");
+    if (json_nesting_exceeds(*r.session_json, 64)) throw bad;
+    const Record parsed = Record::parse(*r.session_json, nullptr, false);
+    if (!parsed.is_object()) throw bad;
   }
   if (!pages::is_page(r.page)) throw std::invalid_argument("unknown page '" + r.page + "'");
   if (r.out.empty()) throw std::invalid_argument("--out FILE.png is required");

@@ -13,10 +13,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyleOptionGraphicsItem>
 #include <QTextDocument>
 #include <QTextOption>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 
 namespace tavelune {
 namespace {
@@ -437,6 +439,64 @@ QImage Canvas::render_page() {
   painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
   scene_->render(&painter, QRectF(0, 0, image.width(), image.height()), QRectF(0, 0, image.width(), image.height()));
   return image;
+}
+
+namespace {
+
+// Bounding box of the pixels at least `min_alpha` opaque; empty when none is.
+QRect opaque_rect(const QImage& image, int min_alpha) {
+  const QImage a = image.convertToFormat(QImage::Format_ARGB32);
+  int left = a.width(), right = -1, top = a.height(), bottom = -1;
+  for (int y = 0; y < a.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+    for (int x = 0; x < a.width(); ++x)
+      if (qAlpha(row[x]) >= min_alpha) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  }
+  return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+}  // namespace
+
+bool Canvas::is_text(int item) const {
+  auto it = items_.find(item);
+  return it != items_.end() && (dynamic_cast<QGraphicsTextItem*>(it->second.graphics) ||
+                                dynamic_cast<QGraphicsSimpleTextItem*>(it->second.graphics));
+}
+
+bool Canvas::is_image(int item) const {
+  auto it = items_.find(item);
+  return it != items_.end() && dynamic_cast<QGraphicsPixmapItem*>(it->second.graphics);
+}
+
+QRectF Canvas::ink_box(int item, int min_alpha) const {
+  auto it = items_.find(item);
+  if (it == items_.end() || !it->second.graphics->isVisible()) return {};
+  QGraphicsItem* g = it->second.graphics;
+  if (auto* p = dynamic_cast<QGraphicsPixmapItem*>(g)) {
+    const QRect r = opaque_rect(p->pixmap().toImage(), min_alpha);
+    return r.isNull() ? QRectF() : g->mapRectToScene(QRectF(r).translated(p->offset()));
+  }
+  if (!is_text(item)) return {};
+  // Painting the item alone finds its glyphs whatever its kind, wrapping or font.
+  const QRectF br = g->boundingRect();
+  QImage canvas(std::max(1, int(std::ceil(br.width()))), std::max(1, int(std::ceil(br.height()))),
+                QImage::Format_ARGB32_Premultiplied);
+  canvas.fill(Qt::transparent);
+  {
+    QPainter painter(&canvas);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.translate(-br.topLeft());
+    QStyleOptionGraphicsItem option;
+    option.exposedRect = br;
+    g->paint(&painter, &option, nullptr);
+  }
+  const QRect r = opaque_rect(canvas, min_alpha);
+  return r.isNull() ? QRectF() : g->mapRectToScene(QRectF(r).translated(br.topLeft()));
 }
 
 }  // namespace tavelune

@@ -111,6 +111,12 @@ class Canvas : public QGraphicsView {
   int item_at(double x, double y) const;
   // Renders the page as it stands (for screenshots and tests).
   QImage render_page();
+  // Where an item really leaves marks on the page: the glyphs of a text (not
+  // its line box), the pixels of an image at least `min_alpha` opaque (a
+  // panel without its soft shadow). Empty for hidden items and other kinds.
+  QRectF ink_box(int item, int min_alpha = 96) const;
+  bool is_text(int item) const;
+  bool is_image(int item) const;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

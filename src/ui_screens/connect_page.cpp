@@ -86,7 +86,9 @@ void ConnectPage::redraw_ui() {
   g_.canvas().create_line({{cx - 20, cy - r + 98 * k}, {cx + 20, cy - r + 98 * k}}, rule);
   g_.title(cx, cy - r + 132 * k, "Hubungkan kiosk ini.", {.size = std::max(19.0, 30 * k), .anchor = "center"});
   const std::string url = app_.api ? app_.api->server_url() : text_or(app_.config_data, "server_url", "");
-  g_.text(cx, cy - r + 160 * k, "Server: " + (url.empty() ? std::string("-") : url),
+  const double server_y = g_.below(cy - r + 160 * k, cy - r + 132 * k, g_.font(std::max(19.0, 30 * k), "normal", true),
+                                   g_.font(std::max(8.0, 10 * k)));
+  g_.text(cx, server_y, "Server: " + (url.empty() ? std::string("-") : url),
           {.size = std::max(8.0, 10 * k), .color = glass::MUTED, .anchor = "center"});
 
   const double fh = std::max(34.0, 46 * k), fw = std::min(340 * k, d - 130 * k), ft = cy - r + 182 * k;

@@ -168,7 +168,7 @@ int Glass::title(double x, double y, const std::string& text, const TitleOpts& o
 
 int Glass::text(double x, double y, const std::string& text, const TextOpts& o) {
   theme::FontDesc f = font(o.size, o.weight);
-  if (o.width <= 0 && o.maks_lebar > 0) f = muat(text, f, o.maks_lebar);
+  if (o.width <= 0 && o.maks_lebar > 0) f = muat(text, f, o.maks_lebar, o.min_size);
   return text_item(x, y, text, f, o.color, o.anchor, o.tag, o.width, o.justify, o.glow ? 2 : 0);
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <QPixmap>
 #include <deque>
 #include <functional>
@@ -52,6 +53,7 @@ struct TextOpts {
   std::string justify = "left";
   bool glow = false;
   double maks_lebar = 0;
+  int min_size = 9;   // the smallest size `maks_lebar` may shrink the text to
 };
 struct EyebrowOpts {
   std::string color = MUTED;
@@ -105,6 +107,12 @@ class Glass {
   int tinggi(const theme::FontDesc& font) const { return glass::tinggi(font); }
   theme::FontDesc muat(const std::string& text, const theme::FontDesc& font, double maks_lebar, int min_size = 9) const {
     return glass::muat(text, font, maks_lebar, min_size);
+  }
+  // The y of a line centred under another: where the design puts it, or lower
+  // when the measured heights of the two faces would make their glyphs touch.
+  // Line boxes hold room above the capitals, so they may overlap a little.
+  double below(double designed_y, double above_y, const theme::FontDesc& above, const theme::FontDesc& font) const {
+    return std::max(designed_y, above_y + (tinggi(above) + tinggi(font)) / 2.0 - 4);
   }
   std::vector<std::string> bungkus(const std::string& text, const theme::FontDesc& font, double maks_lebar) const {
     return glass::bungkus(text, font, maks_lebar);

@@ -318,6 +318,10 @@ int KioskPage::hold_sisa() const {
   return std::max(1, static_cast<int>(std::ceil(hold_seconds() * (1.0 - std::min(1.0, hold_progress)))));
 }
 
+int KioskPage::timer_to_show() const {
+  return app_.is_edit_mode ? timer_seconds() : std::max(0, app_.session_time_left);
+}
+
 int KioskPage::timer_seconds() const {
   const Record* cfg = find_key(app_.screen_configs, page_key_);
   if (cfg) {

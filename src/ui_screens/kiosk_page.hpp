@@ -49,6 +49,9 @@ class KioskPage : public QWidget, public EditableScreen {
   // Screen time limit in seconds (0 = none): the record's `timer`, else the
   // page's default.
   virtual int timer_seconds() const;
+  // What the header's timer pill shows: the seconds left, or in edit mode
+  // (where no countdown runs) the configured time being edited.
+  int timer_to_show() const;
   virtual void on_timer_tick(int /*seconds_left*/) {}
   virtual void on_timer_expired();
 

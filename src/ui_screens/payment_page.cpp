@@ -464,7 +464,8 @@ void PaymentPage::draw_methods(int w, int h) {
     std::string layout = text_or(price_info_, "layout", "");
     if (layout.empty()) layout = text_or(app_.session, "layout", "");
     if (layout.empty()) layout = "Sesi foto";
-    g_.text(tx, ty + 86, layout + "  \u00B7  " + std::to_string(as_whole(app_.session, "qty", 1)) + " lembar",
+    g_.text(tx, g_.below(ty + 86, ty + 54, g_.font(34, "normal", true), g_.font(12, "bold")),
+            layout + "  \u00B7  " + std::to_string(as_whole(app_.session, "qty", 1)) + " lembar",
             {.size = 12, .color = glass::INK_SOFT, .weight = "bold"});
     block = 126;
   }

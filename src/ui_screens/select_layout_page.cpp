@@ -105,7 +105,7 @@ void SelectLayoutPage::redraw_ui() {
 
   g_.header(w, {.on_back = [this] { _on_back(); },
                 .subtitle = glass::spaced("Langkah 1 \u00B7 Pilih layout"),
-                .timer_text = theme::fmt_timer(std::max(0, app_.session_time_left))});
+                .timer_text = theme::fmt_timer(timer_to_show())});
 
   // Grid size.
   const int n = static_cast<int>(d.layouts.size());
@@ -117,14 +117,22 @@ void SelectLayoutPage::redraw_ui() {
   double card_h = card_w >= 190 ? CARD_H : std::floor(CARD_H * card_w / CARD_W);
   card_h = std::max(120.0, card_h + static_cast<double>(sdh) / rows);
   double grid_w = cols * card_w + CARD_GAP * (cols - 1);
-  const double grid_h = rows * card_h + CARD_GAP * (rows - 1);
+  double grid_h = rows * card_h + CARD_GAP * (rows - 1);
   if (n == 0) grid_w = std::max(grid_w, 4.0 * CARD_W + 3 * CARD_GAP);
 
   // Vertical centring between the header and the bottom edge.
   const bool has_event = d.event.is_object();
   const double banner_block = has_event || edit ? 64 : 0;
   const double bundle_block = !d.bundles.empty() || edit ? 128 : 0;
-  const double content_h = 140 + 22 + banner_block + grid_h + bundle_block;
+  double content_h = 140 + 22 + banner_block + grid_h + bundle_block;
+  // A short display (7-inch panels) takes the room from the cards rather than
+  // pushing the bundle row off the bottom.
+  if (const double over = content_h - (h - 24 - 96); over > 0 && n > 0) {
+    const double shorter = std::max(120.0, card_h - std::ceil(over / rows));
+    grid_h -= (card_h - shorter) * rows;
+    content_h -= (card_h - shorter) * rows;
+    card_h = shorter;
+  }
   const double top = std::max(104.0, (96 + (h - 24) - content_h) / 2);
   const double panel_w = std::max(grid_w, 720.0);
   const double left = w / 2.0 - panel_w / 2;
@@ -140,8 +148,10 @@ void SelectLayoutPage::redraw_ui() {
     rule.outline = accent;
     canvas_->create_line({{tx, ty + 16}, {tx + 40, ty + 16}}, rule);
     g_.title(tx, ty + 52, "Pilih layout.", {.size = 40, .anchor = "w"});
-    g_.text(tx, ty + 86, "Pilih gaya cetak fisik untuk sesi fotomu. Harga sudah termasuk cetak.",
-            {.size = 12, .color = glass::MUTED, .anchor = "w"});
+    // Below the title's descenders in whatever face the page uses.
+    const double sub_y = g_.below(ty + 86, ty + 52, g_.font(40, "normal", true), g_.font(12));
+    g_.text(tx, sub_y, "Pilih gaya cetak fisik untuk sesi fotomu. Harga sudah termasuk cetak.",
+            {.size = 12, .color = glass::MUTED, .anchor = "w", .maks_lebar = tb.width() - 80});
     if (n > 0) g_.eyebrow(tb.x() + tb.width() - 40, ty + 52, std::to_string(n) + " pilihan", {.anchor = "e"});
     title_h = tb.height();
   } else {
@@ -228,10 +238,14 @@ void SelectLayoutPage::_draw_card(int index, double x, double y, double w, doubl
   const std::string tag = "card" + std::to_string(index);
   Card c{index, x, y, w, h, 0, 0, title, price, key};
   c.panel_item = g_.panel(x, y, w, h, {.radius = CARD_R, .alpha = 165}, tag);
-  g_.text(x + w / 2, y + 0.36 * h, icon, {.size = std::floor(44 * w / CARD_W), .color = glass::INK, .anchor = "center", .tag = tag});
+  // A card made shorter to fit a small display keeps its icon clear of the name.
+  g_.text(x + w / 2, y + 0.36 * h, icon,
+          {.size = std::floor(44 * std::min(w / CARD_W, h / CARD_H)), .color = glass::INK, .anchor = "center", .tag = tag});
+  // The name keeps to one line (smaller when needed): a second line would run
+  // into the price below it.
   c.name_item = g_.text(x + w / 2, y + 0.66 * h, title,
-                        {.size = 14, .color = glass::INK, .weight = "bold", .anchor = "center", .width = w - 28,
-                         .tag = tag, .justify = "center"});
+                        {.size = 14, .color = glass::INK, .weight = "bold", .anchor = "center", .tag = tag,
+                         .maks_lebar = w - 28});
   g_.rule(x + w / 2 - 12, y + 0.755 * h, 24, glass::LINE);
   g_.text(x + w / 2, y + 0.84 * h, price, {.size = 12, .color = g_.accent(), .weight = "bold", .anchor = "center", .tag = tag});
   cards_.push_back(c);
@@ -305,12 +319,15 @@ void SelectLayoutPage::_draw_bundle(const Record& bundle, double x, double y, do
   bar.round_caps = true;
   bar.tags = {tag};
   canvas_->create_line({{x + 22, y + 18}, {x + 22, y + h - 18}}, bar);
+  // Name and description keep to one line each (smaller on a narrow card):
+  // wrapped, they ran into each other.
   g_.text(x + 36, y + h / 2 - 11, "\U0001F4E6  " + text_or(bundle, "nama", ""),
-          {.size = 12, .color = glass::INK, .weight = "bold", .anchor = "w", .width = w - 150, .tag = tag});
+          {.size = 12, .color = glass::INK, .weight = "bold", .anchor = "w", .tag = tag, .maks_lebar = w - 150});
   std::string desc = bundle_title(text_or(bundle, "layout", "")) + " \u00B7 " +
                      std::to_string(int_or(bundle, "copies", 1)) + " lembar";
   if (const Record* f = find_key(bundle, "frame_id"); f && !f->is_null()) desc += "  \u00B7 + frame";
-  g_.text(x + 36, y + h / 2 + 11, desc, {.size = 9, .color = glass::MUTED, .anchor = "w", .width = w - 150, .tag = tag});
+  g_.text(x + 36, y + h / 2 + 11, desc,
+          {.size = 9, .color = glass::MUTED, .anchor = "w", .tag = tag, .maks_lebar = w - 150, .min_size = 7});
   const Record* price = find_key(bundle, "harga");
   g_.text(x + w - 22, y + h / 2, theme::rupiah(price ? *price : Record(0)),
           {.size = 13, .color = g_.accent(), .weight = "bold", .anchor = "e", .tag = tag});

@@ -82,6 +82,21 @@ std::string TapToStartPage::chip_text() const {
   return location.empty() ? name : name + "   \u00B7   " + location;
 }
 
+// On a page shorter than the design (7-inch panels) the title block, the
+// button, the event banner and the footer no longer fit one above the other:
+// the button shrinks and moves so that the title block stays under the
+// navigation bar and the banner above the footer. `r` becomes the new radius.
+QRectF TapToStartPage::_fit_button(const QRectF& bb, int& r, int h) {
+  const double top = NAV_BOTTOM + TITLE_BLOCK_ABOVE_BUTTON;   // highest button top
+  const double bottom = h - BELOW_BUTTON;                      // lowest button bottom
+  const double room = std::floor((bottom - top) / 2);
+  if (bb.center().y() - r >= top && bb.center().y() + r <= bottom) return bb;
+  r = static_cast<int>(std::max(60.0, std::min<double>(r, room)));
+  double cy = bb.center().y();
+  if (top + r <= bottom - r) cy = std::clamp(cy, top + r, bottom - r);
+  return QRectF(bb.center().x() - r, cy - r, 2.0 * r, 2.0 * r);
+}
+
 void TapToStartPage::redraw_ui() {
   int w = width(), h = height();
   if (w < 100 || h < 100) w = 1280, h = 800;
@@ -108,8 +123,9 @@ void TapToStartPage::redraw_ui() {
   }
 
   // 2. The button's box, centre and radius.
-  const QRectF bb = box("button", w / 2.0, 0.54 * h, 2.0 * base, 2.0 * base, 120, 120, true);
-  const int r = static_cast<int>(std::floor(std::max(60.0, std::min(bb.width(), bb.height()) / 2)));
+  QRectF bb = box("button", w / 2.0, 0.54 * h, 2.0 * base, 2.0 * base, 120, 120, true);
+  int r = static_cast<int>(std::floor(std::max(60.0, std::min(bb.width(), bb.height()) / 2)));
+  if (h < DESIGN_HEIGHT) bb = _fit_button(bb, r, h);
   btn_cx_ = bb.center().x(), btn_cy_ = bb.center().y(), btn_r_ = r;
 
   // 3. The lens over the background behind it.

@@ -40,6 +40,12 @@ class TapToStartPage : public KioskPage {
   Canvas& canvas() { return *canvas_; }
 
  private:
+  // The page height the layout is drawn for; shorter pages fit the button.
+  static constexpr int DESIGN_HEIGHT = 800;
+  static constexpr double NAV_BOTTOM = 96;                 // the bar's bottom and a margin
+  static constexpr double TITLE_BLOCK_ABOVE_BUTTON = 136;  // eyebrow top to button top
+  static constexpr double BELOW_BUTTON = 116;              // banner, footer and margins
+  static QRectF _fit_button(const QRectF& bb, int& r, int h);
   void _gambar_riak();
   const QPixmap& pop_image(const std::string& key, double scale);
   void warm_pop_images(const cv::Mat& for_lens, std::size_t next);

@@ -8,6 +8,7 @@
 #include <random>
 #include <thread>
 
+#include "core_logic/image_processor/layouts.hpp"
 #include "sim_templates.hpp"
 
 namespace tavelune::sim {
@@ -163,6 +164,16 @@ struct AdminSim::Impl {
     return static_cast<int>(int_or(d.settings, "harga_" + key, int_or(d.settings, "harga_sesi", 25000)));
   }
 
+  // A real server names the layout as customers read it, and a bundle by the
+  // layout it prints.
+  std::string shown_layout(const Record& body) const {
+    std::string key = text_or(body, "layout_key", "kolase");
+    const long long bundle_id = int_of(body, "bundle_id", 0);
+    for (const auto& b : content["bundles"])
+      if (bundle_id && int_or(b, "id", -1) == bundle_id) key = text_or(b, "layout", key);
+    return imaging::layout_for(key).title;
+  }
+
   Reply price_of(const Device& d, const Record& body, Record& breakdown, long long& gross) {
     const std::string layout = text_or(body, "layout_key", "kolase");
     const long long copies = std::max<long long>(1, int_of(body, "copies", 1));
@@ -184,7 +195,7 @@ struct AdminSim::Impl {
       return fail(400, "bundle_unknown", "Paket tidak ditemukan.");
     }
     gross = layout_price(d, layout);
-    breakdown.push_back({{"item", "Sesi " + layout}, {"amount", gross}});
+    breakdown.push_back({{"item", "Sesi " + imaging::layout_for(layout).title}, {"amount", gross}});
     if (copies > 1) {
       const long long extra = (copies - 1) * int_or(d.settings, "harga_print", 10000);
       breakdown.push_back({{"item", "Cetak tambahan"}, {"amount", extra}});
@@ -215,7 +226,7 @@ struct AdminSim::Impl {
         quota = int_or(it->second, "kuota", 0);
       }
       const long long remaining = gross - discount;
-      if (action == "price") return ok({{"gross", gross}, {"breakdown", breakdown}, {"layout", text_or(body, "layout_key", "kolase")}});
+      if (action == "price") return ok({{"gross", gross}, {"breakdown", breakdown}, {"layout", shown_layout(body)}});
       if (action == "quote") return ok({{"remaining", remaining}, {"discount", discount}, {"label", label}, {"sisa_kuota", quota}});
       if (!voucher.empty()) vouchers[voucher]["kuota"] = quota - 1;
       const long long id = next_payment++;

@@ -1,0 +1,61 @@
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "app/bundled_fonts.hpp"
+#include "app/photo_booth_app.hpp"
+#include "support/temp_app_dir.hpp"
+#include "support/test_app.hpp"
+#include "support/text_layout_check.hpp"
+#include "ui_screens/canvas.hpp"
+#include "ui_screens/kiosk_page.hpp"
+
+namespace tavelune {
+namespace {
+
+// Every common kiosk display, landscape and standing.
+struct Display {
+  int width, height;
+};
+constexpr Display DISPLAYS[] = {{1280, 800}, {1920, 1080}, {1024, 600}, {800, 600}, {1366, 768}, {1080, 1920}};
+
+// Content a busy day brings: a long device name and place, an event and bundles.
+void busy_day(PhotoBoothApp& a) {
+  a.device_info = Record{{"name", "Booth Atrium Timur"}, {"location", "Mal Kota Kasablanka Lantai 3"}};
+  a.content["event"] = Record{{"nama", "Pesta Akhir Tahun"}, {"lokasi", "Atrium"}};
+  a.content["bundles"] = Record::array({Record{{"id", 5}, {"nama", "Hemat Berdua"}, {"layout", "kolase"}, {"harga", 30000}, {"copies", 2}, {"frame_id", 11}},
+                                        Record{{"id", 6}, {"nama", "Keluarga Besar"}, {"layout", "flipbook"}, {"harga", 55000}, {"copies", 4}}});
+  a.session = Record{{"code", "S-1"}, {"layout", "Kolase & Strip"}, {"layout_key", "kolase"}, {"harga", 20000}, {"qty", 1}};
+}
+
+std::string listing(const std::vector<std::string>& faults) {
+  std::string out;
+  for (const auto& f : faults) out += "\n  " + f;
+  return out;
+}
+
+TEST(ScreenLayout, NoTextCollidesOrLeavesItsPanelOnAnyDisplay) {
+  register_bundled_fonts();   // the designed face when setup could fetch it, as the kiosk runs
+  for (const Display d : DISPLAYS) {
+    test::TempAppDir dir;
+    dir.write("config.json", test::offline_paired_config().dump());
+    auto app = test::make_test_app();
+    app->resize(d.width, d.height);
+    app->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
+    busy_day(*app);
+    for (const char* page : {"ConnectPage", "TapToStartPage", "SelectLayoutPage", "PaymentPage"}) {
+      app->show_frame(page);
+      auto* screen = dynamic_cast<KioskPage*>(app->frame(page));
+      ASSERT_NE(screen, nullptr) << page;
+      QTest::qWait(120);   // the debounced drawing at the new size settles
+      screen->redraw_ui();
+      auto* canvas = screen->findChild<Canvas*>();
+      ASSERT_NE(canvas, nullptr) << page;
+      const auto faults = test::text_layout_faults(*canvas, QSizeF(d.width, d.height));
+      EXPECT_TRUE(faults.empty()) << page << " at " << d.width << "x" << d.height << listing(faults);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tavelune
