@@ -112,7 +112,7 @@ class Glass {
   // when the measured heights of the two faces would make their glyphs touch.
   // Line boxes hold room above the capitals, so they may overlap a little.
   double below(double designed_y, double above_y, const theme::FontDesc& above, const theme::FontDesc& font) const {
-    return std::max(designed_y, above_y + (tinggi(above) + tinggi(font)) / 2.0 - 4);
+    return std::max(designed_y, above_y + (tinggi(above) + tinggi(font)) / 2.0 - 2);
   }
   std::vector<std::string> bungkus(const std::string& text, const theme::FontDesc& font, double maks_lebar) const {
     return glass::bungkus(text, font, maks_lebar);

@@ -18,6 +18,7 @@
 #include "app/photo_booth_app.hpp"
 #include "ui_screens/canvas.hpp"
 #include "ui_screens/edit_handle.hpp"
+#include "ui_screens/handle_placement.hpp"
 #include "ui_screens/glass.hpp"
 #include "ui_screens/page_config.hpp"
 #include "ui_screens/theme.hpp"
@@ -154,6 +155,7 @@ void KioskPage::end_edit() {
 }
 
 void KioskPage::refresh_handles() {
+  std::vector<std::pair<QWidget*, QRectF>> placed;   // move handles and their element's box
   for (const auto& e : editables()) {
     auto it = handles_.find(e.key);
     if (it == handles_.end() || !it->second.move) continue;
@@ -182,6 +184,7 @@ void KioskPage::refresh_handles() {
     h.move->move(static_cast<int>(std::max(0.0, x)), static_cast<int>(std::max(0.0, y - 26)));
     h.move->show();
     h.move->raise();
+    placed.emplace_back(h.move, *box);
     const bool sized = w > 0 || hh > 0;
     for (auto& [name, dot] : h.dots) {
       if (!sized) {
@@ -199,13 +202,46 @@ void KioskPage::refresh_handles() {
     }
     if (h.rotate) {
       if (sized) {
-        h.rotate->move(static_cast<int>(x + w / 2 - 13), static_cast<int>(std::max(0.0, y - 44)));
+        // Beside the box's top-right corner: centred above it, the handle sat
+        // on whatever the screen shows just over the element.
+        h.rotate->move(static_cast<int>(x + w + 6), static_cast<int>(std::max(0.0, y - 32)));
         h.rotate->show();
         h.rotate->raise();
       } else {
         h.rotate->hide();
       }
     }
+  }
+  keep_handles_off_content(placed);
+}
+
+// A move handle placed over a text of the screen or another handle hides what
+// the operator is editing: it tries the other corners around its element.
+void KioskPage::keep_handles_off_content(const std::vector<std::pair<QWidget*, QRectF>>& placed) {
+  std::vector<QRect> occupied;
+  if (auto* canvas = findChild<Canvas*>()) {
+    for (int id : canvas->find_withtag("all"))
+      if (canvas->is_text(id))
+        if (const QRectF ink = canvas->ink_box(id); !ink.isEmpty()) occupied.push_back(ink.toAlignedRect());
+  }
+  for (const auto& [key, h] : handles_) {
+    for (const auto& [name, dot] : h.dots)
+      if (dot->isVisible()) occupied.push_back(dot->geometry());
+    if (h.rotate && h.rotate->isVisible()) occupied.push_back(h.rotate->geometry());
+  }
+  const QRect page = rect();
+  for (const auto& [handle, box] : placed) {
+    const QSize size = handle->size();
+    const int left = static_cast<int>(std::max(0.0, box.x()));
+    const int right = static_cast<int>(box.right()) - size.width();
+    const int above = static_cast<int>(std::max(0.0, box.y() - 26));
+    const int under = static_cast<int>(box.bottom()) + 8;
+    const int top = static_cast<int>(box.y());
+    const QPoint at = free_spot({{left, above}, {right, above}, {left, under}, {right, under},
+                                 {static_cast<int>(box.right()) + 14, top}, {left - size.width() - 14, top}},
+                                size, occupied, page);
+    handle->move(at);
+    occupied.push_back(QRect(at, size));
   }
 }
 

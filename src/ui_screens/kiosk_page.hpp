@@ -1,5 +1,6 @@
 #pragma once
 #include <QElapsedTimer>
+#include <QRectF>
 #include <QWidget>
 #include <opencv2/core.hpp>
 #include <optional>
@@ -107,6 +108,7 @@ class KioskPage : public QWidget, public EditableScreen {
   PhotoBoothApp& app_;
 
  private:
+  void keep_handles_off_content(const std::vector<std::pair<QWidget*, QRectF>>& placed);
   void sync_background(bool force);
   void hold_step();
 

@@ -7,6 +7,7 @@
 #include "support/test_app.hpp"
 #include "support/text_layout_check.hpp"
 #include "ui_screens/canvas.hpp"
+#include "ui_screens/edit_handle.hpp"
 #include "ui_screens/kiosk_page.hpp"
 
 namespace tavelune {
@@ -54,6 +55,40 @@ TEST(ScreenLayout, NoTextCollidesOrLeavesItsPanelOnAnyDisplay) {
       const auto faults = test::text_layout_faults(*canvas, QSizeF(d.width, d.height));
       EXPECT_TRUE(faults.empty()) << page << " at " << d.width << "x" << d.height << listing(faults);
     }
+  }
+}
+
+// In edit mode the labelled handles (move, rotate) stand beside what they
+// edit, never on a text of the screen.
+TEST(ScreenLayout, EditHandlesLeaveTheTextsVisible) {
+  register_bundled_fonts();
+  test::TempAppDir dir;
+  dir.write("config.json", test::offline_paired_config().dump());
+  auto app = test::make_test_app();
+  app->is_edit_mode = true;
+  app->resize(1280, 800);
+  app->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
+  busy_day(*app);
+  for (const char* page : {"TapToStartPage", "SelectLayoutPage", "PaymentPage"}) {
+    app->show_frame(page);
+    auto* screen = dynamic_cast<KioskPage*>(app->frame(page));
+    ASSERT_NE(screen, nullptr) << page;
+    screen->begin_edit();
+    QTest::qWait(120);
+    screen->redraw_ui();
+    auto* canvas = screen->findChild<Canvas*>();
+    ASSERT_NE(canvas, nullptr) << page;
+    for (auto* handle : screen->findChildren<EditHandle*>()) {
+      if (!handle->isVisible() || handle->text().isEmpty()) continue;   // resize dots carry no label
+      for (int id : canvas->find_withtag("all")) {
+        if (!canvas->is_text(id)) continue;
+        const QRectF ink = canvas->ink_box(id);
+        EXPECT_FALSE(!ink.isEmpty() && QRectF(handle->geometry()).intersects(ink))
+            << page << ": '" << handle->text().toStdString() << "' hides '" << canvas->text_of(id) << "'";
+      }
+    }
+    screen->end_edit();
   }
 }
 

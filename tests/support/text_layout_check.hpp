@@ -49,8 +49,9 @@ inline std::vector<std::string> text_layout_faults(const Canvas& canvas, QSizeF 
     const Text& t = shown[i];
     if (!page_box.adjusted(-0.5, -0.5, 0.5, 0.5).contains(t.ink)) faults.push_back("'" + t.words + "' leaves the page");
     for (std::size_t j = i + 1; j < shown.size(); ++j) {
-      const QRectF both = t.ink.intersected(shown[j].ink);
-      if (both.width() > 1 && both.height() > 1)
+      // Glyphs that touch read as one word: a pixel of air between texts is the least.
+      const QRectF both = t.ink.adjusted(-1, -1, 1, 1).intersected(shown[j].ink);
+      if (both.width() > 0 && both.height() > 0)
         faults.push_back("'" + t.words + "' collides with '" + shown[j].words + "'");
     }
     const QRectF* panel = nullptr;
