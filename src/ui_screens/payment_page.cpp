@@ -305,10 +305,10 @@ void PaymentPage::cancel_payment(bool silent) {
   stop_polling();
   if (!silent) show_sub_view(View::MethodSelectionView);
   if (text_or(payment_, "status", "") != "pending") return;
+  payment_["status"] = "cancelled";   // no longer holds the countdown
   const Record* idv = find_key(payment_, "payment_id");
   const auto id = idv ? as_int(*idv) : std::nullopt;
   if (!id) return;
-  payment_["status"] = "cancelled";
   // The customer may have paid after the last poll: ask once more, and cancel
   // only a bill that is still open. A bill found paid is honoured.
   auto api = app_.api;

@@ -125,6 +125,7 @@ TEST_F(Payment, PriceTotalIsReadOrTheCardsStayShut) {
     SCOPED_TRACE(c.name);
     sim_->control("fault", {{"endpoint", "api_payment.php"}, {"kind", "reply"}, {"reply", {{"gross", c.gross}}}});
     PaymentPage& p = start();
+    EXPECT_FALSE(test::canvas_shows(p.canvas(), "Rp 0"));
     const QPoint voucher_card = p.canvas().bbox("method_voucher").center().toPoint();
     QTest::mouseClick(p.canvas().viewport(), Qt::LeftButton, {}, voucher_card);
     if (c.shown) {
@@ -134,7 +135,6 @@ TEST_F(Payment, PriceTotalIsReadOrTheCardsStayShut) {
     } else {
       EXPECT_FALSE(p.price_info().is_object());
       EXPECT_EQ(p.price_msg(), "Harga tidak terbaca dari balasan.");
-      EXPECT_FALSE(test::canvas_shows(p.canvas(), "Rp 0"));
       EXPECT_EQ(p.current_view(), View::MethodSelectionView);
     }
   }
@@ -170,7 +170,8 @@ TEST_F(Payment, CountdownNeverEndsAPaidSession) {
 }
 
 // Cancelling asks the server once more: a bill the customer has paid since
-// the last poll is honoured, whether they pressed "Batalkan pembayaran" or ←.
+// the last poll is honoured, whether they pressed "Batalkan pembayaran" or ←,
+// and even when the countdown runs out while the server is asked.
 TEST_F(Payment, CancelHonoursABillPaidSinceTheLastPoll) {
   const struct {
     const char* name;
@@ -178,6 +179,12 @@ TEST_F(Payment, CancelHonoursABillPaidSinceTheLastPoll) {
   } cases[] = {
       {"Batalkan pembayaran", [](PaymentPage& p) { p.cancel_payment(false); }},
       {"back", [](PaymentPage& p) { p.go_back(); }},
+      {"countdown out during the check",
+       [&](PaymentPage& p) {
+         sim_->control("fault", {{"endpoint", "api_payment.php"}, {"kind", "delay"}, {"delay_ms", 300}});
+         p.cancel_payment(false);
+         p.on_timer_expired();
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -320,7 +327,7 @@ TEST_F(PaymentNeverPaid, PollAnswerAfterCancelChangesNothing) {
   // The poll and the next call wait at the server: a "pending" answer lands
   // after "Batalkan pembayaran".
   sim_->control("fault", {{"endpoint", "api_payment.php"}, {"kind", "delay"}, {"delay_ms", 500}, {"count", 2}});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !p.polling(); }, PaymentPage::POLL_MS + 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sim_->state()["faults"]["api_payment.php"]["count"] == 1; }, PaymentPage::POLL_MS + 2000));
   p.cancel_payment(false);
   ASSERT_TRUE(QTest::qWaitFor([&] { return server_status(id) == "cancelled"; }, 5000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !p.busy(); }, 2000));

@@ -388,8 +388,11 @@ struct AdminSim::Impl {
     for (const auto& [name, bytes] : uploads) ups.push_back({{"file", name}, {"bytes", bytes.size()}});
     Record downloads = Record::object();
     for (const auto& [name, n] : template_downloads) downloads[name] = n;
+    Record armed = Record::object();   // faults not yet used up: a request took one when its count fell
+    for (const auto& [file, f] : faults) armed[file] = {{"kind", f.kind}, {"count", f.count}};
     return {{"pairing_code", code}, {"template_downloads", downloads}, {"devices", devs},        {"payments", pays},   {"queue", queue_log},
-            {"print_logs", print_logs}, {"acks", acks},        {"uploads", ups},     {"layout_updates", layout_updates}};
+            {"print_logs", print_logs}, {"acks", acks},        {"uploads", ups},     {"layout_updates", layout_updates},
+            {"faults", armed}};
   }
 
   // A fault set for this endpoint, consumed once per request.
