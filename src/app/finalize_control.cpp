@@ -128,7 +128,8 @@ void PhotoBoothApp::ensure_template(const std::string& url, std::function<void(s
       }
     }
   };
-  run_async(this, [client, url, target] { return fetch_into_cache(*client, url, target); }, std::function<void(std::filesystem::path)>([finish](std::filesystem::path p) { finish(p); }),
+  run_async(this, [client, url, target] { return fetch_into_cache(*client, url, target); },
+            std::function<void(std::filesystem::path)>([finish](std::filesystem::path p) { finish(p); }),
             std::function<void(const ApiError&, bool)>([finish](const ApiError& e, bool) {
               diag("template", e.message());
               finish(std::nullopt);
