@@ -117,7 +117,10 @@ void PhotoBoothApp::_apply_admin_theme(bool force) {
   const std::string bg = text_or(*theme, "background", "");
   if (!bg.empty() && bg != requested_theme_bg_) {
     requested_theme_bg_ = bg;
-    ensure_template(bg, [this](std::optional<std::filesystem::path> path) { theme_background_arrived(path); });
+    // A download that ends after the theme changed again is not applied.
+    ensure_template(bg, [this, bg](std::optional<std::filesystem::path> path) {
+      if (requested_theme_bg_ == bg) theme_background_arrived(path);
+    });
   } else if (bg.empty() && requested_theme_bg_) {
     requested_theme_bg_.reset();
     theme_bg_file.reset();

@@ -1,8 +1,10 @@
 // Finalisation of the photos, the template cache, session prints and reprints.
 #include <QPointer>
-#include <cctype>
+#include <QString>
 #include <ctime>
 #include <fstream>
+#include <memory>
+#include <mutex>
 
 #include "core_logic/text_case.hpp"
 #include "app/photo_booth_app.hpp"
@@ -33,6 +35,24 @@ void write_file(const std::filesystem::path& path, const std::string& bytes) {
     if (!out.flush()) throw std::runtime_error("cannot write " + part.string());
   }
   std::filesystem::rename(part, path);
+}
+
+// One download per URL at a time, whichever thread asks (the template cache
+// and finalisation share files): a second asker waits for the first and then
+// finds the file in place.
+std::filesystem::path fetch_into_cache(ApiClient& client, const std::string& url, const std::filesystem::path& target) {
+  static std::mutex table_lock;
+  static std::map<std::string, std::weak_ptr<std::mutex>> per_url;
+  std::shared_ptr<std::mutex> url_lock;
+  {
+    std::lock_guard lock(table_lock);
+    url_lock = per_url[url].lock();
+    if (!url_lock) per_url[url] = url_lock = std::make_shared<std::mutex>();
+  }
+  std::lock_guard lock(*url_lock);
+  std::error_code ec;
+  if (!std::filesystem::exists(target, ec)) write_file(target, client.fetch_bytes(url, 15));
+  return target;
 }
 
 }  // namespace
@@ -108,14 +128,24 @@ void PhotoBoothApp::ensure_template(const std::string& url, std::function<void(s
       }
     }
   };
-  run_async(this, [client, url, target] {
-    write_file(target, client->fetch_bytes(url, 15));
-    return target;
-  }, std::function<void(std::filesystem::path)>([finish](std::filesystem::path p) { finish(p); }),
+  run_async(this, [client, url, target] { return fetch_into_cache(*client, url, target); },
+            std::function<void(std::filesystem::path)>([finish](std::filesystem::path p) { finish(p); }),
             std::function<void(const ApiError&, bool)>([finish](const ApiError& e, bool) {
               diag("template", e.message());
               finish(std::nullopt);
             }));
+}
+
+std::string PhotoBoothApp::strip_caption() const {
+  std::string name = text_or(payment_info, "merchant", "");
+  if (name.empty()) name = text_or(device_info, "name", "");
+  if (name.empty()) name = "TAVELUNE";
+  // Names are cut by characters, never inside one, and any script is upper-cased.
+  const QString upper = QString::fromStdString(name).toUpper();
+  qsizetype cut = 0;
+  for (int chars = 0; cut < upper.size() && chars < 24; ++chars)
+    cut += upper.at(cut).isHighSurrogate() && cut + 1 < upper.size() ? 2 : 1;
+  return upper.left(cut).toStdString();
 }
 
 void PhotoBoothApp::finalize_photos(std::function<void(const std::string&)> on_progress,
@@ -139,11 +169,7 @@ void PhotoBoothApp::finalize_photos(std::function<void(const std::string&)> on_p
   char date[64];
   std::strftime(date, sizeof date, "%d %b %Y \u00B7 %H:%M", &local);
   snap.date_line = date;
-  std::string name = text_or(payment_info, "merchant", "");
-  if (name.empty()) name = text_or(device_info, "name", "");
-  if (name.empty()) name = "TAVELUNE";
-  for (auto& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  snap.caption = name.substr(0, 24);   // byte cut is safe for the ASCII names servers send
+  snap.caption = strip_caption();
 
   QPointer<QObject> guard(this);
   auto progress = [guard, on_progress](const std::string& text) {
@@ -165,9 +191,7 @@ void PhotoBoothApp::finalize_photos(std::function<void(const std::string&)> on_p
       const std::string url = text_or(s, "frame_template", "");
       if (!url.empty()) {
         try {
-          auto path = tpl_cache(url);
-          write_file(*path, client->fetch_bytes(url, 15));
-          tpl = path->string();
+          tpl = fetch_into_cache(*client, url, *tpl_cache(url)).string();
         } catch (const std::exception& e) {
           diag("finalize", std::string("template tidak terunduh: ") + e.what());
         }
@@ -226,6 +250,13 @@ void PhotoBoothApp::request_print(int copies, std::function<void(bool, const std
     on_result(false, "Sudah dicetak " + std::to_string(printed) + " dari " + std::to_string(paid) + " lembar yang dibayar.");
     return;
   }
+  // `printed` grows only when a print comes back: a second request before
+  // that would print the same paid copies again.
+  if (printing_for_ == session_serial_) {
+    on_result(false, "Sedang mencetak, tunggu sebentar.");
+    return;
+  }
+  printing_for_ = session_serial_;
   const int n = static_cast<int>(std::clamp<long long>(copies, 1, paid - printed));
   const std::string code = session_code();
   const std::string output_file = text_or(session, "output_file", "");
@@ -243,6 +274,7 @@ void PhotoBoothApp::request_print(int copies, std::function<void(bool, const std
     auto r = printer::print_image(q);
     return {r.ok, r.message};
   }, std::function<void(Outcome)>([this, code, serial = session_serial_, n, output_file, on_result](Outcome r) {
+    if (printing_for_ == serial) printing_for_.reset();
     auto client = api;
     const std::string file = output_file.empty() ? "" : std::filesystem::path(output_file).filename().string();
     run_async(this, [client, code, r, file, n] { return client->print_log(code, r.ok ? "success" : "failed", r.message, file, n); },
@@ -252,18 +284,33 @@ void PhotoBoothApp::request_print(int copies, std::function<void(bool, const std
       if (is_current_session(serial)) session["printed"] = int_or(session, "printed", 0) + n;
     }
     on_result(r.ok, r.message);
-  }), std::function<void(const ApiError&, bool)>([on_result](const ApiError& e, bool) { on_result(false, e.message()); }));
+  }), std::function<void(const ApiError&, bool)>([this, serial = session_serial_, on_result](const ApiError& e, bool) {
+    if (printing_for_ == serial) printing_for_.reset();
+    on_result(false, e.message());
+  }));
 }
 
-void PhotoBoothApp::handle_pending_print(const Record& job) {
+void PhotoBoothApp::handle_pending_print(const Record& job, unsigned long listed_by) {
   if (!job.is_object()) return;
   const Record* idv = find_key(job, "id");
   const auto id = idv ? as_int(*idv) : std::nullopt;
   if (!id) return;   // a job the server cannot be told about is not started
-  // A heartbeat reply made before our report reached the server still lists a
-  // job that is done; one print per log.
-  if (prints_in_progress.count(*id) || prints_reported.count(*id)) return;
-  prints_in_progress.insert(*id);
+  const long long log_id = *id;
+  if (prints_in_progress.count(log_id)) return;
+  // Printed, but the server has not taken the report: a print that was done
+  // is never done again, only its report is sent once more.
+  if (auto due = reprint_reports_due_.find(log_id); due != reprint_reports_due_.end()) {
+    prints_in_progress.insert(log_id);
+    report_reprint(log_id, due->second);
+    return;
+  }
+  // A heartbeat sent before our report was taken still lists a job that is
+  // done; one sent after it lists a job the operator asked for again.
+  if (auto done = prints_reported.find(log_id); done != prints_reported.end()) {
+    if (listed_by <= done->second) return;
+    prints_reported.erase(done);
+  }
+  prints_in_progress.insert(log_id);
   const std::string name = text_or(job, "file_name", "");
   long long copies = int_or(job, "copies", 1);
   if (copies <= 0) copies = 1;
@@ -271,34 +318,33 @@ void PhotoBoothApp::handle_pending_print(const Record& job) {
   q.copies = static_cast<int>(std::min<long long>(copies, 100));
   const bool safe = plain_file_name(name);
   if (safe) q.path = app_path({"output", name});
-  const long long log_id = *id;
-  struct Outcome {
-    bool ok;
-    std::string message;
-  };
-  auto report = [this, log_id](Outcome r) {
-    auto client = api;
-    QPointer<QObject> guard(this);
-    run_async(this, [client, log_id, r] { return client->print_log_update(log_id, r.ok ? "success" : "failed", r.message); },
-              std::function<void(Record)>([this, log_id](Record) {
-                prints_in_progress.erase(log_id);
-                prints_reported.insert(log_id);
-              }),
-              std::function<void(const ApiError&, bool is_auth)>([this, log_id](const ApiError& e, bool is_auth) {
-                prints_in_progress.erase(log_id);
-                _log_api_error("log cetak")(e, is_auth);
-              }));
-  };
   if (!safe) {
     diag("log cetak", "cetak ulang ditolak: nama berkas tidak aman");
-    report({false, "Cetak ulang ditolak: nama berkas harus nama berkas biasa di folder output."});
+    report_reprint(log_id, {false, "Cetak ulang ditolak: nama berkas harus nama berkas biasa di folder output."});
     return;
   }
-  run_async(this, [q]() -> Outcome {
+  run_async(this, [q]() -> ReprintResult {
     auto r = printer::print_image(q);
     return {r.ok, r.message};
-  }, std::function<void(Outcome)>(report),
-            std::function<void(const ApiError&, bool)>([report](const ApiError& e, bool) { report({false, e.message()}); }));
+  }, std::function<void(ReprintResult)>([this, log_id](ReprintResult r) { report_reprint(log_id, r); }),
+            std::function<void(const ApiError&, bool)>([this, log_id](const ApiError& e, bool) {
+              report_reprint(log_id, {false, e.message()});
+            }));
+}
+
+void PhotoBoothApp::report_reprint(long long log_id, ReprintResult result) {
+  reprint_reports_due_[log_id] = result;
+  auto client = api;
+  run_async(this, [client, log_id, result] {
+    return client->print_log_update(log_id, result.ok ? "success" : "failed", result.message);
+  }, std::function<void(Record)>([this, log_id](Record) {
+    prints_in_progress.erase(log_id);
+    reprint_reports_due_.erase(log_id);
+    prints_reported[log_id] = heartbeats_sent_;
+  }), std::function<void(const ApiError&, bool is_auth)>([this, log_id](const ApiError& e, bool is_auth) {
+    prints_in_progress.erase(log_id);
+    _log_api_error("log cetak")(e, is_auth);
+  }));
 }
 
 }  // namespace tavelune

@@ -39,14 +39,18 @@ std::optional<long long> int_value(const Record& v) {
 }  // namespace
 
 void PhotoBoothApp::on_paired(const Record& reply) {
-  config_data["device_id"] = reply.value("device_id", Record());
+  ++pairing_serial_;
+  // The id may come as numeric text; it is kept as the integer it names.
+  const Record* idv = find_key(reply, "device_id");
+  const auto device_id = idv ? int_value(*idv) : std::nullopt;
+  config_data["device_id"] = device_id ? Record(*device_id) : Record();
   config_data["device_token"] = reply.value("device_token", Record());
   config_data["device_name"] = reply.value("device_name", Record());
   const std::string lokasi = text_or(reply, "lokasi", "");
   config_data["location"] = lokasi.empty() ? "Belum diatur" : lokasi;
   save_config(config_data);
   api->set_token(text_or(reply, "device_token", ""));
-  if (const Record* id = find_key(reply, "device_id")) current_device_id = as_int(*id);
+  if (device_id) current_device_id = device_id;
   if (auto name = text_or(reply, "device_name", ""); !name.empty()) device_info["name"] = name;
   if (!lokasi.empty()) device_info["location"] = lokasi;
   server_online = true;
@@ -55,6 +59,7 @@ void PhotoBoothApp::on_paired(const Record& reply) {
 }
 
 void PhotoBoothApp::forget_pairing(const std::string& message) {
+  ++pairing_serial_;
   clear_pairing(config_data);
   api->set_token(std::nullopt);
   current_device_id.reset();
@@ -91,12 +96,21 @@ void PhotoBoothApp::heartbeat_tick() {
   const Record hardware = hardware_snapshot();
   for (auto it = hardware.begin(); it != hardware.end(); ++it) record[it.key()] = it.value();
   auto client = api;
+  const unsigned long sent = ++heartbeats_sent_, pairing = pairing_serial_;
+  // An answer that comes after the pairing changed belongs to no current
+  // pairing: it only ends the heartbeat in flight.
   run_async(this, [client, record] { return client->heartbeat(record); },
-            std::function<void(Record)>([this](Record reply) { heartbeat_reply(reply); }),
-            std::function<void(const ApiError&, bool)>([this](const ApiError& e, bool auth) { heartbeat_failed(e, auth); }));
+            std::function<void(Record)>([this, sent, pairing](Record reply) {
+              if (pairing != pairing_serial_) heartbeat_busy = false;
+              else heartbeat_reply(reply, sent);
+            }),
+            std::function<void(const ApiError&, bool)>([this, pairing](const ApiError& e, bool auth) {
+              if (pairing != pairing_serial_) heartbeat_busy = false;
+              else heartbeat_failed(e, auth);
+            }));
 }
 
-void PhotoBoothApp::heartbeat_reply(const Record& reply) {
+void PhotoBoothApp::heartbeat_reply(const Record& reply, unsigned long sent) {
   heartbeat_busy = false;
   server_online = true;
   const Record* device = find_key(reply, "device");
@@ -107,7 +121,7 @@ void PhotoBoothApp::heartbeat_reply(const Record& reply) {
   if (const Record* cmds = find_key(reply, "commands"); cmds && cmds->is_array())
     for (const auto& cmd : *cmds) run_command(cmd);
   if (const Record* jobs = find_key(reply, "pending_prints"); jobs && jobs->is_array())
-    for (const auto& job : *jobs) handle_pending_print(job);
+    for (const auto& job : *jobs) handle_pending_print(job, sent);
 }
 
 void PhotoBoothApp::heartbeat_failed(const ApiError& error, bool is_auth) {
@@ -222,10 +236,9 @@ void PhotoBoothApp::run_command(const Record& cmd) {
   const std::string command = text_or(cmd, "command", "");
   auto client = api;
   if (command == "restart") {
-    auto after = [this] { QTimer::singleShot(600, this, [this] { restart_kiosk(); }); };
-    run_async(this, [client, id] { return client->ack_command(id, "done", "Aplikasi kiosk memulai ulang"); },
-              std::function<void(Record)>([after](Record) { after(); }),
-              std::function<void(const ApiError&, bool)>([after](const ApiError&, bool) { after(); }));
+    // One restart at a time; the server lists it again until it is acknowledged.
+    if (!restart_command_) restart_command_ = id;
+    run_pending_restart();
     return;
   }
   std::string result = "failed", message = "Perintah '" + command + "' tidak dikenal";
@@ -238,17 +251,54 @@ void PhotoBoothApp::run_command(const Record& cmd) {
             _log_api_error("perintah"));
 }
 
+// A restart never cuts a session short (a paid one, or a QRIS payment being
+// scanned): it is acknowledged once no session runs, and runs only after the
+// server has taken the acknowledgement, so a listing that keeps coming back
+// after a failed one cannot restart the kiosk over and over.
+void PhotoBoothApp::run_pending_restart() {
+  if (!restart_command_ || has_session() || !current_device_id) return;
+  switch (restart_state_) {
+    case RestartState::Waiting: {
+      restart_state_ = RestartState::Acknowledging;
+      auto client = api;
+      const long long id = *restart_command_;
+      run_async(this, [client, id] { return client->ack_command(id, "done", "Aplikasi kiosk memulai ulang"); },
+                std::function<void(Record)>([this](Record) {
+                  restart_state_ = RestartState::Acknowledged;
+                  QTimer::singleShot(600, this, [this] { run_pending_restart(); });
+                }),
+                std::function<void(const ApiError&, bool)>([this](const ApiError& e, bool is_auth) {
+                  restart_command_.reset();
+                  restart_state_ = RestartState::Waiting;
+                  _log_api_error("perintah")(e, is_auth);
+                }));
+      return;
+    }
+    case RestartState::Acknowledged:
+      restart_state_ = RestartState::Done;
+      restart_kiosk();
+      return;
+    case RestartState::Acknowledging:
+    case RestartState::Done:
+      return;
+  }
+}
+
+// The camera is let go before the new process starts; closing the window ends
+// the event loop, and the process leaves through main's own way out.
 void PhotoBoothApp::restart_kiosk() {
+  shutdown();
   const auto cmd = perintah_jalankan_ulang();
   if (options_.restart) {
     options_.restart(cmd);
-    return;
+  } else {
+    QStringList args;
+    for (std::size_t i = 1; i < cmd.size(); ++i) args << QString::fromStdString(cmd[i]);
+    if (!QProcess::startDetached(QString::fromStdString(cmd[0]), args, QString::fromStdString(app_dir().string())))
+      diag("restart", "menjalankan ulang gagal: " + cmd[0]);
   }
-  QStringList args;
-  for (std::size_t i = 1; i < cmd.size(); ++i) args << QString::fromStdString(cmd[i]);
-  QProcess::startDetached(QString::fromStdString(cmd[0]), args, QString::fromStdString(app_dir().string()));
   std::fflush(stdout);
-  std::_Exit(0);
+  close();
 }
 
 }  // namespace tavelune

@@ -104,7 +104,12 @@ class PhotoBoothApp : public QWidget {
   void finalize_photos(std::function<void(const std::string&)> on_progress,
                        std::function<void(bool, const std::string&)> on_done);
   void request_print(int copies, std::function<void(bool, const std::string&)> on_result);
-  void handle_pending_print(const Record& job);
+  // `listed_by`: the number of the heartbeat whose reply listed the job (0:
+  // unknown, as old as any report).
+  void handle_pending_print(const Record& job, unsigned long listed_by = 0);
+  // The name printed on the strip: merchant, device name or "TAVELUNE", in
+  // upper case, at most 24 characters.
+  std::string strip_caption() const;
 
   // --- pairing, heartbeat, commands ---
   void on_paired(const Record& reply);
@@ -116,12 +121,14 @@ class PhotoBoothApp : public QWidget {
   // logs "[api:{label}] ..." otherwise.
   std::function<void(const ApiError&, bool)> _log_api_error(const std::string& label);
   void heartbeat_tick();
-  // Applies a heartbeat reply (public for the tests that feed odd replies).
-  void heartbeat_reply(const Record& reply);
+  // Applies a heartbeat reply (public for the tests that feed odd replies);
+  // `sent` is the number of the heartbeat it answers.
+  void heartbeat_reply(const Record& reply, unsigned long sent = 0);
   void run_command(const Record& command);
 
   // Stops the camera. Every way out of the process passes here; safe to repeat.
   void shutdown();
+  bool is_shut_down() const { return shut_down_; }
 
   KioskPage* frame(const std::string& page_name) const;
 
@@ -153,7 +160,9 @@ class PhotoBoothApp : public QWidget {
   Record content;
   std::optional<std::string> theme_bg_file;
   std::set<long long> prints_in_progress;
-  std::set<long long> prints_reported;   // reprints whose result the server has taken
+  // Reprints whose result the server has taken → heartbeats sent by then. A
+  // heartbeat sent later that still lists one asks for it again.
+  std::map<long long, unsigned long> prints_reported;
   std::map<std::string, std::vector<std::function<void(std::optional<std::string>)>>> template_jobs;
 
   std::unique_ptr<CameraHandler> camera;
@@ -180,7 +189,26 @@ class PhotoBoothApp : public QWidget {
   void heartbeat_failed(const ApiError& error, bool is_auth);
   void theme_background_arrived(const std::optional<std::filesystem::path>& path);
   void tell_screens_background();
+  void run_pending_restart();
   void restart_kiosk();
+  struct ReprintResult {
+    bool ok;
+    std::string message;
+  };
+  void report_reprint(long long log_id, ReprintResult result);
+  // Reprints done whose report the server has not taken yet: only the report
+  // is tried again.
+  std::map<long long, ReprintResult> reprint_reports_due_;
+  unsigned long heartbeats_sent_ = 0;
+  // Advanced by every pairing and unpairing: answers to calls made under an
+  // older pairing are not applied.
+  unsigned long pairing_serial_ = 0;
+  // One session print at a time: the session serial of the print in flight.
+  std::optional<unsigned long> printing_for_;
+  // A remote restart waits until no session runs; acknowledged only then.
+  enum class RestartState { Waiting, Acknowledging, Acknowledged, Done };
+  std::optional<long long> restart_command_;
+  RestartState restart_state_ = RestartState::Waiting;
   bool has_session() const { return session.is_object(); }
   std::string session_code() const;
   // Work started for a session applies its result only to that session. Codes

@@ -72,7 +72,10 @@ void PhotoBoothApp::set_session_layout(const std::string& title, int price, cons
 
 void PhotoBoothApp::set_session_bundle(const Record& bundle) {
   if (!has_session() || !bundle.is_object()) return;
+  // A bundle without an integer id cannot be priced by id: the previous
+  // bundle's id must not stay behind in its place.
   if (const Record* id = find_key(bundle, "id"); id && as_int(*id)) session["bundle_id"] = *as_int(*id);
+  else session.erase("bundle_id");
   session["bundle"] = bundle;
   session["layout_key"] = text_or(bundle, "layout", "");
   session["layout"] = "Paket " + text_or(bundle, "nama", "");
@@ -142,6 +145,7 @@ void PhotoBoothApp::end_session(const std::string& result) {
               _log_api_error("antrean"));
   }
   if (current_frame_name != "ConnectPage") show_frame("TapToStartPage");
+  run_pending_restart();   // a remote restart that waited for this session
 }
 
 }  // namespace tavelune

@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <opencv2/imgproc.hpp>
 
@@ -18,13 +19,26 @@ namespace tavelune {
 namespace {
 
 constexpr std::array<double, 6> COIN_SCALES{0.2, 0.6, 1.12, 0.96, 1.03, 1.0};
+constexpr const char* PRICE_UNREADABLE = "Harga tidak terbaca dari balasan.";
+
+// Amounts from the server may come as numbers or as numeric text.
+std::optional<long long> whole_amount(const Record* v) {
+  if (!v) return std::nullopt;
+  if (auto n = as_int(*v)) return n;
+  if (auto d = as_number(*v)) return static_cast<long long>(*d);
+  if (!v->is_string()) return std::nullopt;
+  const std::string_view s = trim_blanks(v->get_ref<const std::string&>());
+  const char* end = s.data() + s.size();
+  long long n = 0;
+  if (auto [p, ec] = std::from_chars(s.data(), end, n); ec == std::errc() && p == end && !s.empty()) return n;
+  double d = 0;
+  if (auto [p, ec] = std::from_chars(s.data(), end, d); ec == std::errc() && p == end && !s.empty() && std::isfinite(d))
+    return static_cast<long long>(d);
+  return std::nullopt;
+}
 
 long long as_whole(const Record& r, const char* key, long long fallback = 0) {
-  const Record* v = find_key(r, key);
-  if (!v) return fallback;
-  if (auto n = as_int(*v)) return *n;
-  if (auto d = as_number(*v)) return static_cast<long long>(*d);
-  return fallback;
+  return whole_amount(find_key(r, key)).value_or(fallback);
 }
 
 const char* subtitle_of(PaymentPage::View v) {
@@ -86,12 +100,13 @@ void PaymentPage::on_show() {
   price_info_ = Record();
   price_msg_.clear();
   busy_ = false;
+  expire_after_check_ = false;
   stop_polling();
   apply_global_settings();
   refresh_price();
 }
 
-void PaymentPage::on_hide() { stop_polling(); }
+void PaymentPage::on_hide() { end_view_work(); }
 
 void PaymentPage::on_timer_tick(int seconds_left) {
   for (int id : canvas_->find_withtag("timer"))
@@ -99,6 +114,14 @@ void PaymentPage::on_timer_tick(int seconds_left) {
 }
 
 void PaymentPage::on_timer_expired() {
+  // The clock never ends a session that is paid, or may be: a paid one goes
+  // on to its photos, and a payment being checked before its cancel waits
+  // for the answer.
+  if (app_.session.is_object() && bool_or(app_.session, "paid", false)) return app_.show_frame("FramesPage");
+  if (cancel_checks_ > 0) {
+    expire_after_check_ = true;
+    return;
+  }
   cancel_payment(true);
   app_.end_session("timeout");
 }
@@ -120,7 +143,15 @@ void PaymentPage::refresh_price() {
       this, [api, choice] { return api->payment_price(choice); },
       [this, t](Record reply) {
         if (stale(t)) return;
-        price_info_ = Record{{"gross", as_whole(reply, "gross")},
+        // Without a readable total there is nothing to pay: the cards stay
+        // unusable, as after a failed request.
+        const auto gross = whole_amount(find_key(reply, "gross"));
+        if (!gross) {
+          price_info_ = Record();
+          price_msg_ = PRICE_UNREADABLE;
+          return redraw_ui();
+        }
+        price_info_ = Record{{"gross", *gross},
                              {"breakdown", reply.value("breakdown", Record::array())},
                              {"layout", reply.value("layout", Record())}};
         if (!price_info_["breakdown"].is_array()) price_info_["breakdown"] = Record::array();
@@ -137,11 +168,14 @@ void PaymentPage::refresh_price() {
 }
 
 void PaymentPage::_change_qty(int delta) {
-  if (!app_.session.is_object() || busy_) return;
+  if (!app_.session.is_object() || busy()) return;
   const Record* bundle = find_key(app_.session, "bundle");
   const long long lowest = std::max(1LL, bundle && bundle->is_object() ? as_whole(*bundle, "copies", 1) : 1LL);
+  // A bundle may hold more copies than the stepper's top: its copies are
+  // then both floor and top.
+  const long long highest = std::max(lowest, static_cast<long long>(MAX_QTY));
   const long long qty = as_whole(app_.session, "qty", 1);
-  const long long next = std::clamp(qty + delta, lowest, static_cast<long long>(MAX_QTY));
+  const long long next = std::clamp(qty + delta, lowest, highest);
   if (next == qty) return;
   app_.session["qty"] = next;
   ++gen_;
@@ -151,7 +185,7 @@ void PaymentPage::_change_qty(int delta) {
 // ---- QRIS ----
 
 void PaymentPage::start_qris(const std::string& voucher_code) {
-  if (!app_.session.is_object() || busy_) return;
+  if (!app_.session.is_object() || busy()) return;
   busy_ = true;
   ++gen_;
   const Ticket t = ticket();
@@ -167,9 +201,9 @@ void PaymentPage::start_qris(const std::string& voucher_code) {
   run_async(
       this, [api, t, choice, voucher_code] { return api->payment_create(t.code, choice, voucher_code); },
       [this, t](Record reply) {
-        busy_ = false;
-        if (stale(t)) return;
+        if (t.gen == gen_) busy_ = false;
         const Record* p = find_key(reply, "payment");
+        if (stale(t)) return cancel_orphan(p ? *p : Record());
         payment_ = p && p->is_object() ? *p : Record::object();
         if (text_or(payment_, "status", "") == "paid") return _finish_paid(t);
         load_qr(t);
@@ -177,7 +211,7 @@ void PaymentPage::start_qris(const std::string& voucher_code) {
         redraw_ui();
       },
       [this, t, amount](const ApiError& e, bool) {
-        busy_ = false;
+        if (t.gen == gen_) busy_ = false;
         if (stale(t)) return;
         payment_ = Record{{"status", "failed"}, {"amount", amount}};
         pay_status_text_ = e.message();
@@ -269,18 +303,72 @@ void PaymentPage::poll_status(Ticket t) {
 
 void PaymentPage::cancel_payment(bool silent) {
   stop_polling();
-  if (text_or(payment_, "status", "") == "pending") {
-    const Record* idv = find_key(payment_, "payment_id");
-    if (auto id = idv ? as_int(*idv) : std::nullopt) {
-      auto api = app_.api;
-      const long long pid = *id;
-      run_async(
-          this, [api, pid] { return api->payment_cancel(pid); }, {},
-          [](const ApiError& e, bool) { diag("payment cancel", e.message()); });
-      payment_["status"] = "cancelled";
-    }
-  }
   if (!silent) show_sub_view(View::MethodSelectionView);
+  if (text_or(payment_, "status", "") != "pending") return;
+  payment_["status"] = "cancelled";   // no longer holds the countdown
+  const Record* idv = find_key(payment_, "payment_id");
+  const auto id = idv ? as_int(*idv) : std::nullopt;
+  if (!id) return;
+  // The customer may have paid after the last poll: ask once more, and cancel
+  // only a bill that is still open. A bill found paid is honoured.
+  auto api = app_.api;
+  const long long pid = *id;
+  const std::string code = ticket().code;
+  ++cancel_checks_;
+  // A countdown that ran out meanwhile takes effect once the bill is known
+  // not to be paid.
+  auto checked = [this](bool paid) {
+    if (--cancel_checks_ > 0) return;
+    const bool expire = expire_after_check_ && !paid;
+    expire_after_check_ = false;
+    if (expire && app_.current_frame_name == page_key()) on_timer_expired();
+  };
+  run_async(
+      this, [api, pid] { return api->payment_status(pid); },
+      [this, pid, code, checked](Record reply) {
+        if (honour_if_paid(reply, code)) return checked(true);
+        cancel_at_server(pid, code);
+        checked(false);
+      },
+      [this, pid, code, checked](const ApiError& e, bool) {
+        diag("payment cancel", e.message());
+        cancel_at_server(pid, code);
+        checked(false);
+      });
+}
+
+void PaymentPage::cancel_at_server(long long payment_id, const std::string& code) {
+  auto api = app_.api;
+  run_async(
+      this, [api, payment_id] { return api->payment_cancel(payment_id); },
+      [this, code](Record reply) { honour_if_paid(reply, code); },
+      [](const ApiError& e, bool) { diag("payment cancel", e.message()); });
+}
+
+void PaymentPage::cancel_orphan(const Record& payment) {
+  if (text_or(payment, "status", "") != "pending") return;
+  const Record* idv = find_key(payment, "payment_id");
+  if (auto id = idv ? as_int(*idv) : std::nullopt) cancel_at_server(*id, "");
+}
+
+bool PaymentPage::honour_if_paid(const Record& reply, const std::string& code) {
+  const Record* p = find_key(reply, "payment");
+  if (!p || !p->is_object() || text_or(*p, "status", "") != "paid") return false;
+  if (code.empty() || !app_.session.is_object() || text_or(app_.session, "code", "") != code ||
+      bool_or(app_.session, "paid", false)) {
+    diag("payment cancel", "tagihan " + std::to_string(int_or(*p, "payment_id", 0)) + " sudah dibayar");
+    return true;
+  }
+  end_view_work();
+  payment_ = *p;
+  _finish_paid(ticket());
+  return true;
+}
+
+void PaymentPage::end_view_work() {
+  ++gen_;
+  busy_ = false;
+  stop_polling();
 }
 
 // ---- paid ----
@@ -346,6 +434,7 @@ void PaymentPage::handle_virtual_key(const std::string& key) {
 }
 
 void PaymentPage::apply_voucher() {
+  if (cancel_checks_ > 0) return;   // the last bill may still turn out paid
   const std::string code(trim_blanks(voucher_input_));
   if (!app_.session.is_object() || code.size() < 4) {
     voucher_msg_ = "Kode minimal 4 karakter.";
@@ -363,7 +452,7 @@ void PaymentPage::apply_voucher() {
   run_async(
       this, [api, choice, code] { return api->payment_quote(choice, code); },
       [this, t, code](Record reply) {
-        busy_ = false;
+        if (t.gen == gen_) busy_ = false;
         if (stale(t)) return;
         const long long remaining = as_whole(reply, "remaining"), discount = as_whole(reply, "discount");
         const Record* lv = find_key(reply, "label");
@@ -385,7 +474,7 @@ void PaymentPage::apply_voucher() {
         });
       },
       [this, t](const ApiError& e, bool) {
-        busy_ = false;
+        if (t.gen == gen_) busy_ = false;
         if (stale(t)) return;
         voucher_msg_ = e.message();
         voucher_colour_ = accent();
@@ -398,11 +487,11 @@ void PaymentPage::apply_voucher() {
 void PaymentPage::go_back() {
   switch (view_) {
     case View::QRISView:
-      cancel_payment(true);
-      return show_sub_view(View::MethodSelectionView);
+      return cancel_payment(false);
     case View::VoucherView:
       return show_sub_view(View::MethodSelectionView);
     case View::MethodSelectionView:
+      if (cancel_checks_ > 0) return;   // a bill being checked may turn out paid
       if (app_.active_layouts().size() > 1 || (app_.session.is_object() && app_.session.contains("bundle")))
         app_.show_frame("SelectLayoutPage");
       else
@@ -414,6 +503,9 @@ void PaymentPage::go_back() {
 }
 
 void PaymentPage::show_sub_view(View view) {
+  // Leaving a view where a payment or voucher was asked for ends that work:
+  // its late answers are stale.
+  if (view != view_ && (view_ == View::QRISView || view_ == View::VoucherView)) end_view_work();
   stop_polling();
   voucher_input_.clear();
   voucher_msg_.clear();

@@ -57,7 +57,9 @@ class PaymentPage : public KioskPage {
   const std::string& voucher_input() const { return voucher_input_; }
   const std::string& voucher_msg() const { return voucher_msg_; }
   const std::string& paid_info() const { return paid_info_; }
-  bool busy() const { return busy_; }
+  // A payment creation or voucher check in flight, or the last status check
+  // before a cancel.
+  bool busy() const { return busy_ || cancel_checks_ > 0; }
   bool polling() const;
   Canvas& canvas() { return *canvas_; }
 
@@ -75,6 +77,10 @@ class PaymentPage : public KioskPage {
   void poll_status(Ticket t);
   void load_qr(Ticket t);
   void _finish_paid(Ticket t);
+  void end_view_work();
+  void cancel_at_server(long long payment_id, const std::string& code);
+  void cancel_orphan(const Record& payment);
+  bool honour_if_paid(const Record& reply, const std::string& code);
   void voucher_covers_all(Ticket t);
   void show_lunas(Ticket t);
   void coin_step(Ticket t, std::size_t step);
@@ -103,6 +109,8 @@ class PaymentPage : public KioskPage {
   std::string voucher_msg_;
   std::string voucher_colour_ = glass::MUTED;
   bool busy_ = false;
+  int cancel_checks_ = 0;            // status checks before a cancel, in flight
+  bool expire_after_check_ = false;  // the countdown ran out during one
   QPointer<QTimer> poll_timer_;
   double coin_scale_ = 1.0;
   std::string paid_info_;

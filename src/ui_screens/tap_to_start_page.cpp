@@ -327,7 +327,10 @@ void TapToStartPage::on_press(double x, double y) {
   if (starting_ || std::hypot(x - btn_cx_, y - btn_cy_) > 1.1 * btn_r_) return;
   starting_ = true;
   press_animation(0);
-  QTimer::singleShot(240, this, [this] { app_.start_session(); });
+  // The kiosk may have lost its pairing, or left this screen, meanwhile.
+  QTimer::singleShot(240, this, [this] {
+    if (app_.current_device_id && app_.current_frame_name == page_key()) app_.start_session();
+  });
 }
 
 void TapToStartPage::on_drag(double x, double y) {

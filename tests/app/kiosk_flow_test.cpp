@@ -86,7 +86,11 @@ class KioskFlow : public ::testing::Test {
     o.page_factory = [](const std::string& page, QWidget* parent, PhotoBoothApp& a) -> KioskPage* {
       return new FlowPage(page, parent, a);
     };
-    o.restart = [this](const std::vector<std::string>& cmd) { restarted = cmd; };
+    o.restart = [this](const std::vector<std::string>& cmd) {
+      restarted = cmd;
+      ++restarts;
+      restarted_in_session |= app_ && app_->session.is_object();
+    };
     testing::internal::CaptureStdout();
     app_ = std::make_unique<PhotoBoothApp>(o);
     testing::internal::GetCapturedStdout();
@@ -110,6 +114,8 @@ class KioskFlow : public ::testing::Test {
   std::shared_ptr<FakePrinter> printer_;
   std::unique_ptr<PhotoBoothApp> app_;
   std::optional<std::vector<std::string>> restarted;
+  int restarts = 0;
+  bool restarted_in_session = false;
 };
 
 TEST_F(KioskFlow, SessionFromStartToPrintedUploadedStrip) {
@@ -445,6 +451,208 @@ TEST_F(KioskFlow, HardwareSummaryAndUnwritableOutput) {
   app.end_session();
   app.finalize_photos({}, [&](bool ok, const std::string& m) { none = std::pair{ok, m}; });
   EXPECT_EQ(none->second, "Belum ada foto yang diambil.");
+}
+
+}  // namespace
+}  // namespace tavelune
+
+namespace tavelune {
+namespace {
+
+// A paid session with its strip in output/, ready to print.
+std::string paid_session_with_strip(PhotoBoothApp& app, const std::filesystem::path& dir, int qty) {
+  app.start_session();
+  app.session["paid"] = true;
+  app.session["qty"] = qty;
+  const std::string code = app.session["code"];
+  const auto file = dir / "output" / (code + ".jpg");
+  std::filesystem::create_directories(file.parent_path());
+  cv::imwrite(file.string(), cv::Mat(1800, 1200, CV_8UC3, cv::Scalar(1, 2, 3)));
+  app.session["output_file"] = file.string();
+  app.session["print_file"] = file.string();
+  return code;
+}
+
+TEST_F(KioskFlow, OnePrintRequestAtATime) {
+  auto& app = start_app();
+  paid_session_with_strip(app, dir_.path(), 2);
+  std::vector<std::pair<bool, std::string>> results;
+  app.request_print(2, [&](bool ok, const std::string& m) { results.emplace_back(ok, m); });
+  app.request_print(2, [&](bool ok, const std::string& m) { results.emplace_back(ok, m); });   // a second tap
+  ASSERT_TRUE(wait_until([&] { return results.size() == 2; }));
+  EXPECT_EQ(results[0], (std::pair<bool, std::string>{false, "Sedang mencetak, tunggu sebentar."}));
+  EXPECT_TRUE(results[1].first) << results[1].second;
+  EXPECT_EQ(app.session["printed"], 2);
+  results.clear();
+  app.request_print(1, [&](bool ok, const std::string& m) { results.emplace_back(ok, m); });
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].second, "Sudah dicetak 2 dari 2 lembar yang dibayar.");
+}
+
+// A reprint that was printed is never printed again for the same print log:
+// a failed report is only sent again; the operator's own "print again" of
+// the log, listed by a heartbeat sent after the report was taken, prints it.
+TEST_F(KioskFlow, ReprintsPrintOncePerRequest) {
+  auto& app = start_app();
+  std::filesystem::create_directories(dir_.path() / "output");
+  cv::imwrite((dir_.path() / "output" / "S-old.jpg").string(), cv::Mat(1800, 600, CV_8UC3, cv::Scalar(9, 9, 9)));
+  const long long id = sim_->control("reprint", {{"file_name", "S-old.jpg"}, {"copies", 1}})["job"]["id"];
+  auto log_status = [&] {
+    const Record logs = state()["print_logs"];
+    for (const auto& l : logs)
+      if (l["log_id"] == id) return text_or(l, "status", "");
+    return std::string();
+  };
+  sim_->control("fault", {{"endpoint", "api_print_log.php"}, {"kind", "html500"}});
+  ASSERT_TRUE(heartbeat_once());
+  ASSERT_TRUE(wait_until([&] { return printer_->printed.size() == 1 && app.prints_in_progress.empty(); }));
+  EXPECT_EQ(log_status(), "pending");   // the report failed: the server lists the job again
+  ASSERT_TRUE(heartbeat_once());
+  ASSERT_TRUE(wait_until([&] { return app.prints_reported.count(id) == 1; }));
+  EXPECT_EQ(log_status(), "success");
+  EXPECT_EQ(printer_->printed.size(), 1u);
+
+  sim_->control("reprint", {{"log_id", id}});
+  ASSERT_TRUE(heartbeat_once());
+  ASSERT_TRUE(wait_until([&] { return printer_->printed.size() == 2; }));
+  ASSERT_TRUE(wait_until([&] { return log_status() == "success" && app.prints_in_progress.empty(); }));
+}
+
+TEST_F(KioskFlow, RemoteRestartWaitsForTheSessionAndRunsOnce) {
+  auto& app = start_app();
+  app.show();
+  app.start_session();
+  sim_->control("command", {{"command", "restart"}});
+  ASSERT_TRUE(heartbeat_once());
+  ASSERT_TRUE(heartbeat_once());   // listed again while the session runs
+  EXPECT_FALSE(wait_until([&] { return restarts > 0; }, 1200));
+  EXPECT_TRUE(state()["acks"].empty());   // acknowledged only when it runs
+  app.end_session("complete");
+  ASSERT_TRUE(wait_until([&] { return restarts > 0; }, 3000));
+  EXPECT_FALSE(restarted_in_session);
+  EXPECT_EQ(state()["acks"].size(), 1u);
+  EXPECT_TRUE(app.is_shut_down());   // the camera let go, and the window closed
+  EXPECT_FALSE(app.isVisible());
+  ASSERT_TRUE(heartbeat_once());
+  EXPECT_FALSE(wait_until([&] { return restarts > 1; }, 1000));
+}
+
+TEST_F(KioskFlow, RemoteRestartWithAFailedAcknowledgementWaitsForTheNextListing) {
+  start_app();
+  sim_->control("fault", {{"endpoint", "api_command.php"}, {"kind", "html500"}});
+  sim_->control("command", {{"command", "restart"}});
+  ASSERT_TRUE(heartbeat_once());
+  EXPECT_FALSE(wait_until([&] { return restarts > 0; }, 1200));
+  ASSERT_TRUE(heartbeat_once());   // still listed: acknowledged now, then run
+  ASSERT_TRUE(wait_until([&] { return restarts > 0; }, 3000));
+  ASSERT_TRUE(heartbeat_once());
+  EXPECT_FALSE(wait_until([&] { return restarts > 1; }, 1000));
+  EXPECT_EQ(restarts, 1);
+}
+
+// An answer to a heartbeat sent before the pairing was forgotten starts no
+// reprint and no command.
+TEST_F(KioskFlow, HeartbeatAnswerAfterForgettingThePairingIsNotApplied) {
+  auto& app = start_app();
+  std::filesystem::create_directories(dir_.path() / "output");
+  cv::imwrite((dir_.path() / "output" / "S-old.jpg").string(), cv::Mat(600, 600, CV_8UC3, cv::Scalar(9, 9, 9)));
+  sim_->control("reprint", {{"file_name", "S-old.jpg"}, {"copies", 1}});
+  sim_->control("command", {{"command", "restart"}});
+  sim_->control("fault", {{"endpoint", "api_device.php"}, {"kind", "delay"}, {"delay_ms", 300}});
+  app.heartbeat_tick();
+  app.forget_pairing("Perangkat diputus dari admin. Masukkan kode pairing baru.");
+  ASSERT_TRUE(wait_until([&] { return !app.heartbeat_busy; }));
+  EXPECT_TRUE(app.prints_in_progress.empty());
+  EXPECT_FALSE(wait_until([&] { return restarts > 0 || !printer_->printed.empty(); }, 1200));
+  EXPECT_EQ(app.current_frame_name, "ConnectPage");
+}
+
+// A theme background that arrives after the theme changed again is not shown.
+TEST_F(KioskFlow, ThemeBackgroundOfAnOlderThemeIsNotApplied) {
+  auto& app = start_app();
+  const std::string old_bg = sim_->base_url() + "templates/theme_bg.jpg";
+  const std::string new_bg = sim_->base_url() + "templates/opaque_flipbook.jpg";
+  bool cached = false;
+  app.ensure_template(new_bg, [&](auto p) { cached = p.has_value(); });
+  ASSERT_TRUE(wait_until([&] { return cached; }));
+  const struct {
+    const char* name;
+    Record next_theme;
+    std::optional<std::string> expected;
+  } cases[] = {
+      {"background removed", {{"accent_color", "#2f9be0"}}, std::nullopt},
+      {"another background, already cached", {{"accent_color", "#2f9be1"}, {"background", new_bg}},
+       app.template_cache_path(new_bg)->string()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(*app.template_cache_path(old_bg));
+    app.apply_content({{"theme", {{"accent_color", "#111111"}, {"background", old_bg}}}});   // downloading
+    app.apply_content({{"theme", c.next_theme}});
+    ASSERT_TRUE(wait_until([&] { return app.template_jobs.empty(); }));
+    EXPECT_EQ(app.theme_bg_file, c.expected);
+    EXPECT_EQ(app.custom_bg_path, c.expected);
+  }
+}
+
+TEST_F(KioskFlow, FinalisationAndTheTemplateCacheShareOneDownload) {
+  auto& app = start_app();
+  const std::string url = sim_->base_url() + "templates/holes_kolase.png";
+  app.start_session();
+  app.set_session_layout("Kolase & Strip", 20000, "kolase");
+  app.session["frame_template"] = url;
+  app.session_photos = photos(3);
+  std::optional<std::filesystem::path> cached;
+  std::optional<std::pair<bool, std::string>> done;
+  app.ensure_template(url, [&](auto p) { cached = p; });
+  app.finalize_photos({}, [&](bool ok, const std::string& m) { done = std::pair{ok, m}; });
+  ASSERT_TRUE(wait_until([&] { return done.has_value() && !app.template_jobs.count(url); }, 15000));
+  EXPECT_TRUE(done->first) << done->second;
+  EXPECT_TRUE(cached.has_value());
+  EXPECT_EQ(state()["template_downloads"]["holes_kolase.png"], 1);
+}
+
+TEST_F(KioskFlow, BundleWithoutAnIntegerIdLeavesNoOldId) {
+  auto& app = start_app();
+  app.start_session();
+  app.set_session_bundle({{"id", 5}, {"nama", "Hemat"}, {"layout", "kolase"}, {"harga", 30000}, {"copies", 2}});
+  EXPECT_EQ(app.session_choice()["bundle_id"], 5);
+  for (const Record& id : {Record(), Record("x"), Record(2.5)}) {
+    app.set_session_bundle({{"id", id}, {"nama", "Lain"}, {"layout", "kolase"}, {"harga", 25000}});
+    EXPECT_TRUE(app.session_choice()["bundle_id"].is_null()) << id.dump();
+    app.set_session_bundle({{"id", 5}, {"nama", "Hemat"}, {"layout", "kolase"}, {"harga", 30000}});
+  }
+}
+
+TEST_F(KioskFlow, PairingWithANumericTextDeviceId) {
+  auto& app = start_app();
+  app.forget_pairing();
+  app.on_paired({{"device_id", "12"}, {"device_token", "tok"}, {"device_name", "Booth 12"}, {"lokasi", ""}});
+  EXPECT_EQ(app.current_device_id, 12);
+  EXPECT_EQ(load_config()["device_id"], 12);   // the next start is paired too
+  app.show_frame("TapToStartPage");
+  EXPECT_EQ(app.current_frame_name, "TapToStartPage");
+}
+
+TEST_F(KioskFlow, StripCaptionIsCutByCharacters) {
+  auto& app = start_app();
+  const struct {
+    const char* merchant;
+    const char* device;
+    const char* caption;
+  } cases[] = {
+      {"Studio Élégance Café Jakarta Pusat", "", "STUDIO ÉLÉGANCE CAFÉ JAK"},
+      {"Ñandú Foto", "", "ÑANDÚ FOTO"},
+      {"", "Booth Ölçek", "BOOTH ÖLÇEK"},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcd", "", "ABCDEFGHIJKLMNOPQRSTUVWX"},
+      {"\U0001F4F7 Kamera Ceria Studio Foto Bandung", "", "\U0001F4F7 KAMERA CERIA STUDIO FO"},
+      {"", "", "TAVELUNE"},
+  };
+  for (const auto& c : cases) {
+    app.payment_info["merchant"] = c.merchant;
+    app.device_info["name"] = c.device;
+    EXPECT_EQ(app.strip_caption(), c.caption) << c.merchant;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 #include "admin_sim.hpp"
 #include "app/photo_booth_app.hpp"
 #include "core_logic/api/api_client.hpp"
@@ -21,7 +24,7 @@ class Payment : public ::testing::Test {
  protected:
   void SetUp() override {
     sim::SimOptions o = test::test_sim_options();
-    o.paid_after_polls = 1;   // paid at the first status poll
+    o.paid_after_polls = paid_after_polls_;
     sim_ = test::start_test_sim(o);
     ASSERT_TRUE(sim_);
     ApiClient pairer(sim_->base_url());
@@ -53,10 +56,28 @@ class Payment : public ::testing::Test {
     choice["qty"] = qty;
     return ApiClient(sim_->base_url(), text_or(config_, "device_token", "")).payment_price(choice).value("gross", 0LL);
   }
+  // The status of one payment as the simulator holds it.
+  std::string server_status(long long payment_id) {
+    const Record payments = sim_->state()["payments"];
+    for (const auto& pay : payments)
+      if (pay.value("payment_id", -1LL) == payment_id) return text_or(pay, "status", "");
+    return "";
+  }
+  std::string newest_server_status() {
+    const Record payments = sim_->state()["payments"];
+    return payments.empty() ? "" : text_or(payments.back(), "status", "");
+  }
+  int paid_after_polls_ = 1;   // paid at the first status poll
   std::unique_ptr<sim::AdminSim> sim_;
   Record config_;
   test::TempAppDir dir_;
   std::unique_ptr<PhotoBoothApp> app_;
+};
+
+// A simulator whose QRIS payments stay pending until told otherwise.
+class PaymentNeverPaid : public Payment {
+ protected:
+  PaymentNeverPaid() { paid_after_polls_ = 1000; }
 };
 
 TEST_F(Payment, QuantityLimitsAndOnlyTheLastPriceCounts) {
@@ -77,6 +98,118 @@ TEST_F(Payment, QuantityLimitsAndOnlyTheLastPriceCounts) {
   app_->session["bundle"] = Record{{"copies", 2}};
   for (int i = 0; i < 8; ++i) p._change_qty(-1);
   EXPECT_EQ(app_->session["qty"], 2);
+
+  // A bundle of more copies than the stepper's top keeps its copies both ways.
+  app_->session["bundle"] = Record{{"copies", 8}};
+  app_->session["qty"] = 8;
+  const int before = p.generation();
+  p._change_qty(+1);
+  p._change_qty(-1);
+  EXPECT_EQ(app_->session["qty"], 8);
+  EXPECT_EQ(p.generation(), before);
+}
+
+// The price reply's total as the server may send it: numeric text is a
+// number; anything else is an error that keeps both cards unusable.
+TEST_F(Payment, PriceTotalIsReadOrTheCardsStayShut) {
+  const struct {
+    const char* name;
+    Record gross;   // null: no `gross` at all
+    std::optional<long long> shown;
+  } cases[] = {
+      {"numeric text", "27000", 27000},
+      {"missing", nullptr, std::nullopt},
+      {"words", "dua puluh ribu", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim_->control("fault", {{"endpoint", "api_payment.php"}, {"kind", "reply"}, {"reply", {{"gross", c.gross}}}});
+    PaymentPage& p = start();
+    EXPECT_FALSE(test::canvas_shows(p.canvas(), "Rp 0"));
+    const QPoint voucher_card = p.canvas().bbox("method_voucher").center().toPoint();
+    QTest::mouseClick(p.canvas().viewport(), Qt::LeftButton, {}, voucher_card);
+    if (c.shown) {
+      ASSERT_TRUE(p.price_info().is_object()) << p.price_msg();
+      EXPECT_EQ(p.price_info()["gross"], *c.shown);
+      EXPECT_EQ(p.current_view(), View::VoucherView);
+    } else {
+      EXPECT_FALSE(p.price_info().is_object());
+      EXPECT_EQ(p.price_msg(), "Harga tidak terbaca dari balasan.");
+      EXPECT_EQ(p.current_view(), View::MethodSelectionView);
+    }
+  }
+}
+
+// However the customer got there, a paid session is never ended by the
+// screen's clock while the paid confirmation shows: it goes on to the frames.
+TEST_F(Payment, CountdownNeverEndsAPaidSession) {
+  const struct {
+    const char* name;
+    std::function<void(PaymentPage&)> pay;
+  } cases[] = {
+      {"voucher covering the bill",
+       [](PaymentPage& p) {
+         p.show_sub_view(View::VoucherView);
+         for (char c : std::string("GRATIS")) p.handle_virtual_key(std::string(1, c));
+         p.apply_voucher();
+       }},
+      {"QRIS confirmed by a poll", [](PaymentPage& p) { p.start_qris(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PaymentPage& p = start();
+    c.pay(p);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.current_view() == View::LunasView; }, 10000));
+    p.on_timer_expired();   // the countdown runs out on the confirmation
+    ASSERT_TRUE(app_->session.is_object());
+    EXPECT_TRUE(app_->session.value("paid", false));
+    EXPECT_EQ(app_->current_frame_name, "FramesPage");
+    QTest::qWait(50);
+    EXPECT_EQ(app_->current_frame_name, "FramesPage");
+  }
+}
+
+// Cancelling asks the server once more: a bill the customer has paid since
+// the last poll is honoured, whether they pressed "Batalkan pembayaran" or ←,
+// and even when the countdown runs out while the server is asked.
+TEST_F(Payment, CancelHonoursABillPaidSinceTheLastPoll) {
+  const struct {
+    const char* name;
+    std::function<void(PaymentPage&)> cancel;
+  } cases[] = {
+      {"Batalkan pembayaran", [](PaymentPage& p) { p.cancel_payment(false); }},
+      {"back", [](PaymentPage& p) { p.go_back(); }},
+      {"countdown out during the check",
+       [&](PaymentPage& p) {
+         sim_->control("fault", {{"endpoint", "api_payment.php"}, {"kind", "delay"}, {"delay_ms", 300}});
+         p.cancel_payment(false);
+         p.on_timer_expired();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PaymentPage& p = start();
+    p.start_qris();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text_or(p.current_payment(), "status", "") == "pending"; }, 5000));
+    const long long id = p.current_payment()["payment_id"];
+    c.cancel(p);   // before the first poll, which the simulator would answer "paid"
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name.value_or("") == "FramesPage"; }, 5000));
+    EXPECT_TRUE(app_->session.value("paid", false));
+    EXPECT_EQ(app_->session["payment_method"], "qris");
+    EXPECT_EQ(server_status(id), "paid");
+  }
+}
+
+TEST_F(Payment, LeavingQrisBeforeTheBillArrivesCancelsItAtTheServer) {
+  PaymentPage& p = start();
+  sim_->control("fault", {{"endpoint", "api_payment.php"}, {"kind", "delay"}, {"delay_ms", 400}});
+  p.start_qris();
+  p.go_back();   // before the "create" answer
+  ASSERT_TRUE(QTest::qWaitFor([&] { return newest_server_status() == "cancelled"; }, 5000)) << newest_server_status();
+  EXPECT_EQ(p.current_view(), View::MethodSelectionView);
+  EXPECT_NE(text_or(p.current_payment(), "status", ""), "pending");   // the countdown is not held
+  EXPECT_FALSE(p.busy());
+  EXPECT_FALSE(p.polling());
 }
 
 TEST_F(Payment, QrisPaysAfterPollingAndMovesOn) {
@@ -91,7 +224,8 @@ TEST_F(Payment, QrisPaysAfterPollingAndMovesOn) {
   EXPECT_EQ(app_->session["payment_method"], "qris");
 }
 
-TEST_F(Payment, LateAnswersAndBackCancelAtTheServer) {
+// The customer has not paid: leaving cancels the bill at the server.
+TEST_F(PaymentNeverPaid, LateAnswersAndBackCancelAtTheServer) {
   PaymentPage& p = start();
   p.start_qris();
   app_->session["code"] = "S-2";   // a new session before the answer
@@ -130,7 +264,7 @@ TEST_F(Payment, QrisNotReadyIsMutedAndInert) {
   EXPECT_TRUE(note);
 }
 
-TEST_F(Payment, VoucherRules) {
+TEST_F(PaymentNeverPaid, VoucherRules) {
   sim_->control("voucher", {{"code", "PROMO20K"}, {"potongan", 20000}, {"label", "Promo"}, {"kuota", 5}});
   sim_->control("voucher", {{"code", "HEMAT5K"}, {"potongan", 5000}, {"label", "Hemat"}, {"kuota", 5}});
   PaymentPage& p = start();
@@ -153,6 +287,7 @@ TEST_F(Payment, VoucherRules) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return text_or(p.current_payment(), "status", "") == "pending"; }, 5000));
   EXPECT_EQ(p.current_payment()["discount"], 5000);
   p.go_back();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !p.busy(); }, 5000));   // the bill checked and cancelled
 
   // A voucher that covers the bill.
   p.show_sub_view(View::VoucherView);
@@ -182,6 +317,24 @@ TEST_F(Payment, EditHandlesOnlyForWhatTheViewDraws) {
 TEST_F(Payment, ArrivingPaidGoesStraightOn) {
   start({{"paid", true}}, false);
   ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name.value_or("") == "FramesPage"; }, 2000));
+}
+
+TEST_F(PaymentNeverPaid, PollAnswerAfterCancelChangesNothing) {
+  PaymentPage& p = start();
+  p.start_qris();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return text_or(p.current_payment(), "status", "") == "pending"; }, 5000));
+  const long long id = p.current_payment()["payment_id"];
+  // The poll and the next call wait at the server: a "pending" answer lands
+  // after "Batalkan pembayaran".
+  sim_->control("fault", {{"endpoint", "api_payment.php"}, {"kind", "delay"}, {"delay_ms", 500}, {"count", 2}});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sim_->state()["faults"]["api_payment.php"]["count"] == 1; }, PaymentPage::POLL_MS + 2000));
+  p.cancel_payment(false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server_status(id) == "cancelled"; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !p.busy(); }, 2000));
+  QTest::qWait(200);   // the poll's answer was on its way before the cancel
+  EXPECT_EQ(p.current_view(), View::MethodSelectionView);
+  EXPECT_EQ(text_or(p.current_payment(), "status", ""), "cancelled");
+  EXPECT_FALSE(p.polling());
 }
 
 }  // namespace

@@ -50,6 +50,19 @@ TEST_F(TapToStart, TouchesNearTheButtonStartOneSession) {
   EXPECT_EQ(p.press_scale(), 1.0);
 }
 
+// The session starts 240 ms after the touch: a pairing lost in between
+// starts none.
+TEST_F(TapToStart, NoSessionStartsAfterThePairingIsLost) {
+  TapToStartPage& p = start();
+  const auto [cx, cy] = p.button_centre();
+  p.on_press(cx, cy);
+  ASSERT_TRUE(p.starting());
+  app_->forget_pairing("Perangkat diputus dari admin. Masukkan kode pairing baru.");
+  QTest::qWait(400);
+  EXPECT_TRUE(app_->session.is_null());
+  EXPECT_EQ(app_->current_frame_name, "ConnectPage");
+}
+
 TEST_F(TapToStart, DeviceChip) {
   TapToStartPage& p = start();
   app_->device_info = Record{{"name", " Booth A "}, {"location", "Belum diatur"}};

@@ -55,9 +55,10 @@ struct Device {
 };
 
 struct Fault {
-  std::string kind;   // delay, html500, nonjson200, drop, unauthorized
+  std::string kind;   // delay, html500, nonjson200, drop, unauthorized, reply
   int count = 1;
   int delay_ms = 6000;
+  Record reply;       // "reply": fields that replace the real reply's (null removes one)
 };
 
 }  // namespace
@@ -344,6 +345,17 @@ struct AdminSim::Impl {
     } else if (action == "reprint") {
       Device* d = device(int_of(body, "device_id"));
       if (!d) return {{"ok", false}};
+      // The operator's "print again" of an existing log lists the same id again.
+      if (const long long again = int_of(body, "log_id", 0)) {
+        for (auto& l : print_logs)
+          if (int_or(l, "log_id", -1) == again) {
+            l["status"] = "pending";
+            Record job = {{"id", again}, {"file_name", l["file_name"]}, {"copies", l["copies"]}};
+            d->pending_prints.push_back(job);
+            return {{"ok", true}, {"job", job}};
+          }
+        return {{"ok", false}};
+      }
       Record entry = {{"log_id", next_log++}, {"device_id", d->id}, {"status", "pending"}, {"file_name", body.value("file_name", Record(""))}, {"copies", int_of(body, "copies", 1)}};
       print_logs.push_back(entry);
       Record job = {{"id", entry["log_id"]}, {"file_name", entry["file_name"]}, {"copies", entry["copies"]}};
@@ -354,7 +366,8 @@ struct AdminSim::Impl {
       if (it == payments.end()) return {{"ok", false}};
       it->second["status"] = "paid";
     } else if (action == "fault") {
-      Fault f{text_or(body, "kind", "html500"), static_cast<int>(int_of(body, "count", 1)), static_cast<int>(int_of(body, "delay_ms", 6000))};
+      Fault f{text_or(body, "kind", "html500"), static_cast<int>(int_of(body, "count", 1)), static_cast<int>(int_of(body, "delay_ms", 6000)),
+              body.value("reply", Record::object())};
       faults[text_or(body, "endpoint", "api_device.php")] = f;
     } else if (action == "clear_faults") {
       faults.clear();
@@ -386,8 +399,11 @@ struct AdminSim::Impl {
     for (const auto& [name, bytes] : uploads) ups.push_back({{"file", name}, {"bytes", bytes.size()}});
     Record downloads = Record::object();
     for (const auto& [name, n] : template_downloads) downloads[name] = n;
+    Record armed = Record::object();   // faults not yet used up: a request took one when its count fell
+    for (const auto& [file, f] : faults) armed[file] = {{"kind", f.kind}, {"count", f.count}};
     return {{"pairing_code", code}, {"template_downloads", downloads}, {"devices", devs},        {"payments", pays},   {"queue", queue_log},
-            {"print_logs", print_logs}, {"acks", acks},        {"uploads", ups},     {"layout_updates", layout_updates}};
+            {"print_logs", print_logs}, {"acks", acks},        {"uploads", ups},     {"layout_updates", layout_updates},
+            {"faults", armed}};
   }
 
   // A fault set for this endpoint, consumed once per request.
@@ -404,7 +420,8 @@ struct AdminSim::Impl {
     const std::string base = options.base_path;
     server.Post(base + "perangkat/([a-z_]+\\.php)", [this](const httplib::Request& req, httplib::Response& res) {
       const std::string file = req.matches[1];
-      if (auto f = take_fault(file)) {
+      const auto f = take_fault(file);
+      if (f) {
         if (f->kind == "delay") std::this_thread::sleep_for(std::chrono::milliseconds(f->delay_ms));
         else if (f->kind == "html500") return res.set_content("<html><body><h1>500 Internal Server Error</h1></body></html>", "text/html"), void(res.status = 500);
         else if (f->kind == "nonjson200") return res.set_content("OK but not JSON", "text/plain"), void(res.status = 200);
@@ -415,6 +432,11 @@ struct AdminSim::Impl {
         }
       }
       Reply r = handle(file, req);
+      if (f && f->kind == "reply" && f->reply.is_object())
+        for (auto it = f->reply.begin(); it != f->reply.end(); ++it) {
+          if (it.value().is_null()) r.body.erase(it.key());
+          else r.body[it.key()] = it.value();
+        }
       res.status = r.status;
       res.set_content(r.body.dump(), "application/json");
     });
