@@ -87,8 +87,11 @@ TEST(ApiCli, PairAndPayThroughTheSimulator) {
   EXPECT_EQ(payment["status"], "pending");
   EXPECT_EQ(payment["amount"], 25000);
   const std::string id = std::to_string(payment["payment_id"].get<long long>());
-  EXPECT_EQ(Record::parse(run(authed + " payment_status payment_id=" + id).text)["payment"]["status"], "pending");
-  EXPECT_EQ(Record::parse(run(authed + " payment_status payment_id=" + id).text)["payment"]["status"], "paid");
+  for (const char* want : {"pending", "paid"}) {   // paid at the second poll
+    Out status = run(authed + " payment_status payment_id=" + id);
+    ASSERT_EQ(status.code, 0) << status.text;
+    EXPECT_EQ(Record::parse(status.text)["payment"]["status"], want);
+  }
 
   dir.write("strip.jpg", "\xFF\xD8 not really a jpeg");
   Out up = run(authed + " upload_photo session_code=S-CLI layout=Flipbook jpeg_bytes=@" + dir.file("strip.jpg").string());
