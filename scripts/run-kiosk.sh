@@ -20,6 +20,10 @@ if ! lpstat -d 2>/dev/null | grep -q '^system default destination:'; then
   cups_dir="$build_dir/demo-cups"
   "$root/scripts/private-cups.sh" start "$cups_dir" --demo
   export CUPS_SERVER="$cups_dir/cups.sock"
+  # A PDF printer that silently prints nothing is worse than none: say so now.
+  if ! "$root/scripts/private-cups.sh" check "$cups_dir" Tavelune_PDF; then
+    echo "The PDF printer Tavelune_PDF cannot print: prints of this run will not appear in $cups_dir/out/." >&2
+  fi
 fi
 
 sim_pid=""

@@ -39,6 +39,11 @@ class PhotoBoothApp : public QWidget {
     int warmup_ms = 700;
     int tick_ms = 1000;
     int begin_edit_delay_ms = 80;
+    // The payment screen: QRIS status polls, the paid confirmation before the
+    // frame screen, a voucher's remainder message before its QRIS payment.
+    int payment_poll_ms = 3000;
+    int paid_screen_ms = 1900;
+    int voucher_to_qris_ms = 800;
   };
   using PageFactory = std::function<KioskPage*(const std::string& page, QWidget* parent, PhotoBoothApp& app)>;
 
@@ -62,6 +67,7 @@ class PhotoBoothApp : public QWidget {
 
   explicit PhotoBoothApp(Options options = Options::from_environment());
   ~PhotoBoothApp() override;
+  const Timing& timing() const { return options_.timing; }
 
   // Screens in creation order, with the screens that run their own corner hold.
   static const std::vector<std::string>& page_creation_order();

@@ -252,6 +252,8 @@ void KioskPage::resizeEvent(QResizeEvent* event) {
 
 void KioskPage::saat_ukuran_berubah(int delay_ms) { resize_timer_->start(delay_ms); }
 
+bool KioskPage::resize_pending() const { return resize_timer_->isActive(); }
+
 void KioskPage::sync_background(bool force) {
   std::optional<std::string> path = app_.custom_bg_path;
   if (path && path->empty()) path.reset();

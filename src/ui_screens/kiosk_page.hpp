@@ -72,6 +72,8 @@ class KioskPage : public QWidget, public EditableScreen {
   // (Re)starts the resize debounce: the shown page redraws once when size
   // changes settle; a hidden page only notes that it needs a redraw.
   void saat_ukuran_berubah(int delay_ms = 70);
+  // True while that debounce waits to redraw.
+  bool resize_pending() const;
 
   // The page background at w × h: the shared picture cover-cropped (the very
   // same image for repeated calls at one size), or the plain page colour when

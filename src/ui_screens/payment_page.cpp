@@ -19,6 +19,7 @@ namespace tavelune {
 namespace {
 
 constexpr std::array<double, 6> COIN_SCALES{0.2, 0.6, 1.12, 0.96, 1.03, 1.0};
+static_assert(PhotoBoothApp::Timing{}.payment_poll_ms == PaymentPage::POLL_MS);
 constexpr const char* PRICE_UNREADABLE = "Harga tidak terbaca dari balasan.";
 
 // Amounts from the server may come as numbers or as numeric text.
@@ -273,7 +274,7 @@ void PaymentPage::schedule_poll() {
     poll_status(t);
   });
   poll_timer_ = timer;
-  timer->start(POLL_MS);
+  timer->start(app_.timing().payment_poll_ms);
 }
 
 void PaymentPage::poll_status(Ticket t) {
@@ -405,7 +406,7 @@ void PaymentPage::show_lunas(Ticket t) {
   stop_polling();
   view_ = View::LunasView;
   coin_step(t, 0);
-  QTimer::singleShot(1900, this, [this, t] {
+  QTimer::singleShot(app_.timing().paid_screen_ms, this, [this, t] {
     if (!stale(t)) app_.show_frame("FramesPage");
   });
 }
@@ -469,7 +470,7 @@ void PaymentPage::apply_voucher() {
                        " dibayar QRIS." + extra;
         voucher_colour_ = theme::SUCCESS;
         refresh_voucher_items();
-        QTimer::singleShot(800, this, [this, t, code] {
+        QTimer::singleShot(app_.timing().voucher_to_qris_ms, this, [this, t, code] {
           if (!stale(t)) start_qris(code);
         });
       },

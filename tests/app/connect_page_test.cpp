@@ -32,7 +32,7 @@ class Pairing : public ::testing::Test {
     auto* page = dynamic_cast<ConnectPage*>(app_->frame("ConnectPage"));
     EXPECT_NE(page, nullptr);
     EXPECT_EQ(app_->current_frame_name.value_or(""), "ConnectPage");
-    QTest::qWait(120);   // the first drawing after the resize settles
+    EXPECT_TRUE(test::wait_for_settled_drawing(*page));
     return *page;
   }
   // A real click on the centre of the items of a tag.

@@ -7,6 +7,7 @@
 #include "app/photo_booth_app.hpp"
 #include "core_logic/config.hpp"
 #include "support/temp_app_dir.hpp"
+#include "support/test_app.hpp"
 #include "ui_screens/kiosk_page.hpp"
 
 namespace tavelune {
@@ -177,14 +178,19 @@ TEST_F(KioskFlow, OneActiveLayoutAndLateReplies) {
   ASSERT_TRUE(wait_until([&] { return state()["queue"].size() == 1; }));
   EXPECT_EQ(state()["queue"][0]["layout"], "Kolase & Strip");
 
-  // A reply for an ended session changes nothing in the next one.
-  sim_->control("fault", {{"endpoint", "api_queue.php"}, {"kind", "delay"}, {"delay_ms", 300}});
+  // A queue number for an ended session never lands in the next one: the
+  // second session's report is held at the server until the third session
+  // has its own number.
+  sim_->control("fault", {{"endpoint", "api_queue.php"}, {"kind", "delay"}, {"delay_ms", 1500}});
   app.start_session();
+  ASSERT_TRUE(wait_until([&] { return state()["faults"].empty(); }));   // the report is held
   app.end_session("cancel");
   app.start_session();
-  const std::string third = app.session["code"];
-  QTest::qWait(600);
-  EXPECT_EQ(app.session["code"], third);
+  ASSERT_TRUE(wait_until([&] { return app.session.contains("queue_number"); }));
+  const Record own_number = app.session["queue_number"];
+  ASSERT_TRUE(test::wait_for_server_calls(app));
+  EXPECT_EQ(state()["queue"].back()["queue_number"], own_number.get<int>() + 1);   // the held one came last
+  EXPECT_EQ(app.session["queue_number"], own_number);
   // Finalising a session that ends before the worker is done writes nothing into the next.
   app.session_photos = photos(1);
   bool finished = false;
@@ -297,7 +303,7 @@ TEST_F(KioskFlow, TemplatesAreFetchedOnceAndReprintsAreSafe) {
   const Record reported = state()["print_logs"];
   for (const auto& l : reported)
     if (l["file_name"] == "S-old.jpg") app.handle_pending_print({{"id", l["log_id"]}, {"file_name", "S-old.jpg"}, {"copies", 1}});
-  QTest::qWait(300);
+  EXPECT_TRUE(app.prints_in_progress.empty());   // decided at once: no print started
   EXPECT_EQ(printer_->printed, (std::vector<std::string>{"S-old.jpg"}));
   const Record logs = state()["print_logs"];
   for (auto& l : logs) {
@@ -307,6 +313,41 @@ TEST_F(KioskFlow, TemplatesAreFetchedOnceAndReprintsAreSafe) {
     } else {
       EXPECT_EQ(l["status"], "success");
     }
+  }
+}
+
+// A reprint prints only a plain file name inside output/: every other name
+// is refused and reported, although a real picture lies at its path.
+TEST_F(KioskFlow, ReprintsOfUnsafeNamesAreRefused) {
+  start_app();
+  const auto out = dir_.path() / "output";
+  std::filesystem::create_directories(out / "sub");
+  const cv::Mat picture(1800, 600, CV_8UC3, cv::Scalar(9, 9, 9));
+  const std::pair<std::string, std::filesystem::path> cases[] = {
+      {(dir_.path() / "outside.jpg").string(), dir_.path() / "outside.jpg"},   // absolute, outside output/
+      {(out / "inside.jpg").string(), out / "inside.jpg"},                      // absolute, even inside it
+      {"sub/x.jpg", out / "sub" / "x.jpg"},
+      {"../up.jpg", dir_.path() / "up.jpg"},
+      {"..", dir_.path()},
+      {"sub\\y.jpg", out / "sub\\y.jpg"},   // one file whose name holds a backslash
+  };
+  for (const auto& [name, path] : cases) {
+    if (path != dir_.path()) {
+      ASSERT_TRUE(cv::imwrite(path.string(), picture)) << path;
+    }
+    sim_->control("reprint", {{"file_name", name}, {"copies", 1}});
+  }
+  ASSERT_TRUE(heartbeat_once());
+  ASSERT_TRUE(wait_until([&] {
+    const Record logs = state()["print_logs"];
+    return std::all_of(logs.begin(), logs.end(), [](const Record& l) { return l["status"] != "pending"; });
+  })) << state()["print_logs"].dump();
+  EXPECT_TRUE(printer_->printed.empty());
+  const Record logs = state()["print_logs"];
+  ASSERT_EQ(logs.size(), std::size(cases));
+  for (const auto& l : logs) {
+    EXPECT_EQ(l["status"], "failed") << l["file_name"];
+    EXPECT_EQ(l["message"], "Cetak ulang ditolak: nama berkas harus nama berkas biasa di folder output.") << l["file_name"];
   }
 }
 

@@ -53,7 +53,7 @@ TEST(KioskPageBase, ResizeDebounceRedrawsTheShownPageOnce) {
     QTest::qWait(20);
   }
   EXPECT_EQ(shown.redraws, 0);
-  QTest::qWait(120);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.resize_pending() && !hidden.resize_pending(); }, 5000));
   EXPECT_EQ(shown.redraws, 1);
   EXPECT_EQ(hidden.redraws, 0);
   EXPECT_TRUE(hidden.gambar_tertunda);

@@ -85,8 +85,7 @@ TEST_F(Payment, QuantityLimitsAndOnlyTheLastPriceCounts) {
   ASSERT_TRUE(p.price_info().is_object()) << p.price_msg();
   p._change_qty(+1);
   p._change_qty(+1);   // the reply to the first change arrives stale
-  price_arrives(p);
-  QTest::qWait(300);
+  ASSERT_TRUE(test::wait_for_server_calls(*app_));   // both replies are in
   EXPECT_EQ(app_->session["qty"], 3);
   EXPECT_EQ(p.price_info()["gross"], server_gross_for(3));
   for (int i = 0; i < 5; ++i) p._change_qty(+1);
@@ -212,6 +211,24 @@ TEST_F(Payment, LeavingQrisBeforeTheBillArrivesCancelsItAtTheServer) {
   EXPECT_FALSE(p.polling());
 }
 
+// While a voucher check is out the stepper is still: a press would change
+// the bill being checked and make the check's answer stale.
+TEST_F(Payment, StepperWaitsForAVoucherCheck) {
+  sim_->control("voucher", {{"code", "HEMAT5K"}, {"potongan", 5000}, {"label", "Hemat"}, {"kuota", 5}});
+  PaymentPage& p = start();
+  sim_->control("fault", {{"endpoint", "api_payment.php"}, {"kind", "delay"}, {"delay_ms", 500}});
+  p.show_sub_view(View::VoucherView);
+  for (char c : std::string("HEMAT5K")) p.handle_virtual_key(std::string(1, c));
+  p.apply_voucher();
+  ASSERT_TRUE(p.busy());
+  const int gen = p.generation();
+  p._change_qty(+1);
+  EXPECT_EQ(app_->session["qty"], 1);
+  EXPECT_EQ(p.generation(), gen);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !p.busy(); }, 5000));
+  EXPECT_NE(p.voucher_msg().find("dibayar QRIS"), std::string::npos) << p.voucher_msg();   // the check's answer counted
+}
+
 TEST_F(Payment, QrisPaysAfterPollingAndMovesOn) {
   PaymentPage& p = start();
   p.start_qris();
@@ -229,7 +246,7 @@ TEST_F(PaymentNeverPaid, LateAnswersAndBackCancelAtTheServer) {
   PaymentPage& p = start();
   p.start_qris();
   app_->session["code"] = "S-2";   // a new session before the answer
-  QTest::qWait(600);
+  ASSERT_TRUE(test::wait_for_server_calls(*app_));
   EXPECT_FALSE(p.current_payment().is_object() && p.current_payment().contains("payment_id"));
   EXPECT_FALSE(p.busy());
 
@@ -255,13 +272,23 @@ TEST_F(Payment, QrisNotReadyIsMutedAndInert) {
   PaymentPage& p = start();
   app_->payment_info["qris_ready"] = false;
   p.redraw_ui();
+  // The card's title in the muted colour (the usable voucher card's in ink), with its note.
+  auto title_colour = [&](const std::string& card, const std::string& title) {
+    for (int id : p.canvas().find_withtag("method_" + card))
+      if (p.canvas().text_of(id) == title) return p.canvas().fill_of(id);
+    return QColor();
+  };
+  EXPECT_EQ(title_colour("qris", "QRIS"), QColor(QString::fromStdString(glass::MUTED)));
+  EXPECT_EQ(title_colour("voucher", "Voucher"), QColor(QString::fromStdString(glass::INK)));
+  EXPECT_TRUE(title_colour("qris", "Belum diatur admin").isValid());
+  // A tap asks the server for nothing and stays on the method view.
+  const int gen = p.generation();
   const QPoint at = p.canvas().bbox("method_qris").center().toPoint();
   QTest::mouseClick(p.canvas().viewport(), Qt::LeftButton, {}, at);
   EXPECT_EQ(p.current_view(), View::MethodSelectionView);
-  EXPECT_TRUE(test::canvas_texts(p.canvas()).size() > 0);
-  bool note = false;
-  for (int id : p.canvas().find_withtag("method_qris")) note |= p.canvas().text_of(id) == "Belum diatur admin";
-  EXPECT_TRUE(note);
+  EXPECT_EQ(p.generation(), gen);
+  EXPECT_FALSE(p.busy());
+  EXPECT_TRUE(sim_->state()["payments"].empty());
 }
 
 TEST_F(PaymentNeverPaid, VoucherRules) {

@@ -114,9 +114,8 @@ TEST(Camera, MirrorCropAndScaling) {
   // A capture keeps its pixels while newer frames arrive.
   cv::Mat taken = *cam.capture();
   const cv::Mat copy = taken.clone();
-  std::this_thread::sleep_for(60ms);
+  ASSERT_TRUE(wait_for([&] { return cv::norm(*cam.capture(), copy, cv::NORM_INF) > 0; }));   // a newer frame came
   EXPECT_EQ(cv::norm(taken, copy, cv::NORM_INF), 0);
-  EXPECT_GT(cv::norm(*cam.capture(), copy, cv::NORM_INF), 0);   // newer frames differ
   cam.stop();
 }
 

@@ -195,15 +195,39 @@ TEST(Filters, RowLumaSumIsExact) {
   }
 }
 
-TEST(Filters, FusedRecipesEqualTheirChains) {
-  cv::Mat photo(120, 160, CV_8UC3);
+// Noise with photo-like gradients.
+cv::Mat smooth_photo(cv::Size size) {
+  cv::Mat photo(size, CV_8UC3);
   cv::RNG(99).fill(photo, cv::RNG::UNIFORM, 0, 256);
-  cv::GaussianBlur(photo, photo, cv::Size(0, 0), 2);   // photo-like gradients as well as noise
-  for (const auto& name : FILTER_NAMES()) {
-    const cv::Mat want = reference_recipe(photo, name);
-    const cv::Mat got = apply_filter(photo, name, 100);
-    ASSERT_EQ(got.size(), want.size()) << name;
-    EXPECT_EQ(cv::norm(got, want, cv::NORM_INF), 0) << name;
+  cv::GaussianBlur(photo, photo, cv::Size(0, 0), 2);
+  return photo;
+}
+
+// At a preview sample's size and at a camera frame's, where the steps that
+// depend on the size (Dreamy's blur) are no longer clamped.
+TEST(Filters, FusedRecipesEqualTheirChains) {
+  for (const cv::Size size : {cv::Size(160, 120), cv::Size(1280, 720)}) {
+    const cv::Mat photo = smooth_photo(size);
+    for (const auto& name : FILTER_NAMES()) {
+      const cv::Mat want = reference_recipe(photo, name);
+      const cv::Mat got = apply_filter(photo, name, 100);
+      ASSERT_EQ(got.size(), want.size()) << name;
+      EXPECT_EQ(cv::norm(got, want, cv::NORM_INF), 0) << name << " at " << size;
+    }
+  }
+}
+
+// Dreamy's blur strength: σ = max(2, ⌊short side / 110⌋) pixels of a plain
+// Gaussian blur (edges repeated), written out per size.
+TEST(Filters, DreamyBlurGrowsWithThePhoto) {
+  const std::pair<cv::Size, double> cases[] = {
+      {{160, 120}, 2}, {{330, 250}, 2}, {{1280, 720}, 6}, {{720, 1280}, 6}, {{1920, 1080}, 9}};
+  for (const auto& [size, sigma] : cases) {
+    const cv::Mat photo = smooth_photo(size);
+    cv::Mat blurred;
+    cv::GaussianBlur(photo, blurred, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
+    const cv::Mat want = ops::colour(ops::brightness(ops::blend(photo, blurred, 0.3f), 1.06f), 1.1f);
+    EXPECT_EQ(cv::norm(apply_filter(photo, "Dreamy"), want, cv::NORM_INF), 0) << size;
   }
 }
 

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
-#include <thread>
+#include <chrono>
 
 #include "core_logic/image_processor/template_analysis.hpp"
 #include "support/temp_app_dir.hpp"
@@ -136,8 +136,9 @@ TEST(TemplateAnalysis, ChangedFileIsAnalysedAgain) {
   auto p = dir.file("t.png");
   write_frame_png(p, {600, 900}, {{30, 30, 240, 300}});
   ASSERT_EQ(detect_template_slots(p)->size(), 1u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const auto first_written = std::filesystem::last_write_time(p);
   write_frame_png(p, {600, 900}, {{30, 30, 240, 300}, {330, 30, 240, 300}});
+  std::filesystem::last_write_time(p, first_written + std::chrono::seconds(2));   // a later time, whatever the clock's grain
   ASSERT_EQ(detect_template_slots(p)->size(), 2u);
 }
 

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cups/cups.h>
+
 #include <array>
 #include <chrono>
-#include <thread>
 #include <cstdio>
+#include <fstream>
+#include <thread>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -28,6 +31,65 @@ class CupsPrinting : public ::testing::Test {
     ::pclose(p);
     return out;
   }
+  // The scheduler's folder (CUPS_SERVER is its socket there).
+  static std::filesystem::path cups_dir() { return std::filesystem::path(std::getenv("CUPS_SERVER")).parent_path(); }
+
+  // Waits until every job of `queue` has left it. Empty when they have; else
+  // the scheduler's reason for the first job that failed (a job whose filter
+  // fails stays in the queue, stopped, to be retried minutes later), at once.
+  static std::string wait_for_queue(const std::string& queue) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+      bool pending = false;
+      if (std::string failure = failed_job(queue, pending); !failure.empty()) return failure;
+      if (!pending) return "";
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return "jobs of " + queue + " still queued after 30 s";
+  }
+  // Asks the scheduler for the jobs of `queue` not yet done.
+  static std::string failed_job(const std::string& queue, bool& pending) {
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOBS);
+    const std::string uri = "ipp://localhost/printers/" + queue;
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "not-completed");
+    static const char* const wanted[] = {"job-id", "job-state", "job-state-reasons", "job-printer-state-message"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4, nullptr, wanted);
+    ipp_t* reply = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    if (!reply) return std::string("no answer from the scheduler: ") + cupsLastErrorString();
+    struct Job {
+      int id = 0, state = 0;
+      std::string reasons, message;
+    };
+    std::vector<Job> jobs;
+    for (ipp_attribute_t* a = ippFirstAttribute(reply); a; a = ippNextAttribute(reply)) {
+      if (ippGetGroupTag(a) != IPP_TAG_JOB || !ippGetName(a)) continue;
+      const std::string name = ippGetName(a);
+      if (name == "job-id") jobs.emplace_back().id = ippGetInteger(a, 0);
+      if (jobs.empty()) continue;
+      if (name == "job-state") jobs.back().state = ippGetInteger(a, 0);
+      if (name == "job-printer-state-message") jobs.back().message = ippGetString(a, 0, nullptr);
+      if (name == "job-state-reasons")
+        for (int i = 0; i < ippGetCount(a); ++i) jobs.back().reasons += std::string(ippGetString(a, i, nullptr)) + " ";
+    }
+    ippDelete(reply);
+    pending = !jobs.empty();
+    for (const Job& j : jobs)
+      if (j.state >= IPP_JSTATE_STOPPED || j.reasons.find("error") != std::string::npos)
+        return "job " + std::to_string(j.id) + " failed: " + j.message + " (" + j.reasons + ")" + job_log(j.id);
+    return "";
+  }
+  // What the scheduler's log says about one job.
+  static std::string job_log(int id) {
+    std::ifstream log(cups_dir() / "log" / "error_log");
+    std::string line, out;
+    const std::string tag = "[Job " + std::to_string(id) + "] ";
+    while (std::getline(log, line))
+      if (line.find(tag) != std::string::npos && (line.rfind("E ", 0) == 0 || line.find("stopped with status") != std::string::npos))
+        out += "\n  " + line;
+    return out;
+  }
+
   // First page of a PDF as an image at 100 dpi (RGB).
   static cv::Mat rasterise(const std::filesystem::path& pdf, const std::filesystem::path& dir) {
     run("pdftoppm -r 100 -png -singlefile " + pdf.string() + " " + (dir / "page").string());
@@ -81,6 +143,14 @@ TEST_F(CupsPrinting, MarginsAndPaperChecks) {
   for (const auto& p : paper_sizes("Tav_photo"))
     if (p.name.find("borderless") != std::string::npos) borderless_code = p.code;
   ASSERT_NE(borderless_code, 0);
+  // The strip paper has wider top and bottom edges than side edges; the
+  // margin is the side edge.
+  auto strip = find_paper("foto:Strip 2x6 in", "Tav_photo");
+  ASSERT_TRUE(strip);
+  MarginRecord s = margin_info("Tav_photo", strip->kode);
+  ASSERT_TRUE(s.ok) << s.pesan;
+  EXPECT_GT(s.fisik.second - s.cetak.second, s.fisik.first - s.cetak.first + 50);
+  EXPECT_DOUBLE_EQ(s.margin_mm, 3.0);
   MarginRecord b = margin_info("Tav_photo", borderless_code);
   EXPECT_TRUE(b.borderless);
   EXPECT_DOUBLE_EQ(b.margin_mm, 0.0);
@@ -105,17 +175,14 @@ TEST_F(CupsPrinting, StripAndTestPageGeometry) {
   q.printer_name = "Tav_photo";
   q.paper_id = code;
   // Through the queue: the scheduler's own output file is what we check.
-  const std::filesystem::path queue_out =
-      std::filesystem::path(std::getenv("CUPS_SERVER")).parent_path() / "out" / "Tav_photo.pdf";
+  const std::filesystem::path queue_out = cups_dir() / "out" / "Tav_photo.pdf";
   std::error_code ec;
   std::filesystem::remove(queue_out, ec);
   PrintResult pas = print_image(q);
   ASSERT_TRUE(pas.ok) << pas.message;
   EXPECT_EQ(pas.message, "Dikirim ke 'Tav_photo' (1 lembar, area 1129x1729 titik, mode pas, tegak).");
-  for (int i = 0; i < 200 && !(std::filesystem::exists(queue_out) && std::filesystem::file_size(queue_out) > 0 &&
-                               run("lpstat -o Tav_photo").empty());
-       ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_EQ(wait_for_queue("Tav_photo"), "");
+  ASSERT_GT(std::filesystem::file_size(queue_out), 0u);
   cv::Mat page = rasterise(queue_out, dir.path());
   ASSERT_EQ(page.size(), cv::Size(400, 600));   // 4 x 6 in portrait at 100 dpi
   const cv::Vec3b picture(200, 60, 30);

@@ -40,14 +40,22 @@ TEST(PaperOptions, FitTestTolerance) {
 }
 
 TEST(PrintGeometry, MarginsAndPlacement) {
-  DeviceMetrics m{300, 1200, 1800, 1130, 1730, 35, 35};
+  // The side edges (3 mm) differ from the top and bottom ones (6 mm): the
+  // margin is the side edge.
+  DeviceMetrics m{300, 1200, 1800, 1130, 1660, 35, 70};
   MarginRecord r = margin_from(m);
   EXPECT_DOUBLE_EQ(r.margin_mm, 3.0);
   EXPECT_FALSE(r.borderless);
   EXPECT_EQ(r.pesan, "Driver menyisakan tepi ~3.0 mm. Nyalakan 'Borderless/Tanpa Batas' di preferensi driver agar benar-benar penuh.");
+  EXPECT_EQ(r.fisik_mm, (std::pair{101.6, 152.4}));
   DeviceMetrics full{300, 1200, 1800, 1199, 1800, 0, 0};
   EXPECT_TRUE(margin_from(full).borderless);
   EXPECT_EQ(margin_from(full).pesan, "Driver sedang borderless - tidak ada tepi putih.");
+  // Borderless needs both directions: full width with printed-off top and
+  // bottom edges is not.
+  DeviceMetrics sides_only{300, 1200, 1800, 1200, 1700, 0, 50};
+  EXPECT_FALSE(margin_from(sides_only).borderless);
+  EXPECT_DOUBLE_EQ(margin_from(sides_only).margin_mm, 0.0);
 
   struct Case {
     DeviceMetrics m;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
 
 #include "admin_sim.hpp"
@@ -164,6 +165,31 @@ TEST_F(ApiClientTest, SharedClientFromManyThreads) {
     });
   for (auto& t : threads) t.join();
   EXPECT_EQ(ok.load(), 80);
+}
+
+}  // namespace
+}  // namespace tavelune
+
+namespace tavelune {
+namespace {
+
+// A client's idle keep-alive connection does not hold the simulator's stop():
+// with an hour of keep-alive, a stop that waited for it would never end here.
+TEST(AdminSimulator, StopClosesIdleConnections) {
+  sim::SimOptions o = test::test_sim_options();
+  o.keep_alive_seconds = 3600;
+  std::shared_ptr<sim::AdminSim> sim = test::start_test_sim(o);
+  ASSERT_TRUE(sim);
+  ApiClient client(sim->base_url());
+  client.pair(sim->pairing_code(), "booth", "Linux 6", "1.1.4");   // its connection stays open, idle
+  auto stopped = std::make_shared<std::promise<void>>();
+  std::future<void> done = stopped->get_future();
+  // Detached: a stop that hangs must fail this test, not hold the program.
+  std::thread([sim, stopped] {
+    sim->stop();
+    stopped->set_value();
+  }).detach();
+  EXPECT_EQ(done.wait_for(std::chrono::seconds(20)), std::future_status::ready);
 }
 
 }  // namespace

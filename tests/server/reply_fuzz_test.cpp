@@ -48,13 +48,15 @@ TEST(ReplyJudging, TableOfReplies) {
 }
 
 // Random bodies, mutated replies and garbage: every outcome is a reply or an
-// ApiError, never another exception or a crash.
+// ApiError, never another exception or a crash; a reply judged a success came
+// with a status below 400 (here: 200 or 201) and is an object that says "success".
 TEST(ReplyJudging, RandomBodiesNeverEscapeAsOtherErrors) {
   std::mt19937 rng(20261215);
   const std::string seeds[] = {R"({"status":"success","device":{"harga_sesi":"25000"},"commands":"x"})",
                                R"({"status":"error","message":null,"code":[1]})", R"([{"status":"success"}])",
                                R"({"status":"success","payment":{"payment_id":1e400}})"};
   const char alphabet[] = "{}[]\":,0123456789.eE+-truefalsnul \\u00ff\x01\xc3\xa9";
+  int successes = 0;
   for (int i = 0; i < 5000; ++i) {
     std::string body = seeds[rng() % 4];
     const int edits = rng() % 8;
@@ -69,12 +71,17 @@ TEST(ReplyJudging, RandomBodiesNeverEscapeAsOtherErrors) {
     if (i % 500 == 0) body = std::string(1 << 20, static_cast<char>(rng()));   // a megabyte of garbage
     const long status = std::vector<long>{200, 201, 400, 401, 404, 500}[rng() % 6];
     try {
-      judge_reply(status, body);
+      const Record reply = judge_reply(status, body);
+      ++successes;
+      EXPECT_TRUE(status == 200 || status == 201) << status << " " << body.substr(0, 80);
+      ASSERT_TRUE(reply.is_object()) << body.substr(0, 80);
+      EXPECT_EQ(reply.value("status", Record()), "success") << body.substr(0, 80);
     } catch (const ApiError&) {
     } catch (const std::exception& e) {
       FAIL() << "escaped: " << e.what() << " for " << body.substr(0, 80);
     }
   }
+  EXPECT_GT(successes, 50);   // the mutations leave enough real replies to check
 }
 
 }  // namespace

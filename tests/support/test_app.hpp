@@ -8,6 +8,7 @@
 
 #include "app/photo_booth_app.hpp"
 #include "support/temp_app_dir.hpp"
+#include "ui_screens/kiosk_page.hpp"
 
 namespace tavelune::test {
 
@@ -18,7 +19,25 @@ inline PhotoBoothApp::Options quiet_app_options() {
   o.windowed = true;
   o.timing.first_heartbeat_ms = 600000;
   o.timing.warmup_start_ms = 600000;
+  // The payment screen's waits, short enough for tests.
+  o.timing.payment_poll_ms = 60;
+  o.timing.paid_screen_ms = 60;
+  o.timing.voucher_to_qris_ms = 60;
   return o;
+}
+
+// Waits until the resize debounce of `page` has drawn it at its settled size.
+inline bool wait_for_settled_drawing(const KioskPage& page) {
+  return QTest::qWaitFor([&] { return !page.resize_pending(); }, 5000);
+}
+
+// Waits until no server call of the kiosk is in flight and every answer has
+// been applied. Every background call holds a copy of the client until it has
+// handed its answer to the GUI thread, so the client's use count tells.
+inline bool wait_for_server_calls(PhotoBoothApp& app, int ms = 15000) {
+  const bool idle = QTest::qWaitFor([&] { return app.api.use_count() == 1; }, ms);
+  QCoreApplication::sendPostedEvents();
+  return idle;
 }
 
 // Builds the kiosk with its start-up lines kept out of the test output.
@@ -51,9 +70,9 @@ Page& show_paired_screen(TempAppDir& dir, std::unique_ptr<PhotoBoothApp>& app, c
   EXPECT_TRUE(QTest::qWaitForWindowExposed(app.get()));
   if (prepare) prepare(*app);
   app->show_frame(page);
-  QTest::qWait(120);   // the first drawing after the resize settles
   auto* screen = dynamic_cast<Page*>(app->frame(page));
   EXPECT_NE(screen, nullptr);
+  EXPECT_TRUE(wait_for_settled_drawing(*screen));
   return *screen;
 }
 

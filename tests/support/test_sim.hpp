@@ -5,12 +5,10 @@
 
 namespace tavelune::test {
 
-// Options of a simulator for one test: any free loopback port, and short
-// keep-alive so stopping it does not wait on idle connections.
+// Options of a simulator for one test: any free loopback port.
 inline sim::SimOptions test_sim_options() {
   sim::SimOptions o;
   o.port = 0;
-  o.keep_alive_seconds = 1;
   return o;
 }
 

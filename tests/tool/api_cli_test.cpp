@@ -4,6 +4,8 @@
 #include <csignal>
 #include <cstdio>
 #include <regex>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "core_logic/record.hpp"
@@ -27,26 +29,44 @@ Out run(const std::string& cmd) {
   return r;
 }
 
-// The simulator program, started the way an operator would, on a free port.
+// The simulator program, started the way an operator would, on a free port;
+// ended by its own process id (never by name: another checkout's simulator
+// may run on the same machine).
 class SimProcess {
  public:
   SimProcess() {
-    pipe_ = ::popen((std::string("exec ") + TAVELUNE_SIM + " --port 0 --paid-after 2").c_str(), "r");
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    std::string prog = TAVELUNE_SIM, port = "--port", zero = "0", paid = "--paid-after", two = "2";
+    char* argv[] = {prog.data(), port.data(), zero.data(), paid.data(), two.data(), nullptr};
+    if (::posix_spawn(&pid_, TAVELUNE_SIM, &actions, nullptr, argv, environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    out_ = ::fdopen(fds[0], "r");
     std::array<char, 512> line{};
     std::string all;
-    for (int i = 0; i < 2 && std::fgets(line.data(), line.size(), pipe_); ++i) all += line.data();
+    for (int i = 0; i < 2 && std::fgets(line.data(), line.size(), out_); ++i) all += line.data();
     std::smatch m;
     if (std::regex_search(all, m, std::regex("on (http://\\S+)"))) base = m[1];
     if (std::regex_search(all, m, std::regex("Kode pairing: (\\d{6})"))) code = m[1];
   }
   ~SimProcess() {
-    run("pkill -f 'tavelune-admin-sim --port 0 --paid-after 2'");
-    ::pclose(pipe_);
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (out_) ::fclose(out_);
   }
   std::string base, code;
 
  private:
-  FILE* pipe_ = nullptr;
+  pid_t pid_ = -1;
+  FILE* out_ = nullptr;
 };
 
 TEST(ApiCli, PairAndPayThroughTheSimulator) {
@@ -67,8 +87,11 @@ TEST(ApiCli, PairAndPayThroughTheSimulator) {
   EXPECT_EQ(payment["status"], "pending");
   EXPECT_EQ(payment["amount"], 25000);
   const std::string id = std::to_string(payment["payment_id"].get<long long>());
-  EXPECT_EQ(Record::parse(run(authed + " payment_status payment_id=" + id).text)["payment"]["status"], "pending");
-  EXPECT_EQ(Record::parse(run(authed + " payment_status payment_id=" + id).text)["payment"]["status"], "paid");
+  for (const char* want : {"pending", "paid"}) {   // paid at the second poll
+    Out status = run(authed + " payment_status payment_id=" + id);
+    ASSERT_EQ(status.code, 0) << status.text;
+    EXPECT_EQ(Record::parse(status.text)["payment"]["status"], want);
+  }
 
   dir.write("strip.jpg", "\xFF\xD8 not really a jpeg");
   Out up = run(authed + " upload_photo session_code=S-CLI layout=Flipbook jpeg_bytes=@" + dir.file("strip.jpg").string());

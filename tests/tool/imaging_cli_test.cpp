@@ -3,7 +3,9 @@
 #include <array>
 #include <cstdio>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
+#include "core_logic/image_processor/filters.hpp"
 #include "core_logic/record.hpp"
 #include "support/temp_app_dir.hpp"
 
@@ -56,9 +58,11 @@ TEST(ImagingCli, EveryLayoutWithAndWithoutTemplate) {
   EXPECT_EQ(s["slots"][0].size(), 5u);
   Record marked = Record::parse(tool("slots " + d + "/frame.png --slots '[[0.1,0.1,0.3,0.2]]'").out);
   EXPECT_EQ(marked["slots"], Record::parse("[[0.1,0.1,0.3,0.2,0.0]]"));
+  // A plain photo with unusable slots has no photo windows.
   Record none = Record::parse(tool("slots " + d + "/photo.jpg --slots 'nonsense'").out);
   EXPECT_EQ(none["canvas"], Record::parse("[1800,1012]"));
-  EXPECT_TRUE(none["slots"].is_null() || none["slots"].size() > 0);
+  EXPECT_TRUE(none["slots"].is_null()) << none.dump();
+  EXPECT_TRUE(none["shots"].is_null()) << none.dump();
 
   Record layout = Record::parse(tool("layout receipt 1").out);
   EXPECT_EQ(layout["slots"].size(), 1u);
@@ -67,7 +71,33 @@ TEST(ImagingCli, EveryLayoutWithAndWithoutTemplate) {
   EXPECT_EQ(cv::imread(d + "/sheet.jpg").size(), cv::Size(1200, 1800));
   EXPECT_EQ(tool("qr https://example.test/x " + d + "/qr.png --size 200").code, 0);
   EXPECT_EQ(cv::imread(d + "/qr.png").size(), cv::Size(200, 200));
-  EXPECT_EQ(tool("filter --name '{\"preset\":\"sepia\"}' --intensity 50 " + d + "/photo.jpg " + d + "/f.png").code, 0);
+}
+
+// The filter command writes what the filter makes of the photo, pixel for pixel.
+TEST(ImagingCli, FilterWritesTheFilteredPhoto) {
+  test::TempAppDir dir;
+  const auto d = dir.path().string();
+  cv::Mat photo(90, 120, CV_8UC3);
+  cv::RNG(5).fill(photo, cv::RNG::UNIFORM, 0, 256);
+  ASSERT_TRUE(cv::imwrite(d + "/photo.png", photo));   // lossless, so both sides start from the same pixels
+  cv::Mat rgb;
+  cv::cvtColor(photo, rgb, cv::COLOR_BGR2RGB);
+  const std::pair<std::string, std::pair<Record, double>> cases[] = {
+      {"--name '{\"preset\":\"sepia\"}' --intensity 50", {Record{{"preset", "sepia"}}, 50}},
+      {"--name Noir", {Record("Noir"), 100}},
+      {"--name Dreamy --intensity 30", {Record("Dreamy"), 30}},
+  };
+  for (const auto& [args, filter] : cases) {
+    ToolRun r = tool("filter " + args + " " + d + "/photo.png " + d + "/f.png");
+    ASSERT_EQ(r.code, 0) << args << "\n" << r.out;
+    cv::Mat written = cv::imread(d + "/f.png");
+    ASSERT_FALSE(written.empty()) << args;
+    cv::cvtColor(written, written, cv::COLOR_BGR2RGB);
+    const cv::Mat want = imaging::apply_filter(rgb, filter.first, filter.second);
+    ASSERT_EQ(written.size(), want.size()) << args;
+    EXPECT_EQ(cv::norm(written, want, cv::NORM_INF), 0) << args;
+    EXPECT_GT(cv::norm(written, rgb, cv::NORM_INF), 0) << args;   // the filter did something
+  }
 }
 
 TEST(ImagingCli, BadArgumentsAndFilesFailClearly) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
+#include <QStringList>
 #include <cmath>
 #include <limits>
 
@@ -35,10 +37,11 @@ TEST(Theme, FamilyIsTheFirstInstalledCandidate) {
   EXPECT_EQ(pilih_family(BODY_CANDIDATES, {"DejaVu Sans"}), "Helvetica");
   EXPECT_EQ(pilih_family(BODY_CANDIDATES, {}), "Helvetica");
   EXPECT_EQ(pilih_family(MONO_CANDIDATES, {"Courier New"}), "Courier New");
-  // The real lookup answers the same thing every time.
-  EXPECT_EQ(&family(), &family());
-  EXPECT_FALSE(family().empty());
-  EXPECT_FALSE(mono_family().empty());
+  // The real lookup: the first candidate among the fonts installed here.
+  std::vector<std::string> installed;
+  for (const QString& f : QFontDatabase::families()) installed.push_back(f.toStdString());
+  EXPECT_EQ(family(), pilih_family(BODY_CANDIDATES, installed));
+  EXPECT_EQ(mono_family(), pilih_family(MONO_CANDIDATES, installed));
 }
 
 TEST(Theme, FontDescriptorsUseTheShortFormForNormalWeight) {

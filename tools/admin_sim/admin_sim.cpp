@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <random>
@@ -10,6 +11,12 @@
 
 #include "core_logic/image_processor/layouts.hpp"
 #include "sim_templates.hpp"
+
+#ifdef __linux__
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#endif
 
 namespace tavelune::sim {
 namespace {
@@ -60,6 +67,34 @@ struct Fault {
   int delay_ms = 6000;
   Record reply;       // "reply": fields that replace the real reply's (null removes one)
 };
+
+// Ends the reading side of every connection this process serves on `port`:
+// the server's workers otherwise wait out the keep-alive time of idle
+// connections before they notice the server has stopped. A request being
+// answered still gets its answer out.
+void close_served_connections(int port) {
+#ifdef __linux__
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    int fd = -1;
+    try {
+      fd = std::stoi(entry.path().filename().string());
+    } catch (const std::exception&) {
+      continue;
+    }
+    sockaddr_storage local{}, peer{};
+    socklen_t local_len = sizeof local, peer_len = sizeof peer;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &local_len) != 0) continue;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_len) != 0) continue;
+    int local_port = -1;
+    if (local.ss_family == AF_INET) local_port = ntohs(reinterpret_cast<const sockaddr_in&>(local).sin_port);
+    else if (local.ss_family == AF_INET6) local_port = ntohs(reinterpret_cast<const sockaddr_in6&>(local).sin6_port);
+    if (local_port == port) ::shutdown(fd, SHUT_RD);
+  }
+#else
+  (void)port;
+#endif
+}
 
 }  // namespace
 
@@ -518,6 +553,7 @@ bool AdminSim::start() {
 void AdminSim::stop() {
   if (!impl_->thread.joinable()) return;
   impl_->server.stop();
+  close_served_connections(impl_->bound_port);
   impl_->thread.join();
 }
 
