@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "core_logic/image_processor/template_analysis.hpp"
+#include "support/decimal_comma_locale.hpp"
 #include "support/temp_app_dir.hpp"
 
 namespace tavelune::imaging {
@@ -74,6 +75,20 @@ TEST(TemplateAnalysis, SlotsJson) {
     for (std::size_t i = 0; i < got->size(); ++i)
       for (int k = 0; k < 5; ++k) EXPECT_NEAR((*got)[i][k], (*tc.want)[i][k], 1e-9) << tc.raw.dump();
   }
+}
+
+// On a kiosk whose locale writes "0,5", numbers written as text in the slots
+// JSON are still read with a decimal point, and only so.
+TEST(TemplateAnalysis, SlotsJsonUnderADecimalCommaLocale) {
+  test::DecimalCommaLocale locale;
+  ASSERT_TRUE(locale.ok()) << locale.why();
+  auto got = slots_from_json(R"([["0.1", " 0.25 ", "3e-1", "0.2", "-10.5"], {"x": "+0.5", "y": 0.5, "w": "0.25", "h": "0.25"}])");
+  ASSERT_TRUE(got);
+  ASSERT_EQ(got->size(), 2u);
+  const SlotN want[] = {{0.1, 0.25, 0.3, 0.2, -10.5}, {0.5, 0.5, 0.25, 0.25, 0.0}};
+  for (std::size_t i = 0; i < 2; ++i)
+    for (int k = 0; k < 5; ++k) EXPECT_NEAR((*got)[i][k], want[i][k], 1e-12);
+  EXPECT_FALSE(slots_from_json(R"([["0,1", "0,1", "0,3", "0,2"]])"));
 }
 
 TEST(TemplateAnalysis, TransparentHolesInReadingOrder) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <regex>
 #include <chrono>
 #include <thread>
 #include <cstdio>
@@ -9,6 +10,7 @@
 
 #include "core_logic/printer/printer_handler.hpp"
 #include "os/system_printer.hpp"
+#include "support/decimal_comma_locale.hpp"
 #include "support/temp_app_dir.hpp"
 
 namespace tavelune::printer {
@@ -185,6 +187,49 @@ TEST_F(CupsPrinting, JobsAndFailures) {
   PrintResult missing = print_image(q);
   EXPECT_FALSE(missing.ok);
   EXPECT_EQ(missing.message.rfind("Gagal mencetak: RuntimeError: printer 'No_Such_Printer' not found", 0), 0u) << missing.message;
+}
+
+// Qt sets the process locale from the environment; an Indonesian kiosk writes
+// "0,5". Pages, media names and messages must not follow it: a page drawn
+// with "361,200" operators comes out white and a media name with commas is
+// split by the scheduler.
+TEST_F(CupsPrinting, JobsUnderADecimalCommaLocale) {
+  test::TempAppDir dir;
+  cv::imwrite(dir.file("strip.png").string(), cv::Mat(1800, 1200, CV_8UC3, cv::Scalar(30, 60, 200)));
+  const cv::Vec3b picture(200, 60, 30);
+  test::DecimalCommaLocale locale;
+  ASSERT_TRUE(locale.ok()) << locale.why();
+
+  PrintRequest q;
+  q.path = dir.file("strip.png");
+  q.printer_name = "Tav_photo";
+  q.kertas_mm = std::pair{127.0, 177.8};   // 5R: a custom size with decimals in its media name
+  const std::filesystem::path queue_out =
+      std::filesystem::path(std::getenv("CUPS_SERVER")).parent_path() / "out" / "Tav_photo.pdf";
+  std::error_code ec;
+  std::filesystem::remove(queue_out, ec);
+  PrintResult custom = print_image(q);
+  ASSERT_TRUE(custom.ok) << custom.message;
+  for (int i = 0; i < 200 && !(std::filesystem::exists(queue_out) && std::filesystem::file_size(queue_out) > 0 &&
+                               run("lpstat -o Tav_photo").empty());
+       ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  cv::Mat page = rasterise(queue_out, dir.path());
+  EXPECT_EQ(page.size(), cv::Size(500, 700));   // 5 x 7 in at 100 dpi
+  cv::Rect r = box_of(page, picture);
+  EXPECT_GT(r.height, 600) << "the picture is missing from the page";
+
+  q.kertas_mm.reset();
+  q.paper_id = find_paper("foto:4R", "Tav_photo")->kode;
+  q.output_file = dir.file("own.pdf").string();
+  ASSERT_TRUE(print_image(q).ok);
+  r = box_of(rasterise(dir.file("own.pdf"), dir.path()), picture);
+  EXPECT_NEAR(r.width, 1129 / 3.0, 3) << "the picture is missing from the page";
+
+  const std::regex decimal_comma("[0-9],[0-9]");
+  for (const std::string& message : {cek_kertas(find_paper("foto:5R", "Tav_photo"), "Tav_photo").pesan,
+                                     margin_info("Tav_photo", *q.paper_id).pesan, find_paper("foto:5R", "Tav_photo")->label})
+    EXPECT_FALSE(std::regex_search(message, decimal_comma)) << message;
 }
 
 }  // namespace

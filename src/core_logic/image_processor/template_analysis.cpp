@@ -10,6 +10,7 @@
 #include <string>
 #include <tuple>
 
+#include "core_logic/format_number.hpp"
 #include "core_logic/image_processor/image_io.hpp"
 #include "core_logic/json_depth.hpp"
 #include "core_logic/image_processor/resample.hpp"
@@ -61,13 +62,9 @@ std::optional<double> slot_number(const Record& v) {
   if (v.is_number()) {
     d = v.get<double>();
   } else if (v.is_string()) {
-    const std::string& s = v.get_ref<const std::string&>();
-    std::size_t b = s.find_first_not_of(" \t\n\r"), e = s.find_last_not_of(" \t\n\r");
-    if (b == std::string::npos) return std::nullopt;
-    std::string t = s.substr(b, e - b + 1);
-    char* end = nullptr;
-    d = std::strtod(t.c_str(), &end);
-    if (end != t.c_str() + t.size()) return std::nullopt;
+    auto n = parse_real(v.get_ref<const std::string&>());
+    if (!n) return std::nullopt;
+    d = *n;
   } else {
     return std::nullopt;
   }

@@ -11,6 +11,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "core_logic/format_number.hpp"
 #include "os/system_printer.hpp"
 #include "print/pdf_page.hpp"
 
@@ -111,11 +112,8 @@ cups_size_t default_media(const Dest& d) {
   return all.front();
 }
 
-std::string mm_text(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%g", std::round(v * 100) / 100);
-  return buf;
-}
+// Media names are IPP keywords: a decimal point under every locale.
+std::string mm_text(double v) { return shortest(std::round(v * 100) / 100); }
 
 // The media the driver sets up for a request: the coded paper; else the custom
 // size when the driver takes custom sizes in that range; else (as drivers that
