@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include "admin_sim.hpp"
@@ -105,6 +106,39 @@ TEST_F(ApiClientTest, ErrorsOfTheTable) {
   e = error_of([&] { c.payment_quote({{"layout_key", "kolase"}}, "NOPE"); });
   EXPECT_EQ(e.code, "voucher_invalid");
   EXPECT_EQ(e.message(), "Voucher tidak ditemukan.");
+}
+
+// A server that acts on a POST and then closes the kept-alive connection
+// without answering: the request must not go out a second time (a payment
+// created twice, a command acknowledged twice); the caller gets the network
+// error instead.
+TEST_F(ApiClientTest, PostsAreNeverSentTwiceWhenTheServerClosesWithoutAnswer) {
+  auto c = paired_client();
+  struct Case {
+    const char* endpoint;
+    std::function<void()> call;
+    const char* log;   // the simulator's record of what it received
+  };
+  const Case cases[] = {
+      {"api_command.php", [&] { c->ack_command(7, "done", "ok"); }, "acks"},
+      {"api_queue.php", [&] { c->queue("start", "S-1", "Kolase"); }, "queue"},
+      {"api_print_log.php", [&] { c->print_log("S-1", "success", "ok", "S-1.jpg", 1); }, "print_logs"},
+      {"api_payment.php", [&] { c->payment_create("S-1", {{"layout_key", "kolase"}}, ""); }, "payments"},
+  };
+  for (const auto& tc : cases) {
+    c->heartbeat({});   // leaves a kept-alive connection behind, if any is kept
+    const std::size_t before = sim_->state()[tc.log].size();
+    sim_->control("fault", {{"endpoint", tc.endpoint}, {"kind", "close"}});
+    ApiError e = error_of(tc.call);
+    EXPECT_EQ(e.code, "network") << tc.endpoint;
+    EXPECT_EQ(e.status_code, 0) << tc.endpoint;
+    EXPECT_EQ(sim_->state()[tc.log].size(), before + 1) << tc.endpoint << " received more than once";
+  }
+  const Record device = sim_->state()["devices"][0];
+  sim_->control("fault", {{"endpoint", "api_device.php"}, {"kind", "close"}});
+  EXPECT_EQ(error_of([&] { c->heartbeat({}); }).code, "network");
+  EXPECT_EQ(sim_->state()["devices"][0]["heartbeats"], device["heartbeats"].get<int>() + 1);
+  EXPECT_NO_THROW(c->heartbeat({}));   // the next call works on a new connection
 }
 
 TEST_F(ApiClientTest, RevokedDeviceAndSlowServer) {
