@@ -49,6 +49,15 @@ TEST(ConfigLoad, FilesThatCannotBeUsedGiveDefaultsWithTheMessage) {
       {"array top level", "[1, 2, 3]", true},
       {"number top level", "42", true},
       {"empty file", "", true},
+      // The parser recurses per level: this deep it would overflow the stack.
+      {"arrays nested 100,000 deep", "{\"a\": " + std::string(100000, '[') + std::string(100000, ']') + "}", true},
+      {"objects nested 100,000 deep", [] {
+         std::string s;
+         for (int i = 0; i < 100000; ++i) s += "{\"a\":";
+         return s + "1" + std::string(100000, '}');
+       }(), true},
+      {"nested 65 deep", "{\"a\": " + std::string(64, '[') + std::string(64, ']') + "}", true},
+      {"larger than 16 MB", "{\"pad\": \"" + std::string(16u * 1024 * 1024, 'x') + "\"}", true},
   };
   for (const auto& tc : cases) {
     test::TempAppDir dir;
@@ -57,6 +66,13 @@ TEST(ConfigLoad, FilesThatCannotBeUsedGiveDefaultsWithTheMessage) {
     EXPECT_EQ(r.out.rfind(UNREADABLE, 0), 0u) << tc.name << ": " << r.out;
     EXPECT_EQ(r.out.find("secret-token"), std::string::npos) << tc.name;
   }
+}
+
+TEST(ConfigLoad, DeepButSaneNestingStillLoads) {
+  test::TempAppDir dir;
+  auto r = load_text(dir, "{\"screen_configs\": {\"a\": " + std::string(60, '[') + std::string(60, ']') + "}}");
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(r.config["screen_configs"].is_object());
 }
 
 TEST(ConfigLoad, ByteOrderMarkIsSkipped) {
