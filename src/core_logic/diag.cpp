@@ -4,6 +4,8 @@
 #include <mutex>
 #include <string>
 
+#include "core_logic/control_chars.hpp"
+
 namespace tavelune {
 namespace {
 std::mutex& out_mutex() {
@@ -20,9 +22,10 @@ void diag_raw(std::string_view line) {
 }
 
 void diag(std::string_view tag, std::string_view message) {
+  // Messages carry server and device texts: one line each, whatever they hold.
   std::string line;
   line.reserve(tag.size() + message.size() + 3);
-  line.append("[").append(tag).append("] ").append(message);
+  line.append("[").append(escape_controls(tag)).append("] ").append(escape_controls(message));
   diag_raw(line);
 }
 

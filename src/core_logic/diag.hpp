@@ -3,8 +3,9 @@
 
 namespace tavelune {
 
-// Writes one diagnostic line "[tag] message" to standard output and flushes it.
-// Safe from any thread; lines never interleave.
+// Writes one diagnostic line "[tag] message" to standard output and flushes it,
+// control characters escaped (a message never starts a line of its own). Safe
+// from any thread; lines never interleave.
 void diag(std::string_view tag, std::string_view message);
 
 // A raw line without a tag (the start banner and its blank line).

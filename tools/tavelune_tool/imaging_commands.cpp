@@ -125,8 +125,11 @@ int run_qr(const Args& args) {
   check_output_name(a.positional()[1]);
   const int size = a.int_value("size").value_or(320);
   if (size <= 0 || size > 10000) throw UsageError("--size must be between 1 and 10000");
-  auto qr = qr_image(a.positional()[0], size);
-  if (!qr) throw UsageError("TEXT must not be empty");
+  const std::string& text = a.positional()[0];
+  if (text.empty()) throw UsageError("TEXT must not be empty");
+  auto qr = qr_image(text, size);
+  // Level M holds at most 2331 bytes (version 40); the encoder refuses more.
+  if (!qr) throw UsageError("TEXT is too long for a QR code (" + std::to_string(text.size()) + " bytes, at most 2331)");
   write_image(*qr, a.positional()[1]);
   return 0;
 }
