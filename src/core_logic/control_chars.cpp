@@ -22,13 +22,13 @@ bool has_control_chars(std::string_view text) {
   return false;
 }
 
-std::string escape_controls(std::string_view text) {
+std::string escape_controls(std::string_view text, bool keep_line_breaks) {
   static const char* HEX = "0123456789abcdef";
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
     const std::size_t n = control_at(text, i);
-    if (!n) {
+    if (!n || (keep_line_breaks && text[i] == '\n')) {
       out.push_back(text[i++]);
       continue;
     }

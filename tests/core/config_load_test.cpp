@@ -125,5 +125,20 @@ TEST(ConfigLoad, WrongTypesFallBackPerKeyAndKeepTheRest) {
   EXPECT_EQ(r.out.find("tok-abc"), std::string::npos);
 }
 
+// Sizes and indexes the kiosk keeps in 32 bits: a value beyond that range is
+// refused (4294968576 would otherwise become a width of 1280).
+TEST(ConfigLoad, IntegersBeyondTheirRangeAreRefused) {
+  test::TempAppDir dir;
+  auto r = load_text(dir, R"({"camera_width": 4294968576, "camera_height": -4294966576, "camera_index": 2147483648,
+                             "session_timer_seconds": 1e300, "paper_id": 1101615240, "camera_index_ok": 3})");
+  for (const char* key : {"camera_width", "camera_height", "camera_index"}) {
+    EXPECT_FALSE(r.config.contains(key)) << key;
+    EXPECT_NE(r.out.find(std::string(UNREADABLE) + key + " has type number out of range"), std::string::npos) << r.out;
+  }
+  EXPECT_EQ(r.config["session_timer_seconds"], 175);
+  EXPECT_EQ(r.config["paper_id"], 1101615240);
+  EXPECT_EQ(r.out.find("4294968576"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tavelune

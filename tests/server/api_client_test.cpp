@@ -141,6 +141,25 @@ TEST_F(ApiClientTest, PostsAreNeverSentTwiceWhenTheServerClosesWithoutAnswer) {
   EXPECT_NO_THROW(c->heartbeat({}));   // the next call works on a new connection
 }
 
+// A token goes into a header: one with a line break would add headers of
+// its own. Such a token is refused wherever it comes from.
+TEST_F(ApiClientTest, TokensWithControlCharactersNeverReachAHeader) {
+  auto good = paired_client();
+  const std::string token = *good->token();
+  for (const std::string bad : {token + "\r\nX-Injected: 1", token + "\x7f", std::string("a\tb"), token + "\xc2\x85"}) {
+    testing::internal::CaptureStdout();
+    ApiClient c(sim_->base_url(), bad);
+    EXPECT_FALSE(c.token());
+    EXPECT_EQ(error_of([&] { c.heartbeat({}); }).code, "no_token");
+    ApiClient later(sim_->base_url(), token);
+    later.set_token(bad);
+    EXPECT_FALSE(later.token());
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("[api] token perangkat ditolak: berisi karakter kontrol"),
+              std::string::npos);
+  }
+  EXPECT_NO_THROW(good->heartbeat({}));
+}
+
 TEST_F(ApiClientTest, RevokedDeviceAndSlowServer) {
   ApiClient c(sim_->base_url(), std::nullopt, 0.3);
   c.pair(sim_->pairing_code(), "booth", "Linux", "1.1.4");

@@ -183,7 +183,7 @@ int run_api(const Args& args) {
   }
   ApiClient client(server, token);
   try {
-    std::cout << escape_controls(it->second(client, params).dump(2)) << "\n";
+    std::cout << escape_controls(it->second(client, params).dump(2), /*keep_line_breaks=*/true) << "\n";
     return 0;
   } catch (const ApiError& e) {
     std::cout << "error: " << escape_controls(e.code.value_or("null")) << " " << e.status_code << " "
