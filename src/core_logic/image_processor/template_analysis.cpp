@@ -7,9 +7,11 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <tuple>
 
+#include "core_logic/diag.hpp"
 #include "core_logic/format_number.hpp"
 #include "core_logic/image_processor/image_io.hpp"
 #include "core_logic/json_depth.hpp"
@@ -52,6 +54,25 @@ std::optional<std::optional<std::vector<Slot>>> cache_get(const CacheKey& key) {
 void cache_put(const CacheKey& key, const std::optional<std::vector<Slot>>& value) {
   std::lock_guard lock(g_cache_mutex);
   g_slot_cache[key] = value;
+}
+
+// One "[template]" line per refused record or file, not one per redraw.
+void refuse_once(const std::string& what, std::size_t count) {
+  static std::mutex m;
+  static std::set<std::string> told;
+  std::lock_guard lock(m);
+  if (told.size() > 256) told.clear();
+  if (!told.insert(what).second) return;
+  diag("template", what + " ditolak: " + std::to_string(count) + " jendela foto, paling banyak " +
+                       std::to_string(MAX_PHOTO_WINDOWS));
+}
+
+std::optional<std::vector<Slot>> bounded(std::optional<std::vector<Slot>> windows, const std::filesystem::path& path) {
+  if (windows && windows->size() > static_cast<std::size_t>(MAX_PHOTO_WINDOWS)) {
+    refuse_once(path.filename().string(), windows->size());
+    return std::nullopt;
+  }
+  return windows;
 }
 
 // ---- slots JSON ------------------------------------------------------------
@@ -205,6 +226,10 @@ std::optional<std::vector<SlotN>> slots_from_json(const Record& raw) {
   }
   if (parsed.is_null()) return std::nullopt;
   if (!parsed.is_array()) return std::nullopt;
+  if (parsed.size() > static_cast<std::size_t>(MAX_PHOTO_WINDOWS)) {
+    refuse_once("slots " + parsed.dump().substr(0, 60), parsed.size());
+    return std::nullopt;
+  }
   std::vector<SlotN> out;
   for (const auto& win : parsed) {
     Record arr;
@@ -306,7 +331,7 @@ std::optional<std::vector<Slot>> detect_template_slots(const std::filesystem::pa
       const cv::Size s = analysis_size(alpha.size());
       const cv::Mat small = resample(alpha, s, Resample::Bilinear);
       cv::Mat mask = small < ALPHA_THRESHOLD;
-      result = drop_oversized_single(_components_to_slots(mask, s.width, s.height, min_area, false));
+      result = bounded(drop_oversized_single(_components_to_slots(mask, s.width, s.height, min_area, false)), path);
     }
   } catch (const std::exception&) {
     result = std::nullopt;
@@ -324,7 +349,7 @@ std::optional<std::vector<Slot>> detect_opaque_slots(const std::filesystem::path
     if (!img) return std::nullopt;
     cv::Mat rgb = img->pixels;
     if (img->has_alpha) cv::cvtColor(img->pixels, rgb, cv::COLOR_RGBA2RGB);
-    auto result = analyse_opaque(rgb, min_area);
+    auto result = bounded(analyse_opaque(rgb, min_area), path);
     cache_put(*key, result);
     return result;
   } catch (const std::exception&) {
