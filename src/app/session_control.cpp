@@ -108,10 +108,8 @@ int PhotoBoothApp::session_shots() const {
     // A count beyond what one print holds is the server's mistake; the
     // template's own windows or the layout decide instead.
     if (n <= imaging::MAX_PHOTO_WINDOWS) return static_cast<int>(n);
-    static long long told = 0;
-    if (told != n) diag("frames", "shots " + std::to_string(n) + " ditolak: paling banyak " +
-                                      std::to_string(imaging::MAX_PHOTO_WINDOWS) + " foto");
-    told = n;
+    diag_once("frames", "shots " + std::to_string(n) + " ditolak: paling banyak " +
+                            std::to_string(imaging::MAX_PHOTO_WINDOWS) + " foto");
   }
   const std::string tpl = text_or(session, "frame_template_path", "");
   if (!tpl.empty()) {

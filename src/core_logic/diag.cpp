@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "core_logic/control_chars.hpp"
@@ -19,6 +20,17 @@ void diag_raw(std::string_view line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
+}
+
+void diag_once(std::string_view tag, std::string_view message) {
+  static std::mutex m;
+  static std::set<std::string> told;
+  {
+    std::lock_guard lock(m);
+    if (told.size() > 1000) told.clear();
+    if (!told.insert(std::string(tag) + '\n' + std::string(message)).second) return;
+  }
+  diag(tag, message);
 }
 
 void diag(std::string_view tag, std::string_view message) {

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <map>
 #include <mutex>
-#include <set>
 #include <string>
 #include <tuple>
 
@@ -58,13 +57,8 @@ void cache_put(const CacheKey& key, const std::optional<std::vector<Slot>>& valu
 
 // One "[template]" line per refused record or file, not one per redraw.
 void refuse_once(const std::string& what, std::size_t count) {
-  static std::mutex m;
-  static std::set<std::string> told;
-  std::lock_guard lock(m);
-  if (told.size() > 256) told.clear();
-  if (!told.insert(what).second) return;
-  diag("template", what + " ditolak: " + std::to_string(count) + " jendela foto, paling banyak " +
-                       std::to_string(MAX_PHOTO_WINDOWS));
+  diag_once("template", what + " ditolak: " + std::to_string(count) + " jendela foto, paling banyak " +
+                            std::to_string(MAX_PHOTO_WINDOWS));
 }
 
 std::optional<std::vector<Slot>> bounded(std::optional<std::vector<Slot>> windows, const std::filesystem::path& path) {
@@ -324,7 +318,8 @@ std::optional<std::vector<Slot>> detect_template_slots(const std::filesystem::pa
   if (auto hit = cache_get(*key)) return *hit;
   std::optional<std::vector<Slot>> result;
   try {
-    auto img = load_image(path);
+    // Analysis works at 260 cells; a huge file is read reduced, never whole.
+    auto img = load_image_at_least(path, {2 * ANALYSIS_SIZE, 2 * ANALYSIS_SIZE});
     if (img && img->has_alpha) {
       cv::Mat alpha;
       cv::extractChannel(img->pixels, alpha, 3);
