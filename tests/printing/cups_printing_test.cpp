@@ -69,6 +69,13 @@ TEST_F(CupsPrinting, CapabilitiesOfTheTestQueues) {
   EXPECT_EQ(strip_3r->alasan, "lebih kecil dari batas printer (89x127 mm)");
   auto media = media_types("Tav_photo");
   ASSERT_EQ(media.size(), 3u);
+  // The driver's own names for people, the IPP keyword for the job.
+  std::vector<std::pair<std::string, std::string>> named;
+  for (const auto& m : media) named.emplace_back(m.name, m.keyword);
+  EXPECT_NE(std::find(named.begin(), named.end(), std::pair<std::string, std::string>{"Photo Glossy", "photographic-glossy"}),
+            named.end());
+  EXPECT_NE(std::find(named.begin(), named.end(), std::pair<std::string, std::string>{"Plain Paper", "stationery"}),
+            named.end());
   EXPECT_TRUE(paper_sizes("No_Such_Printer").empty());
 }
 
