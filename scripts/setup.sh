@@ -23,5 +23,10 @@ fi
 
 "$root/scripts/fetch-typeface.sh" "$build_dir/fonts"
 
-cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build_dir"
+if [ -n "${TAVELUNE_PRESET:-}" ]; then
+  # A build of CMakePresets.json (such as "sanitize") in its own folder.
+  (cd "$root" && cmake --preset "$TAVELUNE_PRESET" >/dev/null && cmake --build --preset "$TAVELUNE_PRESET" ${TAVELUNE_TARGETS:+--target $TAVELUNE_TARGETS})
+else
+  cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$build_dir"
+fi

@@ -13,17 +13,12 @@
 #include "core_logic/image_processor/compose.hpp"
 #include "core_logic/image_processor/export.hpp"
 #include "core_logic/paths.hpp"
+#include "core_logic/printer/reprint_job.hpp"
 #include "core_logic/sha1.hpp"
 #include "os/durable_file.hpp"
 
 namespace tavelune {
 namespace {
-
-// A reprint names a file the server chose: only a plain name inside output/.
-bool plain_file_name(const std::string& name) {
-  return !name.empty() && name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
-         name != "." && name != ".." && name.find("..") == std::string::npos && name.find('\0') == std::string::npos;
-}
 
 void write_file(const std::filesystem::path& path, const std::string& bytes) {
   std::error_code ec;
@@ -312,20 +307,19 @@ void PhotoBoothApp::handle_pending_print(const Record& job, unsigned long listed
   }
   prints_in_progress.insert(log_id);
   const std::string name = text_or(job, "file_name", "");
-  long long copies = int_or(job, "copies", 1);
-  if (copies <= 0) copies = 1;
+  const printer::ReprintCopies copies = printer::reprint_copies(int_or(job, "copies", 1), stok_kertas);
   printer::PrintRequest q = opsi_cetak();
-  q.copies = static_cast<int>(std::min<long long>(copies, 100));
-  const bool safe = plain_file_name(name);
+  q.copies = copies.copies;
+  const bool safe = printer::plain_file_name(name);
   if (safe) q.path = app_path({"output", name});
   if (!safe) {
     diag("log cetak", "cetak ulang ditolak: nama berkas tidak aman");
     report_reprint(log_id, {false, "Cetak ulang ditolak: nama berkas harus nama berkas biasa di folder output."});
     return;
   }
-  run_async(this, [q]() -> ReprintResult {
+  run_async(this, [q, note = copies.note]() -> ReprintResult {
     auto r = printer::print_image(q);
-    return {r.ok, r.message};
+    return {r.ok, r.ok ? r.message + note : r.message};
   }, std::function<void(ReprintResult)>([this, log_id](ReprintResult r) { report_reprint(log_id, r); }),
             std::function<void(const ApiError&, bool)>([this, log_id](const ApiError& e, bool) {
               report_reprint(log_id, {false, e.message()});

@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "app/photo_booth_app.hpp"
 #include "app/run_async.hpp"
@@ -19,10 +20,15 @@ namespace {
 
 const char* UNPAIRED = "Perangkat diputus dari admin. Masukkan kode pairing baru.";
 
-// Integers from the server may come as numbers or numeric text.
+// Integers from the server may come as numbers or numeric text. A real is
+// truncated; one beyond the range of a long long is not an integer at all
+// (converting it would be undefined and gives the most negative value).
 std::optional<long long> int_value(const Record& v) {
   if (auto i = as_int(v)) return i;
-  if (auto d = as_number(v)) return static_cast<long long>(*d);
+  if (auto d = as_number(v)) {
+    if (std::fabs(*d) >= 9.2e18) return std::nullopt;
+    return static_cast<long long>(*d);
+  }
   if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
   if (v.is_string()) {
     try {
@@ -34,6 +40,13 @@ std::optional<long long> int_value(const Record& v) {
     }
   }
   return std::nullopt;
+}
+
+// An integer that must fit the field it goes into: refused, never wrapped.
+std::optional<int> int_in_range(const Record& v) {
+  auto n = int_value(v);
+  if (!n || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max()) return std::nullopt;
+  return static_cast<int>(*n);
 }
 
 }  // namespace
@@ -140,9 +153,9 @@ void PhotoBoothApp::apply_device_settings(const Record& s) {
   auto set_int = [&](const char* key, int& field) {
     const Record* v = find_key(s, key);
     if (!v || v->is_null()) return;
-    if (auto n = int_value(*v)) {
-      changed |= field != static_cast<int>(*n);
-      field = static_cast<int>(*n);
+    if (auto n = int_in_range(*v)) {
+      changed |= field != *n;
+      field = *n;
     }
   };
   auto set_bool = [&](const char* key, bool& field) {
@@ -171,7 +184,7 @@ void PhotoBoothApp::apply_device_settings(const Record& s) {
   if (const Record* sh = find_key(s, "shots"); sh && sh->is_object()) {
     std::map<std::string, int> shots;
     for (auto it = sh->begin(); it != sh->end(); ++it)
-      if (auto n = int_value(it.value())) shots[it.key()] = static_cast<int>(*n);
+      if (auto n = int_in_range(it.value())) shots[it.key()] = *n;
     changed |= shots != layout_shots;
     layout_shots = shots;
   }
@@ -232,7 +245,14 @@ Record PhotoBoothApp::hardware_snapshot(bool paksa) {
 
 void PhotoBoothApp::run_command(const Record& cmd) {
   if (!cmd.is_object()) return;
-  const long long id = int_value(cmd.value("id", Record())).value_or(0);
+  const Record* idv = find_key(cmd, "id");
+  const auto read_id = idv && !idv->is_null() ? int_value(*idv) : std::optional<long long>(0);
+  if (!read_id) {
+    // Acknowledging some other number would answer for a command we were not given.
+    diag("perintah", "perintah dengan id tak terbaca dilewati: " + idv->dump().substr(0, 60));
+    return;
+  }
+  const long long id = *read_id;
   const std::string command = text_or(cmd, "command", "");
   auto client = api;
   if (command == "restart") {

@@ -107,7 +107,13 @@ int PhotoBoothApp::shots_for_layout(const std::string& key) const {
 
 int PhotoBoothApp::session_shots() const {
   if (!has_session()) return shots_for_layout("");
-  if (auto n = int_or(session, "frame_shots", 0); n > 0) return static_cast<int>(n);
+  if (auto n = int_or(session, "frame_shots", 0); n > 0) {
+    // A count beyond what one print holds is the server's mistake; the
+    // template's own windows or the layout decide instead.
+    if (n <= imaging::MAX_PHOTO_WINDOWS) return static_cast<int>(n);
+    diag_once("frames", "shots " + std::to_string(n) + " ditolak: paling banyak " +
+                            std::to_string(imaging::MAX_PHOTO_WINDOWS) + " foto");
+  }
   const std::string tpl = text_or(session, "frame_template_path", "");
   if (!tpl.empty()) {
     const Record* slots = find_key(session, "frame_slots");

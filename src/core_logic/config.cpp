@@ -1,10 +1,10 @@
 #include "core_logic/config.hpp"
 
 #include <fstream>
-#include <sstream>
 
 #include "core_logic/config_schema.hpp"
 #include "core_logic/diag.hpp"
+#include "core_logic/json_depth.hpp"
 #include "core_logic/paths.hpp"
 #include "os/durable_file.hpp"
 
@@ -12,6 +12,12 @@ namespace tavelune {
 namespace {
 
 constexpr const char* DEFAULT_SERVER_URL = "http://127.0.0.1:8787/ORVANTIS/web_admin/";
+// The parser recurses once per level: a file nested a few thousand levels deep
+// would overflow the stack at start. The same bound as for server replies.
+constexpr int MAX_DEPTH = 64;
+// A configuration is a few kilobytes; anything this large is not one, and is
+// not read into memory to find out.
+constexpr std::uintmax_t MAX_CONFIG_BYTES = 16u * 1024 * 1024;
 
 void report_unreadable(const std::string& why) {
   diag("config", "config.json tidak terbaca, memakai default: " + why);
@@ -24,14 +30,25 @@ std::optional<Record> read_config_object(const std::filesystem::path& path) {
     report_unreadable("cannot open " + path.filename().string());
     return std::nullopt;
   }
-  std::ostringstream buf;
-  buf << in.rdbuf();
+  // Read in pieces and stop one byte past the limit, so a file that grows
+  // meanwhile (or a device that never ends) is refused all the same.
+  std::string text;
+  char piece[65536];
+  while (text.size() <= MAX_CONFIG_BYTES && in.read(piece, sizeof piece).gcount() > 0)
+    text.append(piece, static_cast<std::size_t>(in.gcount()));
   if (in.bad()) {
     report_unreadable("read error in " + path.filename().string());
     return std::nullopt;
   }
-  std::string text = buf.str();
+  if (text.size() > MAX_CONFIG_BYTES) {
+    report_unreadable(path.filename().string() + " is larger than " + std::to_string(MAX_CONFIG_BYTES) + " bytes");
+    return std::nullopt;
+  }
   if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+  if (json_nesting_exceeds(text, MAX_DEPTH)) {
+    report_unreadable("nested deeper than " + std::to_string(MAX_DEPTH) + " levels");
+    return std::nullopt;
+  }
   try {
     return Record::parse(text);
   } catch (const nlohmann::json::parse_error& e) {

@@ -1,6 +1,7 @@
 #include "core_logic/config_schema.hpp"
 
 #include <array>
+#include <limits>
 #include <optional>
 
 #include "core_logic/config.hpp"
@@ -8,7 +9,9 @@
 namespace tavelune {
 namespace {
 
-enum class Kind { Text, TextOrNull, IntOrNull, Int, Number, Bool, Object };
+// Int32: an integer the kiosk keeps in an int (sizes, indexes, seconds); a
+// value beyond that range is refused rather than cut to 32 bits.
+enum class Kind { Text, TextOrNull, IntOrNull, Int, Int32, Number, Bool, Object };
 
 struct KeyType {
   const char* key;
@@ -22,14 +25,14 @@ constexpr std::array<KeyType, 24> KEY_TYPES{{
     {"device_token", Kind::TextOrNull},
     {"device_name", Kind::TextOrNull},
     {"location", Kind::Text},
-    {"session_timer_seconds", Kind::Int},
+    {"session_timer_seconds", Kind::Int32},
     {"inspector_hold_seconds", Kind::Number},
     {"screen_configs", Kind::Object},
     {"custom_bg_path", Kind::TextOrNull},
-    {"camera_index", Kind::Int},
+    {"camera_index", Kind::Int32},
     {"camera_name", Kind::Text},
-    {"camera_width", Kind::Int},
-    {"camera_height", Kind::Int},
+    {"camera_width", Kind::Int32},
+    {"camera_height", Kind::Int32},
     {"camera_mirror", Kind::Bool},
     {"camera_aspect", Kind::Text},
     {"printer_name", Kind::Text},
@@ -49,6 +52,7 @@ const char* kind_name(Kind k) {
     case Kind::TextOrNull: return "text or null";
     case Kind::IntOrNull: return "integer or null";
     case Kind::Int: return "integer";
+    case Kind::Int32: return "integer from -2147483648 to 2147483647";
     case Kind::Number: return "number";
     case Kind::Bool: return "boolean";
     case Kind::Object: return "object";
@@ -69,9 +73,10 @@ std::optional<Record> fits(const Record& v, Kind k, bool& ok) {
     case Kind::IntOrNull:
       if (v.is_null()) break;
       [[fallthrough]];
-    case Kind::Int: {
+    case Kind::Int:
+    case Kind::Int32: {
       auto i = as_int(v);
-      ok = i.has_value();
+      ok = i.has_value() && (k != Kind::Int32 || (*i >= std::numeric_limits<int>::min() && *i <= std::numeric_limits<int>::max()));
       if (ok && v.is_number_float()) return Record(*i);
       break;
     }
@@ -93,7 +98,8 @@ std::vector<std::string> rapikan_tipe_config(Record& config) {
       if (replacement) *it = *replacement;
       continue;
     }
-    problems.push_back(std::string(key) + " has type " + it->type_name() + ", expected " + kind_name(kind));
+    problems.push_back(std::string(key) + " has type " + it->type_name() + (as_int(*it) ? " out of range" : "") +
+                       ", expected " + kind_name(kind));
     if (defaults.contains(key))
       *it = defaults[key];
     else

@@ -494,6 +494,47 @@ TEST_F(KioskFlow, HardwareSummaryAndUnwritableOutput) {
   EXPECT_EQ(none->second, "Belum ada foto yang diambil.");
 }
 
+// What the server sends is taken as meant or refused, never bent: a name
+// with dots is still a plain name, a million copies are cut with the cut
+// said, counts and ids beyond their range are not wrapped into other numbers.
+TEST_F(KioskFlow, ServerValuesBeyondTheirRangeAreNeverBent) {
+  auto& app = start_app();
+  std::filesystem::create_directories(dir_.path() / "output");
+  cv::imwrite((dir_.path() / "output" / "....jpg").string(), cv::Mat(180, 60, CV_8UC3, cv::Scalar(9, 9, 9)));
+  sim_->control("reprint", {{"file_name", "....jpg"}, {"copies", 1000000}});
+  ASSERT_TRUE(heartbeat_once());
+  ASSERT_TRUE(wait_until([&] { return state()["print_logs"][0]["status"] != "pending"; }, 20000));
+  const Record log = state()["print_logs"][0];
+  EXPECT_EQ(log["status"], "success") << log.dump();
+  const std::string message = log["message"];
+  EXPECT_NE(message.find("(100 lembar"), std::string::npos) << message;
+  EXPECT_EQ(message.substr(message.find(" Dibatasi")),
+            " Dibatasi 100 dari 1000000 lembar yang diminta (batas cetak ulang 100 lembar).");
+  EXPECT_EQ(printer_->printed.size(), 100u);
+
+  testing::internal::CaptureStdout();
+  app.heartbeat_reply({{"commands", {{{"id", 1e300}, {"command", "sync"}}, {{"id", 9}, {"command", "sync"}}}},
+                       {"device", {{"harga_sesi", 4294967297LL}, {"shots", {{"kolase", 4294967297LL}}}}}});
+  ASSERT_TRUE(wait_until([&] { return state()["acks"].size() == 1; }));
+  QTest::qWait(200);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(state()["acks"].size(), 1u);
+  EXPECT_EQ(state()["acks"][0]["command_id"], 9);
+  EXPECT_NE(out.find("[perintah] perintah dengan id tak terbaca dilewati: 1e+300"), std::string::npos) << out;
+  EXPECT_EQ(app.harga_sesi, 25000);                  // not Rp 1
+  EXPECT_EQ(app.shots_for_layout("kolase"), 3);      // not 1
+
+  app.start_session();
+  app.session["layout_key"] = "kolase";
+  app.session["frame_shots"] = 1000;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(app.session_shots(), 3);
+  EXPECT_EQ(app.session_shots(), 3);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "[frames] shots 1000 ditolak: paling banyak 12 foto\n");
+  app.session["frame_shots"] = 12;
+  EXPECT_EQ(app.session_shots(), 12);
+}
+
 }  // namespace
 }  // namespace tavelune
 

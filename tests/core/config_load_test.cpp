@@ -49,6 +49,15 @@ TEST(ConfigLoad, FilesThatCannotBeUsedGiveDefaultsWithTheMessage) {
       {"array top level", "[1, 2, 3]", true},
       {"number top level", "42", true},
       {"empty file", "", true},
+      // The parser recurses per level: this deep it would overflow the stack.
+      {"arrays nested 100,000 deep", "{\"a\": " + std::string(100000, '[') + std::string(100000, ']') + "}", true},
+      {"objects nested 100,000 deep", [] {
+         std::string s;
+         for (int i = 0; i < 100000; ++i) s += "{\"a\":";
+         return s + "1" + std::string(100000, '}');
+       }(), true},
+      {"nested 65 deep", "{\"a\": " + std::string(64, '[') + std::string(64, ']') + "}", true},
+      {"larger than 16 MB", "{\"pad\": \"" + std::string(16u * 1024 * 1024, 'x') + "\"}", true},
   };
   for (const auto& tc : cases) {
     test::TempAppDir dir;
@@ -57,6 +66,13 @@ TEST(ConfigLoad, FilesThatCannotBeUsedGiveDefaultsWithTheMessage) {
     EXPECT_EQ(r.out.rfind(UNREADABLE, 0), 0u) << tc.name << ": " << r.out;
     EXPECT_EQ(r.out.find("secret-token"), std::string::npos) << tc.name;
   }
+}
+
+TEST(ConfigLoad, DeepButSaneNestingStillLoads) {
+  test::TempAppDir dir;
+  auto r = load_text(dir, "{\"screen_configs\": {\"a\": " + std::string(60, '[') + std::string(60, ']') + "}}");
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(r.config["screen_configs"].is_object());
 }
 
 TEST(ConfigLoad, ByteOrderMarkIsSkipped) {
@@ -107,6 +123,21 @@ TEST(ConfigLoad, WrongTypesFallBackPerKeyAndKeepTheRest) {
   for (const char* key : {"camera_index", "inspector_hold_seconds", "server_url", "camera_mirror", "screen_configs"})
     EXPECT_NE(r.out.find(std::string(UNREADABLE) + key), std::string::npos) << key;
   EXPECT_EQ(r.out.find("tok-abc"), std::string::npos);
+}
+
+// Sizes and indexes the kiosk keeps in 32 bits: a value beyond that range is
+// refused (4294968576 would otherwise become a width of 1280).
+TEST(ConfigLoad, IntegersBeyondTheirRangeAreRefused) {
+  test::TempAppDir dir;
+  auto r = load_text(dir, R"({"camera_width": 4294968576, "camera_height": -4294966576, "camera_index": 2147483648,
+                             "session_timer_seconds": 1e300, "paper_id": 1101615240, "camera_index_ok": 3})");
+  for (const char* key : {"camera_width", "camera_height", "camera_index"}) {
+    EXPECT_FALSE(r.config.contains(key)) << key;
+    EXPECT_NE(r.out.find(std::string(UNREADABLE) + key + " has type number out of range"), std::string::npos) << r.out;
+  }
+  EXPECT_EQ(r.config["session_timer_seconds"], 175);
+  EXPECT_EQ(r.config["paper_id"], 1101615240);
+  EXPECT_EQ(r.out.find("4294968576"), std::string::npos);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core_logic/config.hpp"
 #include "support/temp_app_dir.hpp"
@@ -46,6 +47,42 @@ TEST(ConfigSave, FileIsPrivateAndNoTemporaryIsLeft) {
   int entries = 0;
   for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
   EXPECT_EQ(entries, 1);
+}
+
+// An operator may keep the real file elsewhere and link it in: the save goes
+// to that file and the link stays.
+TEST(ConfigSave, ALinkedFileIsWrittenThroughToItsTarget) {
+  test::TempAppDir dir;
+  std::filesystem::create_directory(dir.file("keep"));
+  dir.write("keep/config.json", "{}");
+  std::filesystem::create_symlink("keep/config.json", dir.file("config.json"));
+  Record c = load_config();
+  c["location"] = "Lobby";
+  ASSERT_TRUE(save_config(c));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("config.json")));
+  EXPECT_EQ(load_config(dir.file("keep") / "config.json")["location"], "Lobby");
+  for (auto& e : std::filesystem::directory_iterator(dir.file("keep")))
+    EXPECT_EQ(e.path().filename(), "config.json") << "temporary file left behind";
+}
+
+// The temporary file never follows a link placed under its name (a save would
+// otherwise write the token into whatever file the link names), and those
+// left by a save that was killed are cleared away.
+TEST(ConfigSave, TemporaryFilesAreOursAlone) {
+  test::TempAppDir dir;
+  dir.write("victim.txt", "untouched");
+  // The name a save of this process would have used.
+  std::filesystem::create_symlink(dir.file("victim.txt"), dir.file(".config.json.tmp-" + std::to_string(::getpid())));
+  dir.write(".config.json.tmp-999999999-1a2b3c", "{\"device_token\": \"old\"}");   // killed save, process gone
+  dir.write(".config.json.tmp-999999998", "{}");
+  Record c = config_defaults();
+  c["device_token"] = "secret";
+  ASSERT_TRUE(save_config(c));
+  EXPECT_EQ(dir.read("victim.txt"), "untouched");
+  EXPECT_FALSE(std::filesystem::is_symlink(dir.file("config.json")));
+  EXPECT_EQ(load_config()["device_token"], "secret");
+  EXPECT_FALSE(std::filesystem::exists(dir.file(".config.json.tmp-999999999-1a2b3c")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file(".config.json.tmp-999999998")));
 }
 
 TEST(ConfigSave, FailureIsReportedWithoutTheTokenAndLeavesTheRecord) {

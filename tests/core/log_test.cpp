@@ -3,6 +3,7 @@
 #include <fstream>
 #include <regex>
 
+#include "core_logic/diag.hpp"
 #include "core_logic/log.hpp"
 #include "support/temp_app_dir.hpp"
 
@@ -19,6 +20,23 @@ std::string head_of(const std::filesystem::path& p) {
   std::string s(3, '\0');
   in.read(s.data(), 3);
   return s;
+}
+
+// Server messages end up in log lines: they can neither start a forged line
+// nor steer the terminal.
+TEST(LogLines, ControlCharactersAreEscaped) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"gagal\n[heartbeat] palsu", "gagal\\n[heartbeat] palsu"},
+      {"a\rb\tc", "a\\rb\\tc"},
+      {"\x1b[2J\x7f", "\\u001b[2J\\u007f"},
+      {"C1 \xc2\x9b" "31m", "C1 \\u009b31m"},
+      {"Café ☕ biasa", "Café ☕ biasa"},
+  };
+  for (const auto& [message, shown] : cases) {
+    testing::internal::CaptureStdout();
+    diag("api:x", message);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[api:x] " + shown + "\n");
+  }
 }
 
 TEST(LogRotation, OnlyALogLargerThanTheLimitIsRotated) {

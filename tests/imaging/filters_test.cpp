@@ -5,6 +5,7 @@
 #include "core_logic/image_processor/filter_ops.hpp"
 #include "core_logic/image_processor/filters.hpp"
 #include "core_logic/image_processor/luma_sum.hpp"
+#include "support/decimal_comma_locale.hpp"
 
 namespace tavelune::imaging {
 namespace {
@@ -132,6 +133,17 @@ TEST(Filters, RecordsFromTheServer) {
     Record r{{"preset", "custom"}, {"contrast", bad}};
     EXPECT_THROW(apply_filter(base, r), std::invalid_argument) << bad.dump();
   }
+}
+
+// Custom values sent as text read the same under a decimal-comma locale.
+TEST(Filters, RecordValuesAsTextUnderADecimalCommaLocale) {
+  test::DecimalCommaLocale locale;
+  ASSERT_TRUE(locale.ok()) << locale.why();
+  const cv::Mat base = random_photo();
+  Record text{{"preset", "custom"}, {"brightness", "1.2"}, {"contrast", " 0.8"}, {"saturation", "1.5e0"}, {"warmth", "-0.5"}};
+  Record numbers{{"preset", "custom"}, {"brightness", 1.2}, {"contrast", 0.8}, {"saturation", 1.5}, {"warmth", -0.5}};
+  EXPECT_TRUE(same(apply_filter(base, text, 70), apply_filter(base, numbers, 70)));
+  EXPECT_THROW(apply_filter(base, Record{{"preset", "custom"}, {"contrast", "0,8"}}), std::invalid_argument);
 }
 
 }  // namespace

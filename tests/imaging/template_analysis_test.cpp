@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "core_logic/image_processor/template_analysis.hpp"
+#include "support/decimal_comma_locale.hpp"
 #include "support/temp_app_dir.hpp"
 
 namespace tavelune::imaging {
@@ -74,6 +75,51 @@ TEST(TemplateAnalysis, SlotsJson) {
     for (std::size_t i = 0; i < got->size(); ++i)
       for (int k = 0; k < 5; ++k) EXPECT_NEAR((*got)[i][k], (*tc.want)[i][k], 1e-9) << tc.raw.dump();
   }
+}
+
+// On a kiosk whose locale writes "0,5", numbers written as text in the slots
+// JSON are still read with a decimal point, and only so.
+TEST(TemplateAnalysis, SlotsJsonUnderADecimalCommaLocale) {
+  test::DecimalCommaLocale locale;
+  ASSERT_TRUE(locale.ok()) << locale.why();
+  auto got = slots_from_json(R"([["0.1", " 0.25 ", "3e-1", "0.2", "-10.5"], {"x": "+0.5", "y": 0.5, "w": "0.25", "h": "0.25"}])");
+  ASSERT_TRUE(got);
+  ASSERT_EQ(got->size(), 2u);
+  const SlotN want[] = {{0.1, 0.25, 0.3, 0.2, -10.5}, {0.5, 0.5, 0.25, 0.25, 0.0}};
+  for (std::size_t i = 0; i < 2; ++i)
+    for (int k = 0; k < 5; ++k) EXPECT_NEAR((*got)[i][k], want[i][k], 1e-12);
+  EXPECT_FALSE(slots_from_json(R"([["0,1", "0,1", "0,3", "0,2"]])"));
+}
+
+// Each window costs a fit (and a rotation when tilted) on every preview, and
+// its count is the number of photos the customer must take.
+TEST(TemplateAnalysis, MoreWindowsThanOnePrintHoldsAreRefused) {
+  auto windows = [](int n, double deg) {
+    Record list = Record::array();
+    for (int i = 0; i < n; ++i) list.push_back({0.05 * (i % 10), 0.05 * (i / 10), 0.04, 0.04, deg});
+    return list;
+  };
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(slots_from_json(windows(MAX_PHOTO_WINDOWS, 0))->size(), static_cast<std::size_t>(MAX_PHOTO_WINDOWS));
+  EXPECT_FALSE(slots_from_json(windows(MAX_PHOTO_WINDOWS + 1, 0)));
+  EXPECT_FALSE(slots_from_json(windows(200, 15).dump()));
+  EXPECT_FALSE(slots_from_json(windows(200, 15).dump()));   // logged once
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("[template] slots [[0.0,0.0,0.04,0.04,0.0]"), std::string::npos) << out;
+  EXPECT_NE(out.find("ditolak: 200 jendela foto, paling banyak 12"), std::string::npos) << out;
+  EXPECT_EQ(out.find("200 jendela", out.find("200 jendela") + 1), std::string::npos) << out;
+
+  test::TempAppDir dir;
+  std::vector<cv::Rect> holes;
+  for (int i = 0; i < 16; ++i) holes.push_back({20 + (i % 4) * 100, 20 + (i / 4) * 150, 80, 120});
+  write_frame_png(dir.file("many.png"), {420, 640}, holes);
+  holes.resize(12);
+  write_frame_png(dir.file("twelve.png"), {420, 640}, holes);
+  EXPECT_EQ(detect_template_slots(dir.file("twelve.png"))->size(), 12u);
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(detect_template_slots(dir.file("many.png")));
+  EXPECT_FALSE(template_shots(dir.file("many.png")));
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("[template] many.png ditolak: 16 jendela foto"), std::string::npos);
 }
 
 TEST(TemplateAnalysis, TransparentHolesInReadingOrder) {

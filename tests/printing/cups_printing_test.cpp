@@ -3,6 +3,7 @@
 #include <cups/cups.h>
 
 #include <array>
+#include <regex>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -12,6 +13,7 @@
 
 #include "core_logic/printer/printer_handler.hpp"
 #include "os/system_printer.hpp"
+#include "support/decimal_comma_locale.hpp"
 #include "support/temp_app_dir.hpp"
 
 namespace tavelune::printer {
@@ -129,6 +131,13 @@ TEST_F(CupsPrinting, CapabilitiesOfTheTestQueues) {
   EXPECT_EQ(strip_3r->alasan, "lebih kecil dari batas printer (89x127 mm)");
   auto media = media_types("Tav_photo");
   ASSERT_EQ(media.size(), 3u);
+  // The driver's own names for people, the IPP keyword for the job.
+  std::vector<std::pair<std::string, std::string>> named;
+  for (const auto& m : media) named.emplace_back(m.name, m.keyword);
+  EXPECT_NE(std::find(named.begin(), named.end(), std::pair<std::string, std::string>{"Photo Glossy", "photographic-glossy"}),
+            named.end());
+  EXPECT_NE(std::find(named.begin(), named.end(), std::pair<std::string, std::string>{"Plain Paper", "stationery"}),
+            named.end());
   EXPECT_TRUE(paper_sizes("No_Such_Printer").empty());
 }
 
@@ -252,6 +261,49 @@ TEST_F(CupsPrinting, JobsAndFailures) {
   PrintResult missing = print_image(q);
   EXPECT_FALSE(missing.ok);
   EXPECT_EQ(missing.message.rfind("Gagal mencetak: RuntimeError: printer 'No_Such_Printer' not found", 0), 0u) << missing.message;
+}
+
+// Qt sets the process locale from the environment; an Indonesian kiosk writes
+// "0,5". Pages, media names and messages must not follow it: a page drawn
+// with "361,200" operators comes out white and a media name with commas is
+// split by the scheduler.
+TEST_F(CupsPrinting, JobsUnderADecimalCommaLocale) {
+  test::TempAppDir dir;
+  cv::imwrite(dir.file("strip.png").string(), cv::Mat(1800, 1200, CV_8UC3, cv::Scalar(30, 60, 200)));
+  const cv::Vec3b picture(200, 60, 30);
+  test::DecimalCommaLocale locale;
+  ASSERT_TRUE(locale.ok()) << locale.why();
+
+  PrintRequest q;
+  q.path = dir.file("strip.png");
+  q.printer_name = "Tav_photo";
+  q.kertas_mm = std::pair{127.0, 177.8};   // 5R: a custom size with decimals in its media name
+  const std::filesystem::path queue_out =
+      std::filesystem::path(std::getenv("CUPS_SERVER")).parent_path() / "out" / "Tav_photo.pdf";
+  std::error_code ec;
+  std::filesystem::remove(queue_out, ec);
+  PrintResult custom = print_image(q);
+  ASSERT_TRUE(custom.ok) << custom.message;
+  for (int i = 0; i < 200 && !(std::filesystem::exists(queue_out) && std::filesystem::file_size(queue_out) > 0 &&
+                               run("lpstat -o Tav_photo").empty());
+       ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  cv::Mat page = rasterise(queue_out, dir.path());
+  EXPECT_EQ(page.size(), cv::Size(500, 700));   // 5 x 7 in at 100 dpi
+  cv::Rect r = box_of(page, picture);
+  EXPECT_GT(r.height, 600) << "the picture is missing from the page";
+
+  q.kertas_mm.reset();
+  q.paper_id = find_paper("foto:4R", "Tav_photo")->kode;
+  q.output_file = dir.file("own.pdf").string();
+  ASSERT_TRUE(print_image(q).ok);
+  r = box_of(rasterise(dir.file("own.pdf"), dir.path()), picture);
+  EXPECT_NEAR(r.width, 1129 / 3.0, 3) << "the picture is missing from the page";
+
+  const std::regex decimal_comma("[0-9],[0-9]");
+  for (const std::string& message : {cek_kertas(find_paper("foto:5R", "Tav_photo"), "Tav_photo").pesan,
+                                     margin_info("Tav_photo", *q.paper_id).pesan, find_paper("foto:5R", "Tav_photo")->label})
+    EXPECT_FALSE(std::regex_search(message, decimal_comma)) << message;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "core_logic/printer/paper.hpp"
 #include "core_logic/printer/print_geometry.hpp"
+#include "core_logic/printer/reprint_job.hpp"
 
 #include <opencv2/core.hpp>
 
@@ -79,6 +80,45 @@ TEST(PrintGeometry, MarginsAndPlacement) {
     EXPECT_EQ(cv::Rect(p.x, p.y, p.w, p.h), cv::Rect(tc.x, tc.y, tc.w, tc.h)) << tc.muat;
     EXPECT_EQ(p.muat, tc.used);
     EXPECT_EQ(p.note, tc.note);
+  }
+}
+
+}  // namespace
+}  // namespace tavelune::printer
+
+namespace tavelune::printer {
+namespace {
+
+TEST(ReprintJob, PlainFileNames) {
+  for (const char* ok : {"S-1.jpg", "....jpg", "..x.jpg", "a..b.jpg", ".hidden.jpg", "foto lama.jpg"})
+    EXPECT_TRUE(plain_file_name(ok)) << ok;
+  for (const std::string& bad : std::vector<std::string>{"", ".", "..", "../config.json", "/etc/passwd", "sub/x.jpg",
+                                                        "a\\b.jpg", std::string("a\0b.jpg", 7)})
+    EXPECT_FALSE(plain_file_name(bad)) << bad;
+}
+
+// A million copies is not silently a hundred: the cut is said, and a paper
+// stock the server reports is a cap of its own.
+TEST(ReprintJob, CopiesWithinTheCapAndTheStock) {
+  struct Case {
+    long long requested, stock;
+    int copies;
+    std::string note;
+  };
+  const Case cases[] = {
+      {3, 0, 3, ""},
+      {0, 0, 1, ""},
+      {-5, 50, 1, ""},
+      {100, 0, 100, ""},
+      {1000000, 0, 100, " Dibatasi 100 dari 1000000 lembar yang diminta (batas cetak ulang 100 lembar)."},
+      {30, 20, 20, " Dibatasi 20 dari 30 lembar yang diminta (stok kertas 20 lembar)."},
+      {20, 20, 20, ""},
+      {500, 400, 100, " Dibatasi 100 dari 500 lembar yang diminta (batas cetak ulang 100 lembar)."},
+  };
+  for (const auto& tc : cases) {
+    ReprintCopies r = reprint_copies(tc.requested, tc.stock);
+    EXPECT_EQ(r.copies, tc.copies) << tc.requested << " / " << tc.stock;
+    EXPECT_EQ(r.note, tc.note) << tc.requested << " / " << tc.stock;
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -106,6 +107,58 @@ TEST_F(ApiClientTest, ErrorsOfTheTable) {
   e = error_of([&] { c.payment_quote({{"layout_key", "kolase"}}, "NOPE"); });
   EXPECT_EQ(e.code, "voucher_invalid");
   EXPECT_EQ(e.message(), "Voucher tidak ditemukan.");
+}
+
+// A server that acts on a POST and then closes the kept-alive connection
+// without answering: the request must not go out a second time (a payment
+// created twice, a command acknowledged twice); the caller gets the network
+// error instead.
+TEST_F(ApiClientTest, PostsAreNeverSentTwiceWhenTheServerClosesWithoutAnswer) {
+  auto c = paired_client();
+  struct Case {
+    const char* endpoint;
+    std::function<void()> call;
+    const char* log;   // the simulator's record of what it received
+  };
+  const Case cases[] = {
+      {"api_command.php", [&] { c->ack_command(7, "done", "ok"); }, "acks"},
+      {"api_queue.php", [&] { c->queue("start", "S-1", "Kolase"); }, "queue"},
+      {"api_print_log.php", [&] { c->print_log("S-1", "success", "ok", "S-1.jpg", 1); }, "print_logs"},
+      {"api_payment.php", [&] { c->payment_create("S-1", {{"layout_key", "kolase"}}, ""); }, "payments"},
+  };
+  for (const auto& tc : cases) {
+    c->heartbeat({});   // leaves a kept-alive connection behind, if any is kept
+    const std::size_t before = sim_->state()[tc.log].size();
+    sim_->control("fault", {{"endpoint", tc.endpoint}, {"kind", "close"}});
+    ApiError e = error_of(tc.call);
+    EXPECT_EQ(e.code, "network") << tc.endpoint;
+    EXPECT_EQ(e.status_code, 0) << tc.endpoint;
+    EXPECT_EQ(sim_->state()[tc.log].size(), before + 1) << tc.endpoint << " received more than once";
+  }
+  const Record device = sim_->state()["devices"][0];
+  sim_->control("fault", {{"endpoint", "api_device.php"}, {"kind", "close"}});
+  EXPECT_EQ(error_of([&] { c->heartbeat({}); }).code, "network");
+  EXPECT_EQ(sim_->state()["devices"][0]["heartbeats"], device["heartbeats"].get<int>() + 1);
+  EXPECT_NO_THROW(c->heartbeat({}));   // the next call works on a new connection
+}
+
+// A token goes into a header: one with a line break would add headers of
+// its own. Such a token is refused wherever it comes from.
+TEST_F(ApiClientTest, TokensWithControlCharactersNeverReachAHeader) {
+  auto good = paired_client();
+  const std::string token = *good->token();
+  for (const std::string bad : {token + "\r\nX-Injected: 1", token + "\x7f", std::string("a\tb"), token + "\xc2\x85"}) {
+    testing::internal::CaptureStdout();
+    ApiClient c(sim_->base_url(), bad);
+    EXPECT_FALSE(c.token());
+    EXPECT_EQ(error_of([&] { c.heartbeat({}); }).code, "no_token");
+    ApiClient later(sim_->base_url(), token);
+    later.set_token(bad);
+    EXPECT_FALSE(later.token());
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("[api] token perangkat ditolak: berisi karakter kontrol"),
+              std::string::npos);
+  }
+  EXPECT_NO_THROW(good->heartbeat({}));
 }
 
 TEST_F(ApiClientTest, RevokedDeviceAndSlowServer) {

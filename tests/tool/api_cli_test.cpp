@@ -111,5 +111,43 @@ TEST(ApiCli, PairAndPayThroughTheSimulator) {
   EXPECT_EQ(run(tool + " heartbeat colour=red").code, 2);      // unknown parameter
 }
 
+// Values reach the server as typed or not at all: a JSON string is its
+// content, numbers outside their range are refused (never cut to 32 bits),
+// and nothing of a token with control characters becomes a header.
+TEST(ApiCli, ValuesAreTakenAsMeantOrRefused) {
+  test::TempAppDir dir;
+  SimProcess sim;
+  ASSERT_FALSE(sim.base.empty());
+  const std::string tool = std::string(TAVELUNE_TOOL) + " api --server " + sim.base;
+  Out pair = run(tool + " pair pairing_code='\"" + sim.code + "\"'");
+  ASSERT_EQ(pair.code, 0) << pair.text;
+  const std::string authed = tool + " --token " + Record::parse(pair.text)["device_token"].get<std::string>();
+
+  const std::pair<const char*, const char*> refused[] = {
+      {"update_layout key=active_kolase val=4294967297", "val must be a whole number from 0 to 1"},
+      {"update_layout key=active_kolase val=2", "val must be a whole number from 0 to 1"},
+      {"print_log trx_id=S-1 status=success copies=99999999999", "copies must be a whole number from 0 to 2147483647"},
+      {"ack_command command_id=1e300 result=done", "command_id must be a whole number"},
+      {"fetch_bytes url=http://127.0.0.1:1/x timeout=1e300", "timeout must be a number of seconds"},
+  };
+  for (const auto& [args, why] : refused) {
+    Out r = run(authed + " " + args);
+    EXPECT_EQ(r.code, 2) << args << ": " << r.text;
+    EXPECT_NE(r.text.find(why), std::string::npos) << r.text;
+  }
+  const Record state = Record::parse(run(std::string(TAVELUNE_SIM) + " control --url " + sim.base + " state").text);
+  EXPECT_TRUE(state["layout_updates"].empty()) << state["layout_updates"].dump();
+  EXPECT_TRUE(state["print_logs"].empty());
+
+  Out injected = run(tool + " --token \"$(printf 'a\\r\\nX-Injected: 1')\" heartbeat");
+  EXPECT_EQ(injected.code, 2) << injected.text;
+  EXPECT_NE(injected.text.find("--token must not contain control characters"), std::string::npos) << injected.text;
+  // Text echoed back to the terminal cannot steer it.
+  Out echoed = run(tool + " \"$(printf 'teleport\\033[2J')\"");
+  EXPECT_EQ(echoed.code, 2);
+  EXPECT_NE(echoed.text.find("unknown operation teleport\\u001b[2J"), std::string::npos) << echoed.text;
+  EXPECT_EQ(echoed.text.find('\033'), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tavelune

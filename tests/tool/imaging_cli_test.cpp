@@ -125,6 +125,10 @@ TEST(ImagingCli, BadArgumentsAndFilesFailClearly) {
     EXPECT_EQ(r.code, code) << args << "\n" << r.out;
     EXPECT_NE(r.out.find("error: "), std::string::npos) << args;
   }
+  // Beyond what a QR code holds (2331 bytes at level M) the tool says so.
+  ToolRun qr = tool("qr \"$(head -c 3000 /dev/zero | tr '\\0' a)\" " + d + "/q.png");
+  EXPECT_EQ(qr.code, 2);
+  EXPECT_NE(qr.out.find("TEXT is too long for a QR code (3000 bytes, at most 2331)"), std::string::npos) << qr.out;
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "admin_sim.hpp"
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <filesystem>
@@ -34,6 +37,28 @@ Reply fail(int status, const std::string& code, const std::string& message) {
   return {status, Record{{"status", "error"}, {"code", code}, {"message", message}}};
 }
 
+int port_of(const sockaddr_storage& a) {
+  if (a.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(a).sin_port);
+  if (a.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(a).sin6_port);
+  return -1;
+}
+
+// Ends the connection a request came on without a byte of reply, as a server
+// or proxy that drops a kept-alive connection does. The request library does
+// not hand out its socket, so it is found by its two ports.
+void close_without_reply(const httplib::Request& req, int server_port) {
+  for (int fd = 3; fd < 65536; ++fd) {
+    sockaddr_storage peer{}, local{};
+    socklen_t pl = sizeof peer, ll = sizeof local;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &pl) != 0) continue;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &ll) != 0) continue;
+    if (port_of(peer) == req.remote_port && port_of(local) == server_port) {
+      ::shutdown(fd, SHUT_RDWR);
+      return;
+    }
+  }
+}
+
 std::string random_digits(std::mt19937_64& rng, int n) {
   std::string s;
   for (int i = 0; i < n; ++i) s.push_back(static_cast<char>('0' + rng() % 10));
@@ -62,7 +87,7 @@ struct Device {
 };
 
 struct Fault {
-  std::string kind;   // delay, html500, nonjson200, drop, unauthorized, reply
+  std::string kind;   // delay, html500, nonjson200, drop, close, unauthorized, reply
   int count = 1;
   int delay_ms = 6000;
   Record reply;       // "reply": fields that replace the real reply's (null removes one)
@@ -461,7 +486,11 @@ struct AdminSim::Impl {
         else if (f->kind == "html500") return res.set_content("<html><body><h1>500 Internal Server Error</h1></body></html>", "text/html"), void(res.status = 500);
         else if (f->kind == "nonjson200") return res.set_content("OK but not JSON", "text/plain"), void(res.status = 200);
         else if (f->kind == "unauthorized") return res.set_content(R"({"status":"error"})", "application/json"), void(res.status = 401);
-        else if (f->kind == "drop") {
+        else if (f->kind == "close") {
+          handle(file, req);   // the server acted; the answer never leaves
+          close_without_reply(req, bound_port);
+          return;
+        } else if (f->kind == "drop") {
           res.set_content_provider(1000, "application/json", [](size_t, size_t, httplib::DataSink&) { return false; });
           return;
         }

@@ -1,3 +1,4 @@
+#include <climits>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -8,7 +9,9 @@
 #include "commands.hpp"
 #include "core_logic/api/api_client.hpp"
 #include "core_logic/config.hpp"
+#include "core_logic/control_chars.hpp"
 #include "core_logic/host.hpp"
+#include "core_logic/json_depth.hpp"
 #include "core_logic/telemetry.hpp"
 #include "core_logic/version.hpp"
 
@@ -24,8 +27,10 @@ class Params {
       if (eq == std::string::npos || eq == 0) throw UsageError("expected NAME=VALUE, got '" + item + "'");
       const std::string name = item.substr(0, eq), value = item.substr(eq + 1);
       try {
+        // The parser recurses per level; text nested deeper is not a value of ours.
+        if (json_nesting_exceeds(value, 64)) throw UsageError(name + " is nested too deeply");
         values_[name] = Record::parse(value);
-      } catch (const std::exception&) {
+      } catch (const nlohmann::json::exception&) {
         values_[name] = value;
       }
       raw_[name] = value;
@@ -43,10 +48,12 @@ class Params {
     return it->second;
   }
   Record json_or(const std::string& n, Record fallback) const { return has(n) ? json(n) : fallback; }
-  // Text parameters keep exactly what was typed ("007" stays "007").
+  // Text parameters keep exactly what was typed ("007" stays "007"), except
+  // that a JSON string stands for its content ('"123456"' is 123456).
   std::string text(const std::string& n) const {
     auto it = raw_.find(n);
     if (it == raw_.end()) throw UsageError("missing parameter " + n);
+    if (const Record& v = values_.at(n); v.is_string()) return v.get<std::string>();
     return it->second;
   }
   std::string text_or(const std::string& n, const std::string& fallback) const { return has(n) ? text(n) : fallback; }
@@ -54,6 +61,13 @@ class Params {
     auto v = as_int(json(n));
     if (!v) throw UsageError(n + " must be a whole number");
     return *v;
+  }
+  // A whole number in [lo, hi]; anything else is refused, never wrapped.
+  long long integer_in(const std::string& n, long long lo, long long hi) const {
+    const long long v = integer(n);
+    if (v < lo || v > hi)
+      throw UsageError(n + " must be a whole number from " + std::to_string(lo) + " to " + std::to_string(hi));
+    return v;
   }
 
  private:
@@ -85,7 +99,7 @@ const std::map<std::string, Operation>& operations() {
        }},
       {"update_layout", [](ApiClient& c, const Params& p) {
          p.allow({"key", "val"});
-         return c.update_layout(p.text("key"), static_cast<int>(p.integer("val")));
+         return c.update_layout(p.text("key"), static_cast<int>(p.integer_in("val", 0, 1)));
        }},
       {"ack_command", [](ApiClient& c, const Params& p) {
          p.allow({"command_id", "result", "message"});
@@ -98,7 +112,7 @@ const std::map<std::string, Operation>& operations() {
       {"print_log", [](ApiClient& c, const Params& p) {
          p.allow({"trx_id", "status", "message", "file_name", "copies"});
          return c.print_log(p.text("trx_id"), p.text("status"), p.text_or("message", ""), p.text_or("file_name", ""),
-                            static_cast<int>(p.has("copies") ? p.integer("copies") : 1));
+                            static_cast<int>(p.has("copies") ? p.integer_in("copies", 0, INT_MAX) : 1));
        }},
       {"print_log_update", [](ApiClient& c, const Params& p) {
          p.allow({"log_id", "status", "message"});
@@ -131,7 +145,12 @@ const std::map<std::string, Operation>& operations() {
        }},
       {"fetch_bytes", [](ApiClient& c, const Params& p) {
          p.allow({"url", "timeout", "out"});
-         const double timeout = p.has("timeout") ? as_number(p.json("timeout")).value_or(15.0) : 15.0;
+         double timeout = 15.0;
+         if (p.has("timeout")) {
+           auto t = as_number(p.json("timeout"));
+           if (!t || *t <= 0 || *t > 3600) throw UsageError("timeout must be a number of seconds above 0, at most 3600");
+           timeout = *t;
+         }
          const std::string bytes = c.fetch_bytes(p.text("url"), timeout);
          Record r{{"bytes", bytes.size()}};
          if (p.has("out")) {
@@ -157,16 +176,18 @@ int run_api(const Args& args) {
   if (!a.value("server") || !a.value("token")) config = load_config();
   const std::string server = a.value("server").value_or(text_or(config, "server_url", ""));
   std::optional<std::string> token = a.value("token");
+  if (token && has_control_chars(*token)) throw UsageError("--token must not contain control characters");
   if (!token) {
     std::string stored = text_or(config, "device_token", "");
     if (!stored.empty()) token = stored;
   }
   ApiClient client(server, token);
   try {
-    std::cout << it->second(client, params).dump(2) << "\n";
+    std::cout << escape_controls(it->second(client, params).dump(2), /*keep_line_breaks=*/true) << "\n";
     return 0;
   } catch (const ApiError& e) {
-    std::cout << "error: " << e.code.value_or("null") << " " << e.status_code << " " << e.message() << "\n";
+    std::cout << "error: " << escape_controls(e.code.value_or("null")) << " " << e.status_code << " "
+              << escape_controls(e.message()) << "\n";
     return 1;
   }
 }

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core_logic/format_number.hpp"
+
 namespace tavelune::tool {
 
 ParsedArgs::ParsedArgs(const std::vector<std::string>& args, const std::set<std::string>& with_value,
@@ -68,15 +70,9 @@ int parse_int(const std::string& text, const std::string& what) {
 }
 
 double parse_number(const std::string& text, const std::string& what) {
-  std::size_t used = 0;
-  double v = 0;
-  try {
-    v = std::stod(text, &used);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  if (used == 0 || used != text.size() || !std::isfinite(v)) throw UsageError(what + " must be a number, not '" + text + "'");
-  return v;
+  auto v = parse_real(text);
+  if (!v || !std::isfinite(*v)) throw UsageError(what + " must be a number, not '" + text + "'");
+  return *v;
 }
 
 std::optional<int> ParsedArgs::int_value(const std::string& name) const {

@@ -18,8 +18,13 @@ namespace {
 
 using namespace tavelune::imaging;
 
-cv::Mat read_photo(const std::string& path) {
-  auto img = load_image(path);
+// A photo for a strip needs no more than the largest window of a 300-dpi
+// canvas shows (a one-photo receipt window, 2172 px tall); a larger one is
+// reduced as it is read.
+constexpr int STRIP_PHOTO_SIDE = 2200;
+
+cv::Mat read_photo(const std::string& path, bool for_strip = false) {
+  auto img = for_strip ? load_image_at_least(path, {STRIP_PHOTO_SIDE, STRIP_PHOTO_SIDE}) : load_image(path);
   if (!img) throw std::runtime_error("cannot read image " + path);
   if (!img->has_alpha) return img->pixels;
   cv::Mat rgb;
@@ -79,7 +84,7 @@ int run_compose(const Args& args) {
   o.filter_intensity = a.number_value("intensity").value_or(100);
   if (auto n = a.int_value("shots")) o.shots = *n;
   std::vector<cv::Mat> photos;
-  for (const auto& p : a.values("photo")) photos.push_back(read_photo(p));
+  for (const auto& p : a.values("photo")) photos.push_back(read_photo(p, /*for_strip=*/true));
   write_image(compose(photos, o), a.positional()[0]);
   return 0;
 }
@@ -125,8 +130,11 @@ int run_qr(const Args& args) {
   check_output_name(a.positional()[1]);
   const int size = a.int_value("size").value_or(320);
   if (size <= 0 || size > 10000) throw UsageError("--size must be between 1 and 10000");
-  auto qr = qr_image(a.positional()[0], size);
-  if (!qr) throw UsageError("TEXT must not be empty");
+  const std::string& text = a.positional()[0];
+  if (text.empty()) throw UsageError("TEXT must not be empty");
+  auto qr = qr_image(text, size);
+  // Level M holds at most 2331 bytes (version 40); the encoder refuses more.
+  if (!qr) throw UsageError("TEXT is too long for a QR code (" + std::to_string(text.size()) + " bytes, at most 2331)");
   write_image(*qr, a.positional()[1]);
   return 0;
 }

@@ -3,6 +3,7 @@
 
 #include "arg_parser.hpp"
 #include "commands.hpp"
+#include "core_logic/control_chars.hpp"
 #include "core_logic/version.hpp"
 #include "core_logic/printer/printer_backend.hpp"
 #include "os/allocator.hpp"
@@ -46,13 +47,13 @@ int main(int argc, char** argv) {
     try {
       return c.run(tavelune::tool::Args(argv + 2, argv + argc));
     } catch (const tavelune::tool::UsageError& e) {
-      std::cerr << "error: " << e.what() << "\nusage: tavelune-tool " << c.usage << "\n";
+      std::cerr << "error: " << tavelune::escape_controls(e.what()) << "\nusage: tavelune-tool " << c.usage << "\n";
       return 2;
     } catch (const std::exception& e) {
-      std::cerr << "error: " << e.what() << "\n";
+      std::cerr << "error: " << tavelune::escape_controls(e.what()) << "\n";
       return 1;
     }
   }
-  std::cerr << "error: unknown command '" << first << "' (see tavelune-tool --help)\n";
+  std::cerr << "error: unknown command '" << tavelune::escape_controls(first) << "' (see tavelune-tool --help)\n";
   return 2;
 }

@@ -51,7 +51,7 @@ int run_papers(const Args& args) {
   const std::string printer = a.value("printer").value_or("");
   Record out{{"papers", Record::array()}, {"media", Record::array()}, {"options", Record::array()}};
   for (const auto& p : paper_sizes(printer)) out["papers"].push_back({p.code, p.name, {p.w_mm, p.h_mm}});
-  for (const auto& m : media_types(printer)) out["media"].push_back({m.code, m.name});
+  for (const auto& m : media_types(printer)) out["media"].push_back({m.code, m.name, m.keyword.empty() ? m.name : m.keyword});
   const auto l = paper_limits(printer);
   out["limits"] = {{l.min_w, l.min_h}, {l.max_w, l.max_h}};
   for (const auto& o : paper_options(printer)) out["options"].push_back(o.to_record());

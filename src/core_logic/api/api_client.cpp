@@ -5,6 +5,8 @@
 
 #include "core_logic/api/reply.hpp"
 #include "core_logic/config.hpp"
+#include "core_logic/control_chars.hpp"
+#include "core_logic/diag.hpp"
 
 namespace tavelune {
 namespace {
@@ -17,6 +19,17 @@ std::shared_ptr<api::HttpClient> shared_http() {
 
 ApiError network_error(const std::string& jenis) {
   return ApiError("Tidak dapat menghubungi server (" + jenis + ").", 0, "network");
+}
+
+// The token goes into a header: a line break in it would add headers of the
+// sender's choosing. Such a token is not used at all.
+std::optional<std::string> usable_token(std::optional<std::string> token) {
+  if (!token || token->empty()) return std::nullopt;
+  if (has_control_chars(*token)) {
+    diag("api", "token perangkat ditolak: berisi karakter kontrol");
+    return std::nullopt;
+  }
+  return token;
 }
 
 Record with_choice(Record payload, const Record& choice) {
@@ -32,10 +45,8 @@ Record with_choice(Record payload, const Record& choice) {
 ApiClient::ApiClient(std::string server_url, std::optional<std::string> token, double timeout)
     : server_url_(normalise_server_url(std::move(server_url))),
       timeout_(timeout),
-      token_(std::move(token)),
-      http_(shared_http()) {
-  if (token_ && token_->empty()) token_.reset();
-}
+      token_(usable_token(std::move(token))),
+      http_(shared_http()) {}
 
 std::optional<std::string> ApiClient::token() const {
   std::lock_guard lock(token_mutex_);
@@ -43,8 +54,9 @@ std::optional<std::string> ApiClient::token() const {
 }
 
 void ApiClient::set_token(std::optional<std::string> token) {
+  auto usable = usable_token(std::move(token));
   std::lock_guard lock(token_mutex_);
-  token_ = token && !token->empty() ? std::move(token) : std::nullopt;
+  token_ = std::move(usable);
 }
 
 std::optional<long long> ApiClient::last_latency_ms() const {
@@ -87,7 +99,11 @@ Record ApiClient::pair(const std::string& pairing_code, const std::string& hostn
   Record reply = post("api_pairing.php",
                       {{"pairing_code", pairing_code}, {"hostname", hostname}, {"os_info", os_info}, {"app_version", app_version}},
                       false);
-  if (const Record* t = find_key(reply, "device_token"); t && t->is_string()) set_token(t->get<std::string>());
+  if (const Record* t = find_key(reply, "device_token"); t && t->is_string()) {
+    if (has_control_chars(t->get_ref<const std::string&>()))
+      throw ApiError("Token perangkat dari server tidak sah.", 200, "bad_token");
+    set_token(t->get<std::string>());
+  }
   return reply;
 }
 

@@ -19,6 +19,8 @@ class ApiClient {
   explicit ApiClient(std::string server_url, std::optional<std::string> token = std::nullopt, double timeout = 5.0);
 
   const std::string& server_url() const { return server_url_; }
+  // A token with control characters is refused (logged; the client then has
+  // none), so nothing of it reaches a request header.
   std::optional<std::string> token() const;
   void set_token(std::optional<std::string> token);
   // Whole milliseconds of the last request that got a reply; none before.

@@ -51,6 +51,16 @@ std::string jenis_for(CURLcode rc) {
   }
 }
 
+// libcurl sends a request again, silently, when a reused keep-alive connection
+// closes before any answer; for a POST the server may already have acted on
+// the first one (a payment created, a print logged twice). A POST therefore
+// goes out on a connection of its own, which libcurl never retries, and the
+// connection is closed afterwards.
+void never_resend(CURL* c) {
+  curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, 1L);
+  curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
+}
+
 }  // namespace
 
 struct HttpClient::Impl {
@@ -110,6 +120,7 @@ HttpClient::~HttpClient() = default;
 
 HttpResponse HttpClient::post(const std::string& url, const Headers& headers, const std::string& body, double timeout_s) {
   return impl_->perform(url, headers, timeout_s, [&](CURL* c) {
+    never_resend(c);
     curl_easy_setopt(c, CURLOPT_POST, 1L);
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.data());
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
@@ -122,6 +133,7 @@ HttpResponse HttpClient::post_multipart(const std::string& url, const Headers& h
   curl_mime* mime = nullptr;
   try {
     auto r = impl_->perform(url, headers, timeout_s, [&](CURL* c) {
+      never_resend(c);
       mime = curl_mime_init(c);
       for (const auto& [name, value] : fields) {
         curl_mimepart* part = curl_mime_addpart(mime);

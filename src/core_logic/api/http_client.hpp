@@ -28,8 +28,10 @@ struct MultipartFile {
 };
 
 // HTTP over libcurl with one connection cache shared by every thread, so
-// repeated calls to the same server reuse their keep-alive connections.
-// https:// URLs are verified against the system's certificates.
+// repeated downloads from the same server reuse their keep-alive connections.
+// POSTs each use a fresh connection and are never sent twice: one that may
+// have reached the server fails as a TransportError instead. https:// URLs are
+// verified against the system's certificates.
 class HttpClient {
  public:
   HttpClient();

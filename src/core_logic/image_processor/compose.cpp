@@ -5,6 +5,7 @@
 #include <opencv2/imgproc.hpp>
 #include <stdexcept>
 
+#include "core_logic/diag.hpp"
 #include "core_logic/image_processor/caption_font.hpp"
 #include "core_logic/image_processor/filters.hpp"
 #include "core_logic/image_processor/image_io.hpp"
@@ -175,8 +176,17 @@ cv::Mat _fit_cover(const cv::Mat& img, cv::Size box) {
 TemplateImage _load_template(const std::filesystem::path& path, cv::Size size) {
   if (path.empty()) return {};
   try {
-    auto loaded = load_image(path);
-    if (!loaded) return {};
+    auto loaded = load_image_at_least(path, size);
+    if (!loaded) {
+      if (auto declared = image_size(path); declared && static_cast<long long>(declared->area()) > REDUCE_ABOVE_PIXELS)
+        diag_once("template", path.filename().string() + " " + std::to_string(declared->width) + "x" +
+                                  std::to_string(declared->height) + " terlalu besar, tidak dipakai");
+      return {};
+    }
+    if (loaded->pixels.size() != loaded->full_size)
+      diag_once("template", path.filename().string() + " " + std::to_string(loaded->full_size.width) + "x" +
+                                std::to_string(loaded->full_size.height) + " diperkecil ke " +
+                                std::to_string(loaded->pixels.cols) + "x" + std::to_string(loaded->pixels.rows));
     TemplateImage t;
     t.has_alpha = loaded->has_alpha;
     if (loaded->pixels.size() == size) t.image = loaded->pixels;   // the canvas follows the template

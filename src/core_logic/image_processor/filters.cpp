@@ -5,6 +5,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "core_logic/format_number.hpp"
 #include "core_logic/image_processor/filter_ops.hpp"
 #include "core_logic/text_case.hpp"
 
@@ -120,10 +121,7 @@ double custom_value(const Record& rec, const char* key, double fallback) {
   if (v->is_boolean()) return v->get<bool>() ? 1.0 : 0.0;
   if (auto n = as_number(*v)) return *n;
   if (v->is_string()) {
-    std::string t(trim_blanks(v->get<std::string>()));
-    char* end = nullptr;
-    double d = t.empty() ? 0.0 : std::strtod(t.c_str(), &end);
-    if (!t.empty() && end == t.c_str() + t.size() && std::isfinite(d)) return d;
+    if (auto d = parse_real(v->get<std::string>()); d && std::isfinite(*d)) return *d;
   }
   throw std::invalid_argument(std::string("custom filter: ") + key + " is not a number");
 }

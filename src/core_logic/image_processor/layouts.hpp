@@ -24,6 +24,11 @@ using Slot = std::array<double, 4>;
 // A window that may carry more than four numbers (the fifth is the tilt in degrees).
 using SlotN = std::vector<double>;
 
+// The most photo windows (and so photos to take) one print may have. The
+// layouts go up to 8; a template or a server count beyond this is refused, as
+// each window costs a fit (and a rotation when tilted) on every preview.
+inline constexpr int MAX_PHOTO_WINDOWS = 12;
+
 struct LayoutSpec {
   std::string key;
   std::string title;

@@ -10,6 +10,8 @@
 #include <string>
 #include <tuple>
 
+#include "core_logic/diag.hpp"
+#include "core_logic/format_number.hpp"
 #include "core_logic/image_processor/image_io.hpp"
 #include "core_logic/json_depth.hpp"
 #include "core_logic/image_processor/resample.hpp"
@@ -53,6 +55,20 @@ void cache_put(const CacheKey& key, const std::optional<std::vector<Slot>>& valu
   g_slot_cache[key] = value;
 }
 
+// One "[template]" line per refused record or file, not one per redraw.
+void refuse_once(const std::string& what, std::size_t count) {
+  diag_once("template", what + " ditolak: " + std::to_string(count) + " jendela foto, paling banyak " +
+                            std::to_string(MAX_PHOTO_WINDOWS));
+}
+
+std::optional<std::vector<Slot>> bounded(std::optional<std::vector<Slot>> windows, const std::filesystem::path& path) {
+  if (windows && windows->size() > static_cast<std::size_t>(MAX_PHOTO_WINDOWS)) {
+    refuse_once(path.filename().string(), windows->size());
+    return std::nullopt;
+  }
+  return windows;
+}
+
 // ---- slots JSON ------------------------------------------------------------
 
 // A window number: a finite number of sane size, or text that reads as one.
@@ -61,13 +77,9 @@ std::optional<double> slot_number(const Record& v) {
   if (v.is_number()) {
     d = v.get<double>();
   } else if (v.is_string()) {
-    const std::string& s = v.get_ref<const std::string&>();
-    std::size_t b = s.find_first_not_of(" \t\n\r"), e = s.find_last_not_of(" \t\n\r");
-    if (b == std::string::npos) return std::nullopt;
-    std::string t = s.substr(b, e - b + 1);
-    char* end = nullptr;
-    d = std::strtod(t.c_str(), &end);
-    if (end != t.c_str() + t.size()) return std::nullopt;
+    auto n = parse_real(v.get_ref<const std::string&>());
+    if (!n) return std::nullopt;
+    d = *n;
   } else {
     return std::nullopt;
   }
@@ -208,6 +220,10 @@ std::optional<std::vector<SlotN>> slots_from_json(const Record& raw) {
   }
   if (parsed.is_null()) return std::nullopt;
   if (!parsed.is_array()) return std::nullopt;
+  if (parsed.size() > static_cast<std::size_t>(MAX_PHOTO_WINDOWS)) {
+    refuse_once("slots " + parsed.dump().substr(0, 60), parsed.size());
+    return std::nullopt;
+  }
   std::vector<SlotN> out;
   for (const auto& win : parsed) {
     Record arr;
@@ -302,14 +318,15 @@ std::optional<std::vector<Slot>> detect_template_slots(const std::filesystem::pa
   if (auto hit = cache_get(*key)) return *hit;
   std::optional<std::vector<Slot>> result;
   try {
-    auto img = load_image(path);
+    // Analysis works at 260 cells; a huge file is read reduced, never whole.
+    auto img = load_image_at_least(path, {2 * ANALYSIS_SIZE, 2 * ANALYSIS_SIZE});
     if (img && img->has_alpha) {
       cv::Mat alpha;
       cv::extractChannel(img->pixels, alpha, 3);
       const cv::Size s = analysis_size(alpha.size());
       const cv::Mat small = resample(alpha, s, Resample::Bilinear);
       cv::Mat mask = small < ALPHA_THRESHOLD;
-      result = drop_oversized_single(_components_to_slots(mask, s.width, s.height, min_area, false));
+      result = bounded(drop_oversized_single(_components_to_slots(mask, s.width, s.height, min_area, false)), path);
     }
   } catch (const std::exception&) {
     result = std::nullopt;
@@ -327,7 +344,7 @@ std::optional<std::vector<Slot>> detect_opaque_slots(const std::filesystem::path
     if (!img) return std::nullopt;
     cv::Mat rgb = img->pixels;
     if (img->has_alpha) cv::cvtColor(img->pixels, rgb, cv::COLOR_RGBA2RGB);
-    auto result = analyse_opaque(rgb, min_area);
+    auto result = bounded(analyse_opaque(rgb, min_area), path);
     cache_put(*key, result);
     return result;
   } catch (const std::exception&) {

@@ -18,11 +18,12 @@ inline constexpr int TEMPLATE_LONG_SIDE = 1800;
 std::optional<std::pair<int, int>> template_canvas_size(const std::filesystem::path& path);
 
 // Windows marked on the server: JSON text or an already parsed value. Always
-// five numbers (x, y, w, h, deg). Nothing when empty or when any window is
-// malformed.
+// five numbers (x, y, w, h, deg). Nothing when empty, when any window is
+// malformed, or when it lists more than MAX_PHOTO_WINDOWS windows (logged once).
 std::optional<std::vector<SlotN>> slots_from_json(const Record& raw);
 
-// Transparent holes of a template with alpha.
+// Transparent holes of a template with alpha. The detectors give nothing (and
+// log once) for a template with more than MAX_PHOTO_WINDOWS windows.
 std::optional<std::vector<Slot>> detect_template_slots(const std::filesystem::path& path, double min_area = 0.012);
 
 // Regions far from the frame colour in an opaque template that shows sample photos.

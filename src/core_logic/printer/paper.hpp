@@ -48,7 +48,8 @@ struct DriverPaper {
 };
 struct MediaType {
   long long code;
-  std::string name;
+  std::string name;      // as the driver shows it to people ("Photo Glossy")
+  std::string keyword;   // the value a job asks for ("photographic-glossy"); empty: the name
 };
 struct PaperLimits {
   double min_w = 0, min_h = 0, max_w = 0, max_h = 0;

@@ -1,8 +1,12 @@
 #include "os/durable_file.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,17 +30,64 @@ bool write_all(int fd, std::string_view bytes) {
   return true;
 }
 
+// A link is written through to the file it names (an operator who keeps the
+// real file elsewhere keeps it there); the rename then replaces that file.
+std::filesystem::path through_links(const std::filesystem::path& target) {
+  std::error_code ec;
+  if (!std::filesystem::is_symlink(target, ec)) return target;
+  auto real = std::filesystem::weakly_canonical(target, ec);
+  return ec ? target : real;
+}
+
+std::string temp_prefix(const std::filesystem::path& target) { return "." + target.filename().string() + ".tmp-"; }
+
+// Temporary files of saves killed before their rename: "<prefix><pid>-..."
+// (or "<prefix><pid>" of older saves) whose process is gone.
+void remove_stale_temps(const std::filesystem::path& dir, const std::filesystem::path& target) {
+  const std::string prefix = temp_prefix(target);
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind(prefix, 0) != 0) continue;
+    const std::string rest = name.substr(prefix.size());
+    const std::size_t digits = std::min(rest.find_first_not_of("0123456789"), rest.size());
+    if (digits == 0 || digits > 9 || (digits < rest.size() && rest[digits] != '-')) continue;
+    const long pid = std::stol(rest.substr(0, digits));
+    // A live process (this one included) may be writing it right now.
+    if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+      std::error_code rm;
+      std::filesystem::remove(it->path(), rm);
+    }
+  }
+}
+
+// A new temporary file beside the target: created exclusively, never through
+// a link someone placed under the name, with a name nobody can guess ahead.
+int create_temp(const std::filesystem::path& dir, const std::filesystem::path& target, mode_t mode,
+                std::filesystem::path& tmp) {
+  std::random_device rd;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, "%ld-%08x%08x", static_cast<long>(::getpid()), rd(), rd());
+    tmp = dir / (temp_prefix(target) + suffix);
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
 }  // namespace
 
-std::string write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
+std::string write_file_atomically(const std::filesystem::path& requested, std::string_view bytes,
                                   bool owner_only) {
+  const std::filesystem::path target = through_links(requested);
   const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
-  const std::filesystem::path tmp =
-      dir / ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()));
+  remove_stale_temps(dir, target);
   const mode_t mode = owner_only ? 0600 : 0644;
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  std::filesystem::path tmp;
+  int fd = create_temp(dir, target, mode, tmp);
   if (fd < 0) return errno_text(tmp.c_str());
-  // An inherited umask or an old temporary file must not widen the permissions.
+  // An inherited umask must not widen the permissions.
   if (owner_only) ::fchmod(fd, 0600);
   if (!write_all(fd, bytes) || ::fsync(fd) != 0) {
     std::string err = errno_text(tmp.c_str());

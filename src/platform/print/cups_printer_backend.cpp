@@ -11,8 +11,10 @@
 #include <random>
 #include <stdexcept>
 
+#include "core_logic/format_number.hpp"
 #include "os/system_printer.hpp"
 #include "print/pdf_page.hpp"
+#include "print/ppd_media_names.hpp"
 
 namespace tavelune::os {
 namespace {
@@ -111,11 +113,8 @@ cups_size_t default_media(const Dest& d) {
   return all.front();
 }
 
-std::string mm_text(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%g", std::round(v * 100) / 100);
-  return buf;
-}
+// Media names are IPP keywords: a decimal point under every locale.
+std::string mm_text(double v) { return shortest(std::round(v * 100) / 100); }
 
 // The media the driver sets up for a request: the coded paper; else the custom
 // size when the driver takes custom sizes in that range; else (as drivers that
@@ -180,12 +179,18 @@ class CupsBackend final : public PrinterBackend {
     Dest d(printer);
     std::vector<MediaType> out;
     long long next = 256;
-    for (const auto& name : d.supported(CUPS_MEDIA_TYPE)) {
+    const auto driver_names = ppd_media_type_names(printer);
+    for (const auto& keyword : d.supported(CUPS_MEDIA_TYPE)) {
       long long code = next++;
-      if (name == "stationery" || name == "plain" || name == "Plain") code = 1;
-      else if (name == "transparency") code = 2;
-      else if (name.find("glossy") != std::string::npos || name == "Glossy") code = 3;
-      out.push_back({code, name});
+      if (keyword == "stationery" || keyword == "plain" || keyword == "Plain") code = 1;
+      else if (keyword == "transparency") code = 2;
+      else if (keyword.find("glossy") != std::string::npos || keyword == "Glossy") code = 3;
+      // An operator picks among the driver's own names; the job sends the keyword.
+      std::string shown = keyword;
+      if (auto it = driver_names.find(keyword); it != driver_names.end()) shown = it->second;
+      else if (const char* l = cupsLocalizeDestValue(CUPS_HTTP_DEFAULT, d.dest, d.info, CUPS_MEDIA_TYPE, keyword.c_str()); l && *l)
+        shown = l;
+      out.push_back({code, shown, keyword});
     }
     return out;
   }
@@ -262,7 +267,8 @@ class CupsBackend final : public PrinterBackend {
     }
     if (setup.media) {
       for (const auto& t : media_types(printer))
-        if (t.code == setup.media) n = cupsAddOption(CUPS_MEDIA_TYPE, t.name.c_str(), n, &options);
+        if (t.code == setup.media)
+          n = cupsAddOption(CUPS_MEDIA_TYPE, (t.keyword.empty() ? t.name : t.keyword).c_str(), n, &options);
     }
     const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, printer.c_str(), tmp.c_str(), document_name.c_str(), n, options);
     cupsFreeOptions(n, options);

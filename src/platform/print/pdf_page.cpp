@@ -5,14 +5,13 @@
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
+#include "core_logic/format_number.hpp"
+
 namespace tavelune::os {
 namespace {
 
-std::string num(double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.3f", v);
-  return buf;
-}
+// PDF operators take a decimal point whatever the process locale says.
+std::string num(double v) { return fixed(v, 3); }
 
 }  // namespace
 
