@@ -514,6 +514,15 @@ void PaymentPage::show_sub_view(View view) {
   redraw_ui();
 }
 
+void PaymentPage::show_for_review(View view, const Record& payment, const std::string& voucher_text,
+                                  const std::string& paid_text) {
+  show_sub_view(view);
+  payment_ = payment;
+  voucher_input_ = voucher_text;
+  paid_info_ = paid_text;
+  redraw_ui();
+}
+
 // ---- drawing ----
 
 void PaymentPage::redraw_ui() {
@@ -523,7 +532,7 @@ void PaymentPage::redraw_ui() {
   g_.begin(w, h);
   for (const auto& e : editables()) forget_box(e.key);   // each view places its own elements
   glass::HeaderOpts header{.subtitle = glass::spaced(subtitle_of(view_)),
-                           .timer_text = theme::fmt_timer(std::max(0, app_.session_time_left))};
+                           .timer_text = theme::fmt_timer(timer_to_show())};
   if (view_ != View::LunasView) header.on_back = [this] { go_back(); };
   g_.header(w, header);
   switch (view_) {
@@ -720,9 +729,16 @@ void PaymentPage::draw_qris(int w, int h) {
   const double ay = qy + 28 + qs + 34;
   const long long amount = payment_.is_object() && payment_.contains("amount") ? as_whole(payment_, "amount") : shown_price();
   g_.title(cx, ay, theme::rupiah(amount), {.size = 40, .anchor = "center"});
-  if (const long long discount = as_whole(payment_, "discount"); discount > 0)
-    g_.text(cx, ay + 30, "hemat " + theme::rupiah(discount), {.size = 11, .color = theme::SUCCESS, .weight = "bold", .anchor = "center"});
-  g_.text(cx, ay + 56, "", {.size = 11, .weight = "bold", .anchor = "center", .tag = "pay_status"});
+  // Lines under the amount follow the measured height of its face; the status
+  // wraps inside the card (the longest one is wider than a 460 px card).
+  const theme::FontDesc amount_font = g_.font(40, "normal", true), line_font = g_.font(11, "bold");
+  double sy = g_.below(ay + 56, ay, amount_font, line_font);
+  if (const long long discount = as_whole(payment_, "discount"); discount > 0) {
+    const double hy = g_.below(ay + 30, ay, amount_font, line_font);
+    g_.text(cx, hy, "hemat " + theme::rupiah(discount), {.size = 11, .color = theme::SUCCESS, .weight = "bold", .anchor = "center"});
+    sy = g_.below(ay + 56, hy, line_font, line_font);
+  }
+  g_.text(cx, sy - g_.tinggi(line_font) / 2.0, "", {.size = 11, .weight = "bold", .anchor = "n", .width = cw - 56, .tag = "pay_status", .justify = "center"});
   refresh_status_text();
   if (text_or(payment_, "status", "") == "pending")
     g_.pill(cx, y + ch - 52, 220, 46, "Batalkan pembayaran",

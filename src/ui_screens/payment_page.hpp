@@ -49,6 +49,10 @@ class PaymentPage : public KioskPage {
   void apply_voucher();
   void go_back();
   void show_sub_view(View view);
+  // Draws a view with the given payment and voucher text as a customer would
+  // see it, without asking the server anything: pictures for reviews.
+  void show_for_review(View view, const Record& payment, const std::string& voucher_text = "",
+                       const std::string& paid_text = "");
 
   View current_view() const { return view_; }
   int generation() const { return gen_; }

@@ -1,6 +1,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/bundled_fonts.hpp"
 #include "app/photo_booth_app.hpp"
 #include "support/temp_app_dir.hpp"
@@ -9,6 +11,7 @@
 #include "ui_screens/canvas.hpp"
 #include "ui_screens/edit_handle.hpp"
 #include "ui_screens/kiosk_page.hpp"
+#include "ui_screens/payment_page.hpp"
 
 namespace tavelune {
 namespace {
@@ -28,6 +31,34 @@ void busy_day(PhotoBoothApp& a) {
   a.session = Record{{"code", "S-1"}, {"layout", "Kolase & Strip"}, {"layout_key", "kolase"}, {"harga", 20000}, {"qty", 1}};
 }
 
+// Every view a customer meets on the built screens, in its busiest form.
+struct View {
+  const char* name;
+  const char* page;
+  std::function<void(KioskPage&)> prepare;
+};
+void review(KioskPage& page, PaymentPage::View view, const Record& payment, const std::string& voucher = "",
+            const std::string& paid = "") {
+  dynamic_cast<PaymentPage&>(page).show_for_review(view, payment, voucher, paid);
+}
+const View VIEWS[] = {
+    {"ConnectPage", "ConnectPage", {}},
+    {"TapToStartPage", "TapToStartPage", {}},
+    {"SelectLayoutPage", "SelectLayoutPage", {}},
+    {"PaymentPage methods", "PaymentPage", {}},
+    {"PaymentPage QRIS failed with a discount", "PaymentPage",
+     [](KioskPage& p) {
+       review(p, PaymentPage::View::QRISView, Record{{"status", "expired"}, {"amount", 15000}, {"discount", 10000}});
+     }},
+    {"PaymentPage QRIS pending", "PaymentPage",
+     [](KioskPage& p) { review(p, PaymentPage::View::QRISView, Record{{"payment_id", 3}, {"status", "pending"}, {"amount", 20000}}); }},
+    {"PaymentPage voucher", "PaymentPage", [](KioskPage& p) { review(p, PaymentPage::View::VoucherView, Record(), "PROMO20K"); }},
+    {"PaymentPage paid", "PaymentPage",
+     [](KioskPage& p) {
+       review(p, PaymentPage::View::LunasView, Record{{"status", "paid"}}, "", "Promo Akhir Tahun  \u00B7  hemat Rp 20.000");
+     }},
+};
+
 std::string listing(const std::vector<std::string>& faults) {
   std::string out;
   for (const auto& f : faults) out += "\n  " + f;
@@ -44,16 +75,17 @@ TEST(ScreenLayout, NoTextCollidesOrLeavesItsPanelOnAnyDisplay) {
     app->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
     busy_day(*app);
-    for (const char* page : {"ConnectPage", "TapToStartPage", "SelectLayoutPage", "PaymentPage"}) {
-      app->show_frame(page);
-      auto* screen = dynamic_cast<KioskPage*>(app->frame(page));
-      ASSERT_NE(screen, nullptr) << page;
+    for (const View& v : VIEWS) {
+      app->show_frame(v.page);
+      auto* screen = dynamic_cast<KioskPage*>(app->frame(v.page));
+      ASSERT_NE(screen, nullptr) << v.page;
       QTest::qWait(120);   // the debounced drawing at the new size settles
       screen->redraw_ui();
+      if (v.prepare) v.prepare(*screen);
       auto* canvas = screen->findChild<Canvas*>();
-      ASSERT_NE(canvas, nullptr) << page;
+      ASSERT_NE(canvas, nullptr) << v.page;
       const auto faults = test::text_layout_faults(*canvas, QSizeF(d.width, d.height));
-      EXPECT_TRUE(faults.empty()) << page << " at " << d.width << "x" << d.height << listing(faults);
+      EXPECT_TRUE(faults.empty()) << v.name << " at " << d.width << "x" << d.height << listing(faults);
     }
   }
 }
