@@ -97,7 +97,13 @@ bool CaptureFlow::finish_pending() const { return finish_timer_->isActive(); }
 bool CaptureFlow::previewing() const { return preview_timer_->isActive(); }
 
 void CaptureFlow::set_viewfinder(int w, int h) { vf_w_ = w, vf_h_ = h; }
-void CaptureFlow::set_frame_area(int w, int h) { area_w_ = std::max(60, w), area_h_ = std::max(60, h); }
+void CaptureFlow::set_frame_area(int w, int h) {
+  w = std::max(60, w), h = std::max(60, h);
+  if (w == area_w_ && h == area_h_) return;
+  area_w_ = w, area_h_ = h;
+  // A preview composed for another size is composed again at this one.
+  if (!frame_preview_.empty() || preview_seq_ > 0) compose_frame_preview();
+}
 
 void CaptureFlow::set_status(const std::string& icon, const std::string& title, const std::string& sub) {
   status_ = {icon, title, sub, true};

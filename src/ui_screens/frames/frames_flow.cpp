@@ -30,6 +30,16 @@ std::string url_of(const Record& entry) {
   return entry.is_object() ? text_or(entry, "url", "") : "";
 }
 
+// A design record the screen can show: texts are texts, the photo count a
+// whole number and the id a number or a text, each where present at all.
+bool usable_item(const Record& item) {
+  for (const char* key : {"nama", "url", "sumber"})
+    if (const Record* v = find_key(item, key); v && !v->is_null() && !v->is_string()) return false;
+  if (const Record* v = find_key(item, "shots"); v && !v->is_null() && !as_int(*v)) return false;
+  if (const Record* v = find_key(item, "id"); v && !v->is_null() && !as_int(*v) && !v->is_string()) return false;
+  return true;
+}
+
 }  // namespace
 
 FramesFlow::FramesFlow(PhotoBoothApp& app, QObject* parent) : QObject(parent), app_(app) {
@@ -45,8 +55,11 @@ FramesFlow::Items FramesFlow::_session_items() const {
   try {
     const Record list = app_.frames_for_session();
     if (list.is_array())
-      for (const auto& item : list)
-        if (item.is_object()) out.items.push_back(item);
+      for (const auto& item : list) {
+        if (!item.is_object()) continue;
+        if (usable_item(item)) out.items.push_back(item);
+        else diag("frames", "desain dilewati: " + item.dump());
+      }
   } catch (const std::exception& e) {
     diag("frames", std::string("frames_for_session gagal: ") + e.what());
   }
@@ -184,7 +197,7 @@ int FramesFlow::card_shots(int index) const {
       n = 0;
     }
   }
-  if (n <= 0) return 3;
+  if (n == 0) return 3;
   return static_cast<int>(std::clamp<long long>(n, 1, 8));
 }
 
@@ -295,6 +308,9 @@ void FramesFlow::set_preview_box(cv::Size box) {
 void FramesFlow::rerender() {
   if (selected_ < 0 || selected_ >= static_cast<int>(cards_.size())) return;
   const FrameOption& card = cards_[static_cast<std::size_t>(selected_)];
+  // Its template is still on the way: the download's completion renders at
+  // the box of that moment, and the status stays until then.
+  if (card.image_url && !template_file_of(card) && app_.template_jobs.count(*card.image_url)) return;
   if (card.image_url) _render_preview(template_file_of(card), std::nullopt);
   else _render_preview(std::nullopt, card.color);
 }
