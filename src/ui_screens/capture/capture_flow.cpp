@@ -106,6 +106,7 @@ void CaptureFlow::set_frame_area(int w, int h) {
 }
 
 void CaptureFlow::set_status(const std::string& icon, const std::string& title, const std::string& sub) {
+  if (status_.shown && status_.icon == icon && status_.title == title && status_.sub == sub) return;
   status_ = {icon, title, sub, true};
   if (view_.status_changed) view_.status_changed();
 }

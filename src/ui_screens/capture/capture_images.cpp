@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -55,6 +56,26 @@ cv::Mat countdown_arc(int r, int width, double extent, const std::string& colour
     draw::arc(big, c - rr, c - rr, c + rr, c + rr, -90, -90 + extent, width * ss, draw::rgba(colour));
   }
   return draw::resize_rgba(big, {size, size}, imaging::Resample::Lanczos);
+}
+
+void cut_round_corners(cv::Mat& img, int radius) {
+  if (img.empty() || img.type() != CV_8UC4) return;
+  const int r = std::min({radius, img.cols / 2, img.rows / 2});
+  if (r <= 0) return;
+  // The same rounded shape as the drawn pictures: a mask of the corner rows only.
+  cv::Mat mask = cv::Mat::zeros(2 * r, img.cols, CV_8UC1);
+  draw::fill_rounded_rect(mask, 0, 0, img.cols - 1, 2 * r - 1, r, cv::Scalar(255));
+  for (int y = 0; y < r; ++y) {
+    const uchar* m = mask.ptr<uchar>(y);
+    int inset = 0;
+    while (inset < img.cols / 2 && m[inset] == 0) ++inset;
+    if (inset == 0) break;
+    for (int row : {y, img.rows - 1 - y}) {
+      auto* p = img.ptr<uchar>(row);
+      std::fill(p, p + 4 * inset, uchar{0});
+      std::fill(p + 4 * (img.cols - inset), p + 4 * img.cols, uchar{0});
+    }
+  }
 }
 
 std::string pulse_colour(const std::string& accent, int step) {

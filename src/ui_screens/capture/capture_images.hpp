@@ -13,6 +13,11 @@ cv::Mat numbered_placeholder(int i);
 // from the top clockwise over `extent` degrees, on a transparent square (RGBA).
 cv::Mat countdown_arc(int r, int width, double extent, const std::string& colour);
 
+// Makes the pixels of a 4-channel image outside a rounded rectangle of its
+// size fully transparent (all four bytes zero, so straight and premultiplied
+// alpha read alike); hard-edged, like the other rounded pictures.
+void cut_round_corners(cv::Mat& img, int radius);
+
 // The shutter ring colour at pulse step `step` (0..5): the accent mixed toward
 // white by 0, .12, .24, .36, .24, .12; an accent that is not #rrggbb unmixed.
 std::string pulse_colour(const std::string& accent, int step);

@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <opencv2/imgproc.hpp>
 
 #include "app/photo_booth_app.hpp"
 #include "core_logic/image_processor/resample.hpp"
@@ -233,7 +234,7 @@ void CapturePage::draw_counts() {
 }
 
 void CapturePage::show_camera_frame(const cv::Mat& rgb) {
-  if (vf_.isEmpty() || rgb.empty()) return;
+  if (vf_.isEmpty() || rgb.empty() || rgb.channels() != 3) return;
   cv::Mat img = rgb;
   const int vw = static_cast<int>(vf_.width()), vh = static_cast<int>(vf_.height());
   if (img.cols > vw || img.rows > vh) {
@@ -241,7 +242,13 @@ void CapturePage::show_camera_frame(const cv::Mat& rgb) {
     img = imaging::resample(img, {std::max(1, static_cast<int>(img.cols * k)), std::max(1, static_cast<int>(img.rows * k))},
                             imaging::Resample::Bilinear);
   }
-  g_.update_image("cam_img", img, 22);
+  // Straight into the byte order the canvas paints from: one conversion, and
+  // only the corner pixels are cut away. Twenty-five times a second.
+  QImage out(img.cols, img.rows, QImage::Format_ARGB32_Premultiplied);
+  cv::Mat bgra(img.rows, img.cols, CV_8UC4, out.bits(), static_cast<size_t>(out.bytesPerLine()));
+  cv::cvtColor(img, bgra, cv::COLOR_RGB2BGRA);
+  capture::cut_round_corners(bgra, 22);
+  canvas_->set_image("cam_img", QPixmap::fromImage(std::move(out)));
 }
 
 void CapturePage::update_status() {
