@@ -1,4 +1,5 @@
 #include <QTest>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include "admin_sim.hpp"
@@ -123,6 +124,51 @@ TEST_F(Frames, BadDesignRecordsAreSkippedAndCountsStayWithinOneToEight) {
   app_->layout_shots["kolase"] = 0;   // unusable: the layout's own 3
   EXPECT_EQ(f.card_shots(1), 3);
   EXPECT_TRUE(shows(p, "8 foto  \u00B7  Katalog"));
+}
+
+TEST_F(Frames, UnreadableTemplateLeavesTheCardUsableWithTheLayoutWindows) {
+  const std::string url = "http://127.0.0.1:9/rusak.png";
+  FramesPage* page = nullptr;
+  testing::internal::CaptureStdout();
+  {
+    dir_.write("config.json", test::offline_paired_config().dump());
+    app_ = std::make_unique<PhotoBoothApp>(test::quiet_app_options());
+    const auto path = *app_->template_cache_path(url);
+    std::filesystem::create_directories(path.parent_path());
+    dir_.write(std::filesystem::relative(path, dir_.path()).string(), "bukan gambar");
+    app_->session = paid_session("receipt");
+    app_->content["frames"]["receipt"] = Record::array({Record{{"id", 9}, {"nama", "Rusak"}, {"url", url}}});
+    app_->resize(1280, 800);
+    app_->show();
+    app_->show_frame("FramesPage");
+    page = dynamic_cast<FramesPage*>(app_->frame("FramesPage"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->flow().cards()[0].failed; }, 5000));
+    QTest::qWait(FramesFlow::RERENDER_MS + 300);
+  }
+  const std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_NE(log.find("[frames] template tanpa jendela foto terbaca, jendela layout dipakai: " + url), std::string::npos) << log;
+  EXPECT_NE(log.find("[frames] thumbnail gagal: "), std::string::npos);
+  FramesFlow& f = page->flow();
+  EXPECT_EQ(f.card_shots(0), 4);   // the receipt's own
+  EXPECT_FALSE(f.preview_image().empty());
+  page->on_timer_expired();   // the file is there: no wait
+  EXPECT_EQ(app_->current_frame_name, "CapturePage");
+}
+
+TEST_F(Frames, LateThumbnailOfAnEarlierCardListChangesNothing) {
+  FramesPage& p = show([](PhotoBoothApp& a) {
+    a.session = paid_session("kolase");
+    a.layout_templates["kolase"] = Record::array({"http://127.0.0.1:9/lama.png"});
+  });
+  FramesFlow& f = p.flow();
+  // The next customer's cards, before the first list's thumbnail has failed.
+  app_->session = paid_session("flipbook");
+  app_->layout_templates["kolase"] = Record::array();
+  f.build_options();
+  ASSERT_EQ(f.cards().size(), 6u);   // colour cards
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->template_jobs.empty(); }, 5000));
+  QTest::qWait(100);
+  for (const auto& c : f.cards()) EXPECT_FALSE(c.failed);
 }
 
 // Against the simulator, whose template pictures can be slowed down.

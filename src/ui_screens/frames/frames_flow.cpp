@@ -254,6 +254,13 @@ void FramesFlow::_template_ready(const std::string& url, const std::optional<std
     _render_preview(std::nullopt, std::nullopt);
     return;
   }
+  // The analysis is cached, so this costs once per template.
+  std::optional<int> windows;
+  try {
+    windows = imaging::template_shots(*path, cards_[static_cast<std::size_t>(selected_)].slots);
+  } catch (const std::exception&) {
+  }
+  if (!windows || *windows <= 0) diag("frames", "template tanpa jendela foto terbaca, jendela layout dipakai: " + url);
   _render_preview(path, std::nullopt);
 }
 
