@@ -8,6 +8,7 @@
 #include "support/test_app.hpp"
 #include "support/test_camera.hpp"
 #include "ui_screens/capture/capture_page.hpp"
+#include "ui_screens/edit_handle.hpp"
 
 namespace tavelune {
 namespace {
@@ -182,7 +183,10 @@ TEST_F(Capture, CameraLostMidCountdownKeepsThePhotosAndRestartsTheTimer) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !p.flow().busy(); }, 6000));
   EXPECT_EQ(p.flow().taken(), 1);
   EXPECT_FALSE(p.flow().automatic());
-  EXPECT_EQ(p.flow().status().sub, "Foto tidak terekam \u2014 coba tekan rana lagi.");
+  // The failed capture's request, or already the next preview tick's news of the camera.
+  const std::string sub = p.flow().status().sub;
+  EXPECT_TRUE(sub == "Foto tidak terekam \u2014 coba tekan rana lagi." ||
+              sub == "Kamera terputus saat digunakan.\nPeriksa sambungan webcam.") << sub;
   EXPECT_EQ(app_->session_time_left, 60);
   EXPECT_EQ(app_->session_photos.size(), 1u);
 }
@@ -201,6 +205,11 @@ TEST_F(Capture, EightPhotosEightDotsAndTheCounterNeverPassesTheNeed) {
 
 TEST_F(Capture, EditModeKeepsPhotosOnTheScreenAndStays) {
   CapturePage& p = show({{"countdown", 1}}, Record::object(), true);
+  p.begin_edit();
+  int moves = 0;
+  for (auto* h : p.findChildren<EditHandle*>()) moves += h->isVisible() && h->text().startsWith(QString::fromUtf8("\u2725"));
+  EXPECT_EQ(moves, 4);   // header, camera card, result panel, control bar
+  p.end_edit();
   wait_live(p);
   for (int i = 0; i < 3; ++i) shoot(p);
   EXPECT_TRUE(app_->session_photos.empty());

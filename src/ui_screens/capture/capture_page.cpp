@@ -106,7 +106,12 @@ void CapturePage::redraw_ui() {
   update_live_label();
   update_auto_text();
   update_frame_preview();
-  show_countdown(flow_->countdown_shown());
+  // A redraw during a countdown keeps its number and its running animation.
+  if (flow_->countdown_shown() > 0) {
+    canvas_->set_text("cd_num", std::to_string(flow_->countdown_shown()));
+    canvas_->set_visible("countdown", true);
+    animate_countdown();
+  }
   canvas_->set_visible("flash", flow_->flashing());
   if (app_.is_edit_mode) refresh_handles_now();
 }

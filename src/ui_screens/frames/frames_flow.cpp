@@ -301,6 +301,7 @@ void FramesFlow::_render_preview(const std::optional<std::filesystem::path>& tpl
 }
 
 void FramesFlow::_show_preview_text(const std::string& text) {
+  ++preview_seq_;   // a rendering still under way belongs to what was shown before
   preview_status_ = text;
   preview_image_.release();
   if (view_.preview_changed) view_.preview_changed();
