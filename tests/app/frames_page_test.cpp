@@ -218,7 +218,7 @@ TEST_F(FramesWithServer, StartWaitsForASlowTemplateThenTakesItsPhotoCount) {
 }
 
 TEST_F(FramesWithServer, LatePreviewOfAnEarlierCardChangesNothing) {
-  slow("holes_kolase.png", 1200);
+  slow("holes_kolase.png", 2500);
   FramesPage& p = show([&](PhotoBoothApp& a) {
     a.session = paid_session("kolase");
     a.content["frames"]["kolase"] = Record::array({Record{{"id", 1}, {"nama", "Lambat"}, {"url", url("holes_kolase.png")}},
@@ -226,10 +226,13 @@ TEST_F(FramesWithServer, LatePreviewOfAnEarlierCardChangesNothing) {
   }, false, config_);
   FramesFlow& f = p.flow();
   f.on_card_selected(1, true);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !f.preview_image().empty() && app_->template_jobs.empty(); }, 6000));
-  QTest::qWait(FramesFlow::RERENDER_MS + 300);
+  QTest::qWait(FramesFlow::RERENDER_MS + 100);   // the first drawing's re-render has gone out
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !f.preview_image().empty() && f.preview_status().empty(); }, 6000));
+  ASSERT_EQ(app_->template_jobs.count(url("holes_kolase.png")), 1u) << "the slow template came too early to test";
   const int seq = f.preview_seq();
   const uchar* shown = f.preview_image().data;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->template_jobs.empty(); }, 6000));
+  QTest::qWait(300);
   EXPECT_EQ(app_->session["frame_template"], url("slots_frame.png"));
   EXPECT_EQ(app_->session["frame_template_path"], app_->template_cache_path(url("slots_frame.png"))->string());
   EXPECT_EQ(f.preview_seq(), seq);
