@@ -153,6 +153,8 @@ TEST_F(Frames, UnreadableTemplateLeavesTheCardUsableWithTheLayoutWindows) {
   EXPECT_FALSE(f.preview_image().empty());
   page->on_timer_expired();   // the file is there: no wait
   EXPECT_EQ(app_->current_frame_name, "CapturePage");
+  auto* capture = dynamic_cast<CapturePage*>(app_->frame("CapturePage"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return capture->flow().frame_preview_seq() > 0 && (!capture->flow().frame_preview().empty() || capture->flow().frame_preview_failed()); }, 5000));
 }
 
 TEST_F(Frames, LateThumbnailOfAnEarlierCardListChangesNothing) {

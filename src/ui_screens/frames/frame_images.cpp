@@ -15,10 +15,11 @@ const cv::Scalar CAMERA(163, 177, 198);
 }  // namespace
 
 cv::Mat placeholder_photo(cv::Size size) {
-  static std::mutex m;
-  static std::map<std::pair<int, int>, cv::Mat> cache;
-  std::lock_guard lock(m);
-  auto& slot = cache[{size.width, size.height}];
+  // Never destroyed: a worker may still ask while the process exits.
+  static auto* m = new std::mutex;
+  static auto* cache = new std::map<std::pair<int, int>, cv::Mat>;
+  std::lock_guard lock(*m);
+  auto& slot = (*cache)[{size.width, size.height}];
   if (!slot.empty()) return slot;
   cv::Mat img(std::max(1, size.height), std::max(1, size.width), CV_8UC3, GREY);
   const int s = std::min(img.cols, img.rows), cx = img.cols / 2, cy = img.rows / 2;
@@ -35,8 +36,8 @@ cv::Mat placeholder_photo(cv::Size size) {
 }
 
 ThumbnailCache& ThumbnailCache::shared() {
-  static ThumbnailCache cache;
-  return cache;
+  static auto* cache = new ThumbnailCache;   // never destroyed, like placeholder_photo's
+  return *cache;
 }
 
 std::optional<cv::Mat> ThumbnailCache::find(const std::string& url) const {
