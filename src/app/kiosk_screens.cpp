@@ -1,6 +1,8 @@
 #include "app/kiosk_screens.hpp"
 
+#include "ui_screens/capture/capture_page.hpp"
 #include "ui_screens/connect_page.hpp"
+#include "ui_screens/frames/frames_page.hpp"
 #include "ui_screens/payment_page.hpp"
 #include "ui_screens/select_layout_page.hpp"
 #include "ui_screens/tap_to_start_page.hpp"
@@ -12,6 +14,8 @@ KioskPage* make_kiosk_screen(const std::string& page_name, QWidget* parent, Phot
   if (page_name == "TapToStartPage") return new TapToStartPage(parent, app);
   if (page_name == "SelectLayoutPage") return new SelectLayoutPage(parent, app);
   if (page_name == "PaymentPage") return new PaymentPage(parent, app);
+  if (page_name == "FramesPage") return new FramesPage(parent, app);
+  if (page_name == "CapturePage") return new CapturePage(parent, app);
   return nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "app/photo_booth_app.hpp"
+#include "app/screenshot_states.hpp"
 #include "core_logic/json_depth.hpp"
 #include "ui_screens/page_config.hpp"
 
@@ -27,6 +28,7 @@ std::optional<ScreenshotRequest> parse_screenshot_args(const std::vector<std::st
     else if (a == "--session") r.session_json = value();
     else if (a == "--edit") r.edit_mode = true;
     else if (a == "--background") r.background = value();
+    else if (a == "--state") r.state = value();
     else if (a == "--size") {
       const std::string v = value();
       const auto x = v.find('x');
@@ -49,6 +51,7 @@ std::optional<ScreenshotRequest> parse_screenshot_args(const std::vector<std::st
   }
   if (!pages::is_page(r.page)) throw std::invalid_argument("unknown page '" + r.page + "'");
   if (r.out.empty()) throw std::invalid_argument("--out FILE.png is required");
+  if (!is_screenshot_state(r.page, r.state)) throw std::invalid_argument("unknown state '" + r.state + "' of " + r.page);
   return r;
 }
 
@@ -64,8 +67,10 @@ int take_screenshot(const ScreenshotRequest& r) {
   if (!app.current_device_id) app.current_device_id = 0;   // every screen can be drawn
   app.resize(r.width, r.height);
   app.show();
+  prepare_screenshot_state(app, r.page, r.state);
   app.show_frame(r.page);
   QTest::qWait(150);   // debounced redraws and deferred handles settle
+  if (!reach_screenshot_state(app, r.page, r.state)) std::cerr << "warning: state '" << r.state << "' not reached\n";
   const QPixmap shot = app.grab();
   if (!shot.save(QString::fromStdString(r.out), "PNG")) {
     std::cerr << "error: cannot write " << r.out << "\n";

@@ -6,7 +6,7 @@
 namespace tavelune {
 
 // `tavelune-kiosk --screenshot PAGE --out FILE.png [--size WxH] [--session JSON]
-// [--edit] [--background PICTURE]`: renders one screen without a display and exits. For reviews and
+// [--edit] [--background PICTURE] [--state NAME]`: renders one screen without a display and exits. For reviews and
 // visual checks; uses the application folder's config.json as the kiosk would.
 struct ScreenshotRequest {
   std::string page;
@@ -15,6 +15,7 @@ struct ScreenshotRequest {
   std::optional<std::string> session_json;
   bool edit_mode = false;
   std::optional<std::string> background;   // the shared background picture
+  std::string state;                       // see screenshot_states.hpp
 };
 
 // Nothing when the arguments do not ask for a screenshot; throws

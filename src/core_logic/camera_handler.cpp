@@ -220,7 +220,10 @@ std::optional<cv::Mat> CameraHandler::latest_frame(std::optional<int> max_width,
     const cv::Size size(*max_width, std::max(1, static_cast<int>(static_cast<long long>(src->rows) * *max_width / src->cols)));
     // Shrinking averages the covered area; OpenCV's own area mode is several
     // times slower at the fractional ratios a viewfinder needs.
-    if (src->cols > *max_width) scaled = imaging::resample(*src, size, imaging::Resample::Box);
+    // A mild reduction (to half or more) is as clean bilinear and several
+    // times cheaper; a viewfinder slightly narrower than the camera is common.
+    if (src->cols > *max_width && 2 * *max_width < src->cols) scaled = imaging::resample(*src, size, imaging::Resample::Box);
+    else if (src->cols > *max_width) cv::resize(*src, scaled, size, 0, 0, cv::INTER_LINEAR);
     else cv::resize(*src, scaled, size, 0, 0, cv::INTER_LINEAR);
     src = &scaled;
   }

@@ -505,6 +505,11 @@ struct AdminSim::Impl {
       res.set_content(r.body.dump(), "application/json");
     });
     server.Get(base + "templates/([A-Za-z0-9_.]+)", [this](const httplib::Request& req, httplib::Response& res) {
+      // Faults named "templates/{file}" slow down or break one picture.
+      if (auto f = take_fault("templates/" + std::string(req.matches[1]))) {
+        if (f->kind == "delay") std::this_thread::sleep_for(std::chrono::milliseconds(f->delay_ms));
+        else return void(res.status = 500);
+      }
       auto it = templates.find(req.matches[1]);
       {
         std::lock_guard lock(m);

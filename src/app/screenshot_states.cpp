@@ -1,0 +1,91 @@
+#include "app/screenshot_states.hpp"
+
+#include <QImage>
+#include <QTest>
+#include <filesystem>
+
+#include "app/photo_booth_app.hpp"
+#include "core_logic/camera/synthetic_source.hpp"
+#include "ui_screens/capture/capture_page.hpp"
+#include "ui_screens/frames/frames_page.hpp"
+
+namespace tavelune {
+namespace {
+
+const char* DEMO_URL = "http://127.0.0.1:9/templates/demo_{n}.png";
+
+std::string demo_url(int n) {
+  std::string u = DEMO_URL;
+  return u.replace(u.find("{n}"), 3, std::to_string(n));
+}
+
+// A 600 × 1800 strip in its own colour with three transparent windows,
+// written where the template cache keeps that URL.
+std::string write_demo_template(PhotoBoothApp& app, int n) {
+  static const QColor colours[] = {QColor("#7a3cc8"), QColor("#c62828"), QColor("#2f9be0"), QColor("#3fae62"),
+                                   QColor("#e878ab"), QColor("#f2b705"), QColor("#2d3748")};
+  const std::string url = demo_url(n);
+  const auto path = *app.template_cache_path(url);
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  QImage img(600, 1800, QImage::Format_RGBA8888);
+  img.fill(colours[n % 7]);
+  for (int i = 0; i < 3; ++i)
+    for (int y = 70 + i * 550; y < 70 + i * 550 + 480; ++y)
+      for (int x = 40; x < 560; ++x) img.setPixelColor(x, y, Qt::transparent);
+  img.save(QString::fromStdString(path.string()), "PNG");
+  return url;
+}
+
+}  // namespace
+
+bool is_screenshot_state(const std::string& page, const std::string& state) {
+  if (state.empty()) return true;
+  if (page == "FramesPage") return state == "template" || state == "colour";
+  if (page == "CapturePage") return state == "countdown" || state == "complete";
+  return false;
+}
+
+void prepare_screenshot_state(PhotoBoothApp& app, const std::string& page, const std::string& state) {
+  if (page == "FramesPage" && state == "template") {
+    Record list = Record::array();
+    for (int n = 1; n <= 7; ++n) list.push_back(write_demo_template(app, n));
+    const std::string key = app.session.is_object() ? text_or(app.session, "layout_key", "kolase") : "kolase";
+    app.layout_templates[key.empty() ? "kolase" : key] = list;
+  }
+  if (page == "CapturePage" && !state.empty()) {
+    app.camera = std::make_unique<CameraHandler>(0, 1280, 720, true, 24, "asli", camera::synthetic_factory({}));
+    if (state == "complete") {
+      const std::string url = write_demo_template(app, 1);
+      if (app.session.is_object()) {
+        app.session["frame_template"] = url;
+        app.session["frame_template_path"] = app.template_cache_path(url)->string();
+      }
+      app.screen_configs["CapturePage"]["countdown"] = 1;   // not stored: the file is not written again
+    }
+  }
+}
+
+bool reach_screenshot_state(PhotoBoothApp& app, const std::string& page, const std::string& state) {
+  if (auto* frames = dynamic_cast<FramesPage*>(app.frame(page))) {
+    // The preview is rendered again once the drawing has given it its box.
+    const bool ok = QTest::qWaitFor([&] { return app.template_jobs.empty() && !frames->flow().preview_image().empty(); }, 5000);
+    QTest::qWait(FramesFlow::RERENDER_MS + 400);
+    return ok;
+  }
+  auto* capture = dynamic_cast<CapturePage*>(app.frame("CapturePage"));
+  if (page != "CapturePage" || !capture || state.empty()) return true;
+  CaptureFlow& flow = capture->flow();
+  if (!QTest::qWaitFor([&] { return flow.live(); }, 5000)) return false;
+  if (state == "countdown") {
+    flow.take_photo();
+    QTest::qWait(1300);   // the second number, just after its pop-in
+    return flow.countdown_shown() > 0;
+  }
+  flow.start_auto();
+  if (!QTest::qWaitFor([&] { return flow.taken() >= flow.shots_needed(); }, 20000)) return false;
+  QTest::qWait(300);   // the flash is over and the frame preview has the last photo
+  return true;
+}
+
+}  // namespace tavelune

@@ -1,0 +1,267 @@
+#include <QTest>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "admin_sim.hpp"
+#include "app/photo_booth_app.hpp"
+#include "core_logic/camera/synthetic_source.hpp"
+#include "support/canvas_texts.hpp"
+#include "support/temp_app_dir.hpp"
+#include "support/test_app.hpp"
+#include "support/test_sim.hpp"
+#include "ui_screens/capture/capture_page.hpp"
+#include "ui_screens/frames/frame_images.hpp"
+#include "ui_screens/frames/frames_page.hpp"
+
+namespace tavelune {
+namespace {
+
+Record paid_session(const std::string& layout_key) {
+  return Record{{"code", "S-1"}, {"paid", true}, {"layout", ""}, {"layout_key", layout_key}};
+}
+
+class Frames : public ::testing::Test {
+ protected:
+  FramesPage& show(const std::function<void(PhotoBoothApp&)>& prepare, bool edit = false,
+                   const Record& config = test::offline_paired_config()) {
+    return test::show_paired_screen<FramesPage>(dir_, app_, "FramesPage", 1280, edit, prepare, config);
+  }
+  bool shows(FramesPage& p, const std::string& text) { return test::canvas_shows(p.canvas(), text); }
+  std::vector<int> drawn_cards(FramesPage& p) {
+    std::vector<int> out;
+    for (const auto& [i, g] : p.card_geometry()) out.push_back(i);
+    return out;
+  }
+
+  test::TempAppDir dir_;
+  std::unique_ptr<PhotoBoothApp> app_;
+};
+
+TEST_F(Frames, SevenDesignsPageByPageAndFailedThumbnailsStillChoosable) {
+  FramesPage& p = show([](PhotoBoothApp& a) {
+    a.session = paid_session("kolase");
+    Record urls = Record::array();
+    for (int i = 1; i <= 7; ++i) urls.push_back("http://127.0.0.1:9/t" + std::to_string(i) + ".png");
+    a.layout_templates["kolase"] = urls;
+  });
+  FramesFlow& f = p.flow();
+  ASSERT_EQ(f.cards().size(), 7u);
+  EXPECT_EQ(f.badge(), "7 DESAIN \u00B7 GRATIS");
+  EXPECT_TRUE(shows(p, "1 / 2"));
+  EXPECT_EQ(drawn_cards(p), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+  p.flip_page(-1);   // "‹" at the first page
+  EXPECT_EQ(f.page(), 0);
+  p.flip_page(+1);
+  EXPECT_TRUE(shows(p, "2 / 2"));
+  EXPECT_EQ(drawn_cards(p), std::vector<int>{6});
+  p.flip_page(+1);   // "›" at the last page
+  EXPECT_EQ(f.page(), 1);
+  EXPECT_TRUE(shows(p, "Desain 7"));
+
+  // Nothing answers on port 9: every thumbnail fails, every card stays usable.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.cards()[6].failed; }, 8000));
+  f.on_card_selected(6, true);
+  EXPECT_EQ(f.selected(), 6);
+  EXPECT_EQ(app_->session["frame_template"], "http://127.0.0.1:9/t7.png");
+  EXPECT_EQ(p.canvas().find_withtag("cardsrc6").size(), 1u);
+}
+
+TEST_F(Frames, WithoutASessionTheEditorSeesCatalogueThenDeviceTemplatesThenColours) {
+  struct Case {
+    const char* name;
+    std::function<void(PhotoBoothApp&)> content;
+    std::string layout_key, first_label, badge;
+    std::size_t cards;
+  };
+  const std::vector<Case> cases{
+      {"catalogue", [](PhotoBoothApp& a) {
+         a.content["frames"]["receipt"] = Record::array({Record{{"id", 3}, {"nama", "Struk"}, {"url", "http://127.0.0.1:9/r.png"}}});
+         a.content["frames"]["newspaper"] = Record::array({Record{{"id", 4}, {"nama", "Koran"}, {"url", ""}},
+                                                           Record{{"id", 5}, {"nama", "Harian"}, {"url", "http://127.0.0.1:9/n.png"}}});
+         a.layout_templates["kolase"] = Record::array({"http://127.0.0.1:9/k.png"});
+       }, "newspaper", "Harian", "1 DESAIN \u00B7 GRATIS", 1},
+      {"device templates", [](PhotoBoothApp& a) {
+         a.layout_templates["receipt"] = Record::array({"", Record{{"url", "http://127.0.0.1:9/a.png"}}, "http://127.0.0.1:9/b.png"});
+       }, "receipt", "Desain 1", "2 DESAIN \u00B7 GRATIS", 2},
+      {"nothing", [](PhotoBoothApp&) {}, "", "Merah Tavelune", "WARNA FRAME", 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FramesPage& p = show(c.content, true);
+    FramesFlow& f = p.flow();
+    EXPECT_EQ(f.layout_key(), c.layout_key);
+    ASSERT_EQ(f.cards().size(), c.cards);
+    EXPECT_EQ(f.cards()[0].label, c.first_label);
+    EXPECT_EQ(f.badge(), c.badge);
+    EXPECT_TRUE(app_->session.is_null());
+    app_.reset();
+  }
+}
+
+TEST_F(Frames, BadDesignRecordsAreSkippedAndCountsStayWithinOneToEight) {
+  FramesPage& p = show([](PhotoBoothApp& a) {
+    a.session = paid_session("kolase");
+    a.layout_shots["kolase"] = 5;
+    a.content["frames"]["kolase"] = Record::array({
+        5, "teks", Record{{"nama", 7}, {"url", "http://127.0.0.1:9/x.png"}},
+        Record{{"nama", "Salah"}, {"url", "http://127.0.0.1:9/y.png"}, {"shots", "banyak"}},
+        Record{{"nama", "Dua belas"}, {"url", "http://127.0.0.1:9/a.png"}, {"shots", 12}},
+        Record{{"nama", "Tanpa"}, {"url", "http://127.0.0.1:9/b.png"}, {"shots", 0}, {"slots", "sampah"}},
+        Record{{"nama", "Tanpa url"}},
+    });
+  });
+  FramesFlow& f = p.flow();
+  testing::internal::CaptureStdout();
+  f.build_options();
+  const std::string log = testing::internal::GetCapturedStdout();
+  p.redraw_ui();
+  ASSERT_EQ(f.cards().size(), 3u);
+  EXPECT_NE(log.find("[frames] desain dilewati: "), std::string::npos);
+  EXPECT_EQ(f.card_shots(0), 8);   // the server's 12
+  EXPECT_EQ(f.card_shots(1), 5);   // no template on disk: the layout's count on this kiosk
+  EXPECT_TRUE(f.cards()[2].failed);
+  EXPECT_EQ(f.card_shots(2), 5);
+  app_->layout_shots["kolase"] = 0;   // unusable: the layout's own 3
+  EXPECT_EQ(f.card_shots(1), 3);
+  EXPECT_TRUE(shows(p, "8 foto  \u00B7  Katalog"));
+}
+
+TEST_F(Frames, UnreadableTemplateLeavesTheCardUsableWithTheLayoutWindows) {
+  const std::string url = "http://127.0.0.1:9/rusak.png";
+  FramesPage* page = nullptr;
+  testing::internal::CaptureStdout();
+  {
+    dir_.write("config.json", test::offline_paired_config().dump());
+    app_ = std::make_unique<PhotoBoothApp>(test::quiet_app_options());
+    const auto path = *app_->template_cache_path(url);
+    std::filesystem::create_directories(path.parent_path());
+    dir_.write(std::filesystem::relative(path, dir_.path()).string(), "bukan gambar");
+    app_->session = paid_session("receipt");
+    app_->content["frames"]["receipt"] = Record::array({Record{{"id", 9}, {"nama", "Rusak"}, {"url", url}}});
+    app_->resize(1280, 800);
+    app_->show();
+    app_->show_frame("FramesPage");
+    page = dynamic_cast<FramesPage*>(app_->frame("FramesPage"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->flow().cards()[0].failed; }, 5000));
+    QTest::qWait(FramesFlow::RERENDER_MS + 300);
+  }
+  const std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_NE(log.find("[frames] template tanpa jendela foto terbaca, jendela layout dipakai: " + url), std::string::npos) << log;
+  EXPECT_NE(log.find("[frames] thumbnail gagal: "), std::string::npos);
+  FramesFlow& f = page->flow();
+  EXPECT_EQ(f.card_shots(0), 4);   // the receipt's own
+  EXPECT_FALSE(f.preview_image().empty());
+  page->on_timer_expired();   // the file is there: no wait
+  EXPECT_EQ(app_->current_frame_name, "CapturePage");
+  auto* capture = dynamic_cast<CapturePage*>(app_->frame("CapturePage"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return capture->flow().frame_preview_seq() > 0 && (!capture->flow().frame_preview().empty() || capture->flow().frame_preview_failed()); }, 5000));
+}
+
+TEST_F(Frames, LateThumbnailOfAnEarlierCardListChangesNothing) {
+  FramesPage& p = show([](PhotoBoothApp& a) {
+    a.session = paid_session("kolase");
+    a.layout_templates["kolase"] = Record::array({"http://127.0.0.1:9/lama.png"});
+  });
+  FramesFlow& f = p.flow();
+  // The next customer's cards, before the first list's thumbnail has failed.
+  app_->session = paid_session("flipbook");
+  app_->layout_templates["kolase"] = Record::array();
+  f.build_options();
+  ASSERT_EQ(f.cards().size(), 6u);   // colour cards
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->template_jobs.empty(); }, 5000));
+  QTest::qWait(100);
+  for (const auto& c : f.cards()) EXPECT_FALSE(c.failed);
+}
+
+// Against the simulator, whose template pictures can be slowed down.
+class FramesWithServer : public Frames {
+ protected:
+  void SetUp() override {
+    sim_ = test::start_test_sim();
+    ASSERT_TRUE(sim_);
+    config_ = test::offline_paired_config();
+    config_["server_url"] = sim_->base_url();
+    frames::ThumbnailCache::shared().clear_for_tests();
+  }
+  void TearDown() override {
+    app_.reset();
+    sim_->stop();
+  }
+  std::string url(const std::string& file) { return sim_->base_url() + "templates/" + file; }
+  void slow(const std::string& file, int ms) {
+    sim_->control("fault", {{"endpoint", "templates/" + file}, {"kind", "delay"}, {"delay_ms", ms}, {"count", 1}});
+  }
+  std::unique_ptr<sim::AdminSim> sim_;
+  Record config_;
+};
+
+TEST_F(FramesWithServer, StartWaitsForASlowTemplateThenTakesItsPhotoCount) {
+  slow("holes_kolase.png", 1500);
+  FramesPage& p = show([&](PhotoBoothApp& a) {
+    a.session = paid_session("flipbook");   // four photos on its own
+    a.content["frames"]["flipbook"] = Record::array({Record{{"id", 31}, {"nama", "Tiga Lubang"}, {"url", url("holes_kolase.png")}}});
+  }, false, config_);
+  FramesFlow& f = p.flow();
+  ASSERT_EQ(app_->template_jobs.count(url("holes_kolase.png")), 1u);
+  EXPECT_EQ(f.preview_status(), "Mengunduh template\u2026");
+  f.confirm();
+  EXPECT_TRUE(f.waiting());
+  EXPECT_TRUE(shows(p, "Menyiapkan desain\u2026"));
+  p.on_timer_expired();   // the screen's time runs out meanwhile: ignored
+  EXPECT_EQ(app_->current_frame_name, "FramesPage");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name == "CapturePage"; }, 7000));
+  EXPECT_FALSE(f.waiting());
+  EXPECT_FALSE(text_or(app_->session, "frame_template_path", "").empty());
+  auto* capture = dynamic_cast<CapturePage*>(app_->frame("CapturePage"));
+  ASSERT_NE(capture, nullptr);
+  EXPECT_EQ(capture->flow().shots_needed(), 3);
+  QTest::qWait(2 * FramesFlow::RECHECK_MS);   // no second move from an old wait
+  EXPECT_EQ(sim_->state().value("template_downloads", Record::object()).value("holes_kolase.png", 1), 1);
+}
+
+TEST_F(FramesWithServer, LatePreviewOfAnEarlierCardChangesNothing) {
+  slow("holes_kolase.png", 2500);
+  FramesPage& p = show([&](PhotoBoothApp& a) {
+    a.session = paid_session("kolase");
+    a.content["frames"]["kolase"] = Record::array({Record{{"id", 1}, {"nama", "Lambat"}, {"url", url("holes_kolase.png")}},
+                                                   Record{{"id", 2}, {"nama", "Cepat"}, {"url", url("slots_frame.png")}}});
+  }, false, config_);
+  FramesFlow& f = p.flow();
+  f.on_card_selected(1, true);
+  QTest::qWait(FramesFlow::RERENDER_MS + 100);   // the first drawing's re-render has gone out
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !f.preview_image().empty() && f.preview_status().empty(); }, 6000));
+  ASSERT_EQ(app_->template_jobs.count(url("holes_kolase.png")), 1u) << "the slow template came too early to test";
+  const int seq = f.preview_seq();
+  const uchar* shown = f.preview_image().data;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->template_jobs.empty(); }, 6000));
+  QTest::qWait(300);
+  EXPECT_EQ(app_->session["frame_template"], url("slots_frame.png"));
+  EXPECT_EQ(app_->session["frame_template_path"], app_->template_cache_path(url("slots_frame.png"))->string());
+  EXPECT_EQ(f.preview_seq(), seq);
+  EXPECT_EQ(f.preview_image().data, shown);
+  EXPECT_TRUE(f.preview_status().empty());
+  EXPECT_TRUE(shows(p, "Cepat"));
+}
+
+TEST_F(FramesWithServer, PaidSessionReachesTheEditorWithRealPhotos) {
+  FramesPage& p = show([&](PhotoBoothApp& a) {
+    a.session = paid_session("kolase");
+    a.session["layout"] = "Kolase & Strip";
+    a.content["frames"]["kolase"] = Record::array({Record{{"id", 11}, {"nama", "Ungu Klasik"}, {"url", url("holes_kolase.png")}}});
+    a.camera = std::make_unique<CameraHandler>(0, 640, 360, true, 24, "asli", camera::synthetic_factory({}));
+    a.screen_configs["CapturePage"]["countdown"] = 1;
+  }, false, config_);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !p.flow().preview_image().empty(); }, 6000));
+  p.flow().confirm();
+  ASSERT_EQ(app_->current_frame_name, "CapturePage");
+  auto* capture = dynamic_cast<CapturePage*>(app_->frame("CapturePage"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return capture->flow().live(); }, 5000));
+  capture->flow().start_auto();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name == "EditorPage"; }, 20000));
+  ASSERT_EQ(app_->session_photos.size(), 3u);
+  for (const auto& photo : app_->session_photos) EXPECT_EQ(photo.size(), cv::Size(640, 360));
+  EXPECT_EQ(app_->session["frame_id"], 11);
+}
+
+}  // namespace
+}  // namespace tavelune
