@@ -8,6 +8,7 @@
 #include "core_logic/camera/synthetic_source.hpp"
 #include "ui_screens/capture/capture_page.hpp"
 #include "ui_screens/frames/frames_page.hpp"
+#include "ui_screens/payment_page.hpp"
 
 namespace tavelune {
 namespace {
@@ -43,6 +44,8 @@ bool is_screenshot_state(const std::string& page, const std::string& state) {
   if (state.empty()) return true;
   if (page == "FramesPage") return state == "template" || state == "colour";
   if (page == "CapturePage") return state == "countdown" || state == "complete";
+  if (page == "PaymentPage")
+    return state == "qris" || state == "qris-failed" || state == "voucher" || state == "paid";
   return false;
 }
 
@@ -66,7 +69,30 @@ void prepare_screenshot_state(PhotoBoothApp& app, const std::string& page, const
   }
 }
 
+namespace {
+
+// The payment views as a customer sees them, with a bill of the session's
+// price (the server is never asked).
+void show_payment_state(PaymentPage& payment, const PhotoBoothApp& app, const std::string& state) {
+  const long long price = app.session.is_object() ? int_or(app.session, "harga", 20000) : 20000;
+  using V = PaymentPage::View;
+  if (state == "qris")
+    payment.show_for_review(V::QRISView, Record{{"payment_id", 1}, {"status", "pending"}, {"amount", price}});
+  else if (state == "qris-failed")
+    payment.show_for_review(V::QRISView, Record{{"status", "expired"}, {"amount", price}, {"discount", 5000}});
+  else if (state == "voucher")
+    payment.show_for_review(V::VoucherView, Record(), "HEMAT10");
+  else if (state == "paid")
+    payment.show_for_review(V::LunasView, Record{{"status", "paid"}}, "", "Promo  \u00B7  hemat Rp 10.000");
+}
+
+}  // namespace
+
 bool reach_screenshot_state(PhotoBoothApp& app, const std::string& page, const std::string& state) {
+  if (auto* payment = dynamic_cast<PaymentPage*>(app.frame(page)); payment && !state.empty()) {
+    show_payment_state(*payment, app, state);
+    return true;
+  }
   if (auto* frames = dynamic_cast<FramesPage*>(app.frame(page))) {
     // The preview is rendered again once the drawing has given it its box.
     const bool ok = QTest::qWaitFor([&] { return app.template_jobs.empty() && !frames->flow().preview_image().empty(); }, 5000);

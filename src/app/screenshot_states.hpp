@@ -9,7 +9,9 @@ class PhotoBoothApp;
 // FramesPage "template" (seven demo designs from the template cache) and
 // "colour" (the plain colour cards); CapturePage "countdown" (the synthetic
 // camera, a number on screen) and "complete" (a demo template filled with
-// three synthetic photos). An empty state is the first drawing.
+// three synthetic photos); PaymentPage "qris", "qris-failed", "voucher" and
+// "paid" (each view with a bill of the session's price, the server never
+// asked). An empty state is the first drawing.
 bool is_screenshot_state(const std::string& page, const std::string& state);
 
 // Before the screen is shown: content, cached templates, camera.
