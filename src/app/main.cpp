@@ -8,6 +8,7 @@
 
 #include "app/bundled_fonts.hpp"
 #include "app/photo_booth_app.hpp"
+#include "app/run_async.hpp"
 #include "app/screenshot_mode.hpp"
 #include "app/shutdown_signals.hpp"
 #include "core_logic/diag.hpp"
@@ -76,5 +77,12 @@ int main(int argc, char** argv) {
   }
   if (app) app->shutdown();
   sound::set_player(nullptr);
+  // An upload or print still under way gets its moment; one that hangs must
+  // not meet the statics being torn down.
+  if (!wait_for_workers(std::chrono::seconds(10))) {
+    diag("kiosk", "pekerjaan latar belum selesai saat keluar");
+    std::fflush(nullptr);
+    std::_Exit(rc);
+  }
   return rc;
 }

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "app/photo_booth_app.hpp"
+#include "app/run_async.hpp"
 #include "app/screenshot_states.hpp"
 #include "core_logic/json_depth.hpp"
 #include "ui_screens/page_config.hpp"
@@ -77,6 +78,7 @@ int take_screenshot(const ScreenshotRequest& r) {
     return 1;
   }
   app.shutdown();
+  wait_for_workers();
   return 0;
 }
 

@@ -110,14 +110,16 @@ int PhotoBoothApp::session_shots() const {
   if (auto n = int_or(session, "frame_shots", 0); n > 0) {
     // A count beyond what one print holds is the server's mistake; the
     // template's own windows or the layout decide instead.
-    if (n <= imaging::MAX_PHOTO_WINDOWS) return static_cast<int>(n);
+    // The frame screen promised at most MAX_SHOTS photos for this design.
+    if (n <= imaging::MAX_PHOTO_WINDOWS) return static_cast<int>(std::min<long long>(n, imaging::MAX_SHOTS));
     diag_once("frames", "shots " + std::to_string(n) + " ditolak: paling banyak " +
                             std::to_string(imaging::MAX_PHOTO_WINDOWS) + " foto");
   }
   const std::string tpl = text_or(session, "frame_template_path", "");
   if (!tpl.empty()) {
     const Record* slots = find_key(session, "frame_slots");
-    if (auto n = imaging::template_shots(tpl, slots ? *slots : Record()); n && *n > 0) return *n;
+    if (auto n = imaging::template_shots(tpl, slots ? *slots : Record()); n && *n > 0)
+      return std::min(*n, imaging::MAX_SHOTS);   // more windows repeat the photos
   }
   return shots_for_layout(text_or(session, "layout_key", ""));
 }

@@ -81,9 +81,7 @@ void ConnectPage::redraw_ui() {
   const double r = d / 2, cx = card.x() + r, cy = card.y() + r, k = d / 640.0;
 
   g_.eyebrow(cx, cy - r + 84 * k, "Device Authorization", {.anchor = "center"});
-  ItemStyle rule;
-  rule.outline = accent;
-  g_.canvas().create_line({{cx - 20, cy - r + 98 * k}, {cx + 20, cy - r + 98 * k}}, rule);
+  g_.rule(cx - 20, cy - r + 98 * k, 40, accent);
   g_.title(cx, cy - r + 132 * k, "Hubungkan kiosk ini.", {.size = std::max(19.0, 30 * k), .anchor = "center"});
   const std::string url = app_.api ? app_.api->server_url() : text_or(app_.config_data, "server_url", "");
   const double server_y = g_.below(cy - r + 160 * k, cy - r + 132 * k, g_.font(std::max(19.0, 30 * k), "normal", true),

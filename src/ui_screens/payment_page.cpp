@@ -559,9 +559,7 @@ void PaymentPage::draw_methods(int w, int h) {
     g_.panel(tx - 24, ty - 10, std::min(560.0, 0.55 * cw), 116,
              {.radius = 34, .alpha = 132, .blur = 18, .border = false, .shadow = false});
     g_.eyebrow(tx, ty + 8, "Langkah 2  \u00B7  Pembayaran");
-    ItemStyle rule;
-    rule.outline = accent();
-    canvas_->create_line({{tx, ty + 24}, {tx + 40, ty + 24}}, rule);
+    g_.rule(tx, ty + 24, 40, accent());
     g_.title(tx, ty + 54, "Pembayaran", {.size = 34});
     std::string layout = text_or(price_info_, "layout", "");
     if (layout.empty()) layout = text_or(app_.session, "layout", "");
@@ -699,9 +697,7 @@ void PaymentPage::draw_summary(double x, double y, double w, double h) {
   const double right3 = x + w - pad;
   g_.eyebrow(right3, y + 34, "Total", {.anchor = "e"});
   g_.title(right3, y + h - 62, theme::rupiah(shown_price()), {.size = 32, .anchor = "e", .tag = "total"});
-  ItemStyle rule;
-  rule.outline = accent();
-  canvas_->create_line({{right3 - 40, y + h - 40}, {right3, y + h - 40}}, rule);
+  g_.rule(right3 - 40, y + h - 40, 40, accent());
 }
 
 void PaymentPage::draw_qris(int w, int h) {
@@ -711,9 +707,7 @@ void PaymentPage::draw_qris(int w, int h) {
   g_.panel(x, y, cw, ch, {.radius = 44, .alpha = 170});
   const int qs = static_cast<int>(std::max(120.0, std::min({static_cast<double>(QR_SIZE), ch - 370, cw - 120})));
   g_.eyebrow(cx, y + 38, "Bayar dengan QRIS", {.anchor = "center"});
-  ItemStyle rule;
-  rule.outline = accent();
-  canvas_->create_line({{cx - 20, y + 54}, {cx + 20, y + 54}}, rule);
+  g_.rule(cx - 20, y + 54, 40, accent());
   g_.title(cx, y + 92, "Scan QRIS", {.size = 30, .anchor = "center"});
   const double qy = y + 138;
   g_.panel(cx - qs / 2.0 - 14, qy, qs + 28, qs + 28, {.radius = 24, .alpha = 238, .blur = 4, .shadow = false});
@@ -772,9 +766,7 @@ void PaymentPage::draw_voucher(int w, int h) {
   if (is_visible("title")) {
     const double cx = w / 2.0;
     g_.eyebrow(cx, top + 8, "Kode voucher", {.anchor = "center"});
-    ItemStyle rule;
-    rule.outline = accent();
-    canvas_->create_line({{cx - 20, top + 24}, {cx + 20, top + 24}}, rule);
+    g_.rule(cx - 20, top + 24, 40, accent());
     g_.title(cx, top + 58, "Masukkan kode voucher", {.size = 34, .anchor = "center"});
     g_.text(cx, top + 92, "Tagihan " + theme::rupiah(shown_price()) + "  \u00B7  voucher diperiksa ke server",
             {.size = 11, .color = glass::MUTED, .anchor = "center"});

@@ -144,9 +144,7 @@ void SelectLayoutPage::redraw_ui() {
     g_.panel(tb.x(), tb.y(), tb.width(), tb.height(), {.radius = CARD_R, .alpha = 165});
     const double tx = tb.x() + 40, ty = tb.y() + 34;
     g_.eyebrow(tx, ty, "Print Style");
-    ItemStyle rule;
-    rule.outline = accent;
-    canvas_->create_line({{tx, ty + 16}, {tx + 40, ty + 16}}, rule);
+    g_.rule(tx, ty + 16, 40, accent);
     g_.title(tx, ty + 52, "Pilih layout.", {.size = 40, .anchor = "w"});
     // Below the title's descenders in whatever face the page uses.
     const double sub_y = g_.below(ty + 86, ty + 52, g_.font(40, "normal", true), g_.font(12));

@@ -191,6 +191,25 @@ TEST_F(Capture, CameraLostMidCountdownKeepsThePhotosAndRestartsTheTimer) {
               sub == "Kamera terputus saat digunakan.\nPeriksa sambungan webcam.") << sub;
   EXPECT_EQ(app_->session_time_left, 60);
   EXPECT_EQ(app_->session_photos.size(), 1u);
+  // The camera stays away: the photo already taken is printed, not dropped.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !p.flow().live(); }, 5000));
+  p.on_timer_expired();
+  EXPECT_EQ(app_->current_frame_name, "CapturePage");
+  p.on_timer_expired();
+  ASSERT_TRUE(app_->session.is_object());
+  EXPECT_EQ(app_->current_frame_name, "EditorPage");
+  EXPECT_EQ(app_->session_photos.size(), 1u);
+}
+
+TEST_F(Capture, TheNextCustomerNeverSeesTheLastPhotosInTheFrame) {
+  CapturePage& p = show({{"countdown", 1}});
+  wait_live(p);
+  shoot(p);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !p.flow().frame_preview().empty(); }, 5000));
+  p.flow().on_hide();
+  app_->session_photos.clear();
+  p.flow().on_show();
+  EXPECT_TRUE(p.flow().frame_preview().empty());
 }
 
 TEST_F(Capture, EightPhotosEightDotsAndTheCounterNeverPassesTheNeed) {

@@ -27,6 +27,11 @@ class Frames : public ::testing::Test {
     return test::show_paired_screen<FramesPage>(dir_, app_, "FramesPage", 1280, edit, prepare, config);
   }
   bool shows(FramesPage& p, const std::string& text) { return test::canvas_shows(p.canvas(), text); }
+  bool caption_starts(FramesPage& p, const std::string& text) {
+    for (int id : p.canvas().find_withtag("preview_sub"))
+      if (p.canvas().text_of(id).rfind(text, 0) == 0) return true;
+    return false;
+  }
   std::vector<int> drawn_cards(FramesPage& p) {
     std::vector<int> out;
     for (const auto& [i, g] : p.card_geometry()) out.push_back(i);
@@ -204,6 +209,7 @@ TEST_F(FramesWithServer, StartWaitsForASlowTemplateThenTakesItsPhotoCount) {
   FramesFlow& f = p.flow();
   ASSERT_EQ(app_->template_jobs.count(url("holes_kolase.png")), 1u);
   EXPECT_EQ(f.preview_status(), "Mengunduh template\u2026");
+  EXPECT_TRUE(caption_starts(p, "4 foto"));   // the layout's count until the template is known
   f.confirm();
   EXPECT_TRUE(f.waiting());
   EXPECT_TRUE(shows(p, "Menyiapkan desain\u2026"));
@@ -212,6 +218,7 @@ TEST_F(FramesWithServer, StartWaitsForASlowTemplateThenTakesItsPhotoCount) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name == "CapturePage"; }, 7000));
   EXPECT_FALSE(f.waiting());
   EXPECT_FALSE(text_or(app_->session, "frame_template_path", "").empty());
+  EXPECT_TRUE(caption_starts(p, "3 foto"));   // the count followed the template as it arrived
   auto* capture = dynamic_cast<CapturePage*>(app_->frame("CapturePage"));
   ASSERT_NE(capture, nullptr);
   EXPECT_EQ(capture->flow().shots_needed(), 3);

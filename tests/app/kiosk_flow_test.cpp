@@ -532,7 +532,7 @@ TEST_F(KioskFlow, ServerValuesBeyondTheirRangeAreNeverBent) {
   EXPECT_EQ(app.session_shots(), 3);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "[frames] shots 1000 ditolak: paling banyak 12 foto\n");
   app.session["frame_shots"] = 12;
-  EXPECT_EQ(app.session_shots(), 12);
+  EXPECT_EQ(app.session_shots(), 8);   // what the frame screen promised the customer
 }
 
 }  // namespace

@@ -36,6 +36,7 @@ struct View {
   const char* name;
   const char* page;
   std::function<void(KioskPage&)> prepare;
+  bool paid = false;   // screens past the payment need a paid session
 };
 void review(KioskPage& page, PaymentPage::View view, const Record& payment, const std::string& voucher = "",
             const std::string& paid = "") {
@@ -57,6 +58,8 @@ const View VIEWS[] = {
      [](KioskPage& p) {
        review(p, PaymentPage::View::LunasView, Record{{"status", "paid"}}, "", "Promo Akhir Tahun  \u00B7  hemat Rp 20.000");
      }},
+    {"FramesPage", "FramesPage", {}, true},
+    {"CapturePage", "CapturePage", {}, true},
 };
 
 std::string listing(const std::vector<std::string>& faults) {
@@ -76,7 +79,9 @@ TEST(ScreenLayout, NoTextCollidesOrLeavesItsPanelOnAnyDisplay) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
     busy_day(*app);
     for (const View& v : VIEWS) {
+      if (v.paid) app->session["paid"] = true;
       app->show_frame(v.page);
+      ASSERT_EQ(app->current_frame_name, v.page);
       auto* screen = dynamic_cast<KioskPage*>(app->frame(v.page));
       ASSERT_NE(screen, nullptr) << v.page;
       QTest::qWait(120);   // the debounced drawing at the new size settles

@@ -28,6 +28,8 @@ using SlotN = std::vector<double>;
 // layouts go up to 8; a template or a server count beyond this is refused, as
 // each window costs a fit (and a rotation when tilted) on every preview.
 inline constexpr int MAX_PHOTO_WINDOWS = 12;
+// A customer takes at most this many photos, whatever the windows of a print.
+inline constexpr int MAX_SHOTS = 8;
 
 struct LayoutSpec {
   std::string key;

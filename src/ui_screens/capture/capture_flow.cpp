@@ -120,6 +120,9 @@ void CaptureFlow::hide_status() {
 void CaptureFlow::set_live(bool live) {
   if (live == live_) return;
   live_ = live;
+  // A camera that came back ends the outage: only two expiries in one
+  // outage end the session.
+  if (live) dead_count_ = 0;
   if (view_.live_changed) view_.live_changed();
 }
 
@@ -149,6 +152,10 @@ void CaptureFlow::on_show() {
   if (app_.session.is_object() && !app_.session.contains("retakes")) app_.session["retakes"] = 0;
   own_photos_.clear();
   own_retakes_ = 0;
+  // The last customer's photos in the frame never show to the next one.
+  frame_preview_.release();
+  frame_preview_failed_ = false;
+  ++preview_seq_;
   auto_ = busy_ = retake_pending_ = false;
   dead_count_ = 0;
   finish_timer_->stop();
@@ -357,6 +364,12 @@ void CaptureFlow::on_timer_expired() {
   if (busy_) return;
   if (!live_) {
     if (++dead_count_ >= 2) {
+      // Photos already taken are paid for: the print is made of them (the
+      // strip repeats them across its windows) rather than thrown away.
+      if (!photos().empty() && !app_.is_edit_mode) {
+        diag("capture", "kamera mati, lanjut dengan " + std::to_string(photos().size()) + " foto");
+        return finish();
+      }
       app_.end_session("timeout");
       return;
     }

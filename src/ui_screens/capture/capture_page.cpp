@@ -119,9 +119,7 @@ void CapturePage::redraw_ui() {
 void CapturePage::draw_camera_card(const QRectF& c) {
   g_.panel(c.x(), c.y(), c.width(), c.height(), {.radius = 40, .alpha = 165});
   g_.eyebrow(c.x() + 32, c.y() + 30, "Live Camera");
-  ItemStyle rule;
-  rule.outline = accent();
-  canvas_->create_line({{c.x() + 32, c.y() + 46}, {c.x() + 64, c.y() + 46}}, rule);
+  g_.rule(c.x() + 32, c.y() + 46, 32, accent());
   g_.text(c.right() - 32, c.y() + 30, "\u25CF  KAMERA", {.size = 9, .color = glass::MUTED, .weight = "bold", .anchor = "e", .tag = "live_label"});
 
   const double x0 = c.x() + 22, avail = c.height() - 104, vw = c.width() - 44;
@@ -167,9 +165,7 @@ void CapturePage::draw_camera_card(const QRectF& c) {
 void CapturePage::draw_result_panel(const QRectF& r) {
   g_.panel(r.x(), r.y(), r.width(), r.height(), {.radius = 40, .alpha = 165});
   g_.eyebrow(r.x() + 32, r.y() + 30, "Hasil di Frame");
-  ItemStyle rule;
-  rule.outline = accent();
-  canvas_->create_line({{r.x() + 32, r.y() + 46}, {r.x() + 64, r.y() + 46}}, rule);
+  g_.rule(r.x() + 32, r.y() + 46, 32, accent());
   area_ = QRectF(r.x() + 26, r.y() + 68, std::max(60.0, r.width() - 52), std::max(60.0, r.height() - 198));
   g_.panel(area_.x(), area_.y(), area_.width(), area_.height(), {.radius = 24, .alpha = 95, .blur = 10, .shadow = false});
   flow_->set_frame_area(static_cast<int>(area_.width() - 28), static_cast<int>(area_.height() - 28));

@@ -261,6 +261,8 @@ void FramesFlow::_template_ready(const std::string& url, const std::optional<std
   } catch (const std::exception&) {
   }
   if (!windows || *windows <= 0) diag("frames", "template tanpa jendela foto terbaca, jendela layout dipakai: " + url);
+  // The photo count under the card and the preview now follows the template.
+  if (view_.selection_moved) view_.selection_moved(selected_, selected_);
   _render_preview(path, std::nullopt);
 }
 

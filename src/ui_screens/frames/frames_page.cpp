@@ -91,9 +91,7 @@ void FramesPage::draw_preview_panel(double x, double y, double w, double h) {
   box("preview", x, y, w, h);
   g_.panel(x, y, w, h, {.radius = 40, .alpha = 165});
   g_.eyebrow(x + 30, y + 34, "Pratinjau");
-  ItemStyle rule;
-  rule.outline = g_.accent();
-  canvas_->create_line({{x + 30, y + 50}, {x + 66, y + 50}}, rule);
+  g_.rule(x + 30, y + 50, 36, g_.accent());
   g_.text(x + w - 30, y + 34, flow_->layout_title(),
           {.size = 11, .color = glass::INK, .weight = "bold", .anchor = "e", .maks_lebar = std::max(60.0, w - 200)});
   const int bw = static_cast<int>(w - 60), bh = static_cast<int>(h - 168);
@@ -166,9 +164,7 @@ void FramesPage::draw_options_panel(double x, double y, double w, double h) {
   box("options", x, y, w, h);
   g_.panel(x, y, w, h, {.radius = 40, .alpha = 165});
   g_.eyebrow(x + 30, y + 34, "Desain frame");
-  ItemStyle rule;
-  rule.outline = g_.accent();
-  canvas_->create_line({{x + 30, y + 50}, {x + 66, y + 50}}, rule);
+  g_.rule(x + 30, y + 50, 36, g_.accent());
   g_.pill(x + w - 180, y + 22, 150, 30, flow_->badge(), {.style = "light", .size = 8, .tag = "badge"});
   for (int id : canvas_->find_withtag("badge"))
     if (!canvas_->text_of(id).empty()) canvas_->set_fill(std::to_string(id), g_.accent());
