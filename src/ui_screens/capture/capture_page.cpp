@@ -77,7 +77,7 @@ void CapturePage::redraw_ui() {
     const auto before = canvas_->find_withtag("all");
     const int last = before.empty() ? 0 : before.back();
     box("header", 0.03 * w + hx, 24 + hy, 0.94 * w, 64);
-    g_.header(w, {.subtitle = "Ambil Foto", .timer_text = theme::fmt_timer(std::max(0, app_.session_time_left)),
+    g_.header(w, {.subtitle = glass::spaced("Ambil Foto"), .timer_text = theme::fmt_timer(timer_to_show()),
                   .y = 56.0 + hy});
     if (hx != 0)
       for (int id : canvas_->find_withtag("all"))

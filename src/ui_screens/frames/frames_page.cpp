@@ -68,7 +68,7 @@ void FramesPage::redraw_ui() {
   if (w < 100 || h < 100) w = 1280, h = 800;
   g_.begin(w, h);
   geometry_.clear();
-  g_.header(w, {.subtitle = "Pilih Desain Frame", .timer_text = theme::fmt_timer(std::max(0, app_.session_time_left))});
+  g_.header(w, {.subtitle = glass::spaced("Pilih Desain Frame"), .timer_text = theme::fmt_timer(timer_to_show())});
   const double bottom = h - 28;
 
   const auto [pox, poy] = offset("preview");
