@@ -383,6 +383,10 @@ void PaymentPage::_finish_paid(Ticket t) {
   if (const Record* c = find_key(payment_, "copies")) s["qty"] = *c;
   if (const Record* g = find_key(payment_, "gross_amount")) s["harga"] = *g;
   paid_info_ = theme::rupiah(s.value("harga", Record(0)));
+  // After a voucher the customer paid the remainder: the confirmation names
+  // what was paid and the saving, not the price before it.
+  if (const long long discount = as_whole(payment_, "discount"); discount > 0 && payment_.contains("amount"))
+    paid_info_ = theme::rupiah(as_whole(payment_, "amount")) + "  \u00B7  hemat " + theme::rupiah(discount);
   show_lunas(t);
 }
 

@@ -241,6 +241,16 @@ TEST_F(Payment, QrisPaysAfterPollingAndMovesOn) {
   EXPECT_EQ(app_->session["payment_method"], "qris");
 }
 
+TEST_F(Payment, PaidRemainderAfterAVoucherNamesWhatWasPaid) {
+  PaymentPage& p = start();
+  for (char c : std::string("HEMAT10")) p.handle_virtual_key(std::string(1, c));
+  p.apply_voucher();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return p.current_view() == View::QRISView; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return p.current_view() == View::LunasView; }, 20000));
+  EXPECT_EQ(p.paid_info(), "Rp 10.000  \u00B7  hemat Rp 10.000");   // a bill of Rp 20.000
+  EXPECT_EQ(app_->session["harga"], 20000);
+}
+
 // The customer has not paid: leaving cancels the bill at the server.
 TEST_F(PaymentNeverPaid, LateAnswersAndBackCancelAtTheServer) {
   PaymentPage& p = start();
