@@ -145,9 +145,18 @@ void SelectLayoutPage::redraw_ui() {
     const double tx = tb.x() + 40, ty = tb.y() + 34;
     g_.eyebrow(tx, ty, "Print Style");
     g_.rule(tx, ty + 16, 40, accent);
-    g_.title(tx, ty + 52, "Pilih layout.", {.size = 40, .anchor = "w"});
-    // Below the title's descenders in whatever face the page uses.
-    const double sub_y = g_.below(ty + 86, ty + 52, g_.font(40, "normal", true), g_.font(12));
+    // The subtitle goes below the title's descenders in whatever face the
+    // page uses; when that would leave the panel, both lines move up a little.
+    const theme::FontDesc title_font = g_.font(40, "normal", true), sub_font = g_.font(12);
+    double title_y = ty + 52;
+    double sub_y = g_.below(ty + 86, title_y, title_font, sub_font);
+    const double sub_max = tb.bottom() - g_.tinggi(sub_font) / 2.0 - 3;
+    if (sub_y > sub_max) {
+      const double lift = std::min(sub_y - sub_max, 10.0);
+      title_y -= lift;
+      sub_y -= lift;
+    }
+    g_.title(tx, title_y, "Pilih layout.", {.size = 40, .anchor = "w"});
     g_.text(tx, sub_y, "Pilih gaya cetak fisik untuk sesi fotomu. Harga sudah termasuk cetak.",
             {.size = 12, .color = glass::MUTED, .anchor = "w", .maks_lebar = tb.width() - 80});
     if (n > 0) g_.eyebrow(tb.x() + tb.width() - 40, ty + 52, std::to_string(n) + " pilihan", {.anchor = "e"});
