@@ -3,6 +3,8 @@
 // preview composed on the frame screen's worker, and a page flip of the cards.
 #include <benchmark/benchmark.h>
 
+#include "qt_bench_main.hpp"
+
 #include <QApplication>
 #include <QImage>
 #include <QTest>
@@ -64,7 +66,8 @@ CapturePage& show_capture(PhotoBoothApp& app) {
   app.camera = std::make_unique<CameraHandler>(0, 1280, 720, true, 24, "asli", camera::synthetic_factory({}));
   app.show_frame("CapturePage");
   auto* page = dynamic_cast<CapturePage*>(app.frame("CapturePage"));
-  QTest::qWaitFor([&] { return page->flow().live(); }, 5000);
+  (void)QTest::qWaitFor(   // a camera that never comes up shows in the numbers
+      [&] { return page->flow().live(); }, 5000);
   return *page;
 }
 
@@ -127,7 +130,7 @@ void BM_FramesPageFlipWarm(benchmark::State& state) {
   app->layout_templates["kolase"] = urls;
   app->show_frame("FramesPage");
   auto* page = dynamic_cast<FramesPage*>(app->frame("FramesPage"));
-  QTest::qWaitFor([&] {
+  (void)QTest::qWaitFor([&] {   // thumbnails not yet warm show in the numbers
     for (const auto& u : urls)
       if (!frames::ThumbnailCache::shared().contains(u.get<std::string>())) return false;
     return true;
@@ -147,16 +150,5 @@ BENCHMARK(BM_FramesPageFlipWarm)->Unit(benchmark::kMillisecond);
 }  // namespace tavelune
 
 int main(int argc, char** argv) {
-  tavelune::os::tune_allocator_for_images();
-  cv::setNumThreads(1);
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  const auto dir = std::filesystem::temp_directory_path() / "tavelune-customer-screen-bench";
-  std::filesystem::create_directories(dir);
-  setenv("TAVELUNE_APP_DIR", dir.c_str(), 1);
-  QApplication qapp(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return tavelune::run_screen_benchmarks(argc, argv, "tavelune-customer-screen-bench");
 }

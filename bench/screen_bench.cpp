@@ -2,6 +2,8 @@
 // screen, the lens and the hold-ring animation step.
 #include <benchmark/benchmark.h>
 
+#include "qt_bench_main.hpp"
+
 #include <QApplication>
 #include <QTest>
 #include <cstdio>
@@ -101,18 +103,5 @@ BENCHMARK(BM_HoldRingStep)->Unit(benchmark::kMillisecond);
 }  // namespace tavelune
 
 int main(int argc, char** argv) {
-  tavelune::os::tune_allocator_for_images();
-  cv::setNumThreads(1);
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  // A throw-away application folder: the kiosk's own config is not touched.
-  const auto dir = std::filesystem::temp_directory_path() / "tavelune-screen-bench";
-  std::filesystem::create_directories(dir);
-  setenv("TAVELUNE_APP_DIR", dir.c_str(), 1);
-  QApplication qapp(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  tavelune::the_kiosk.reset();
-  benchmark::Shutdown();
-  return 0;
+  return tavelune::run_screen_benchmarks(argc, argv, "tavelune-screen-bench", [] { tavelune::the_kiosk.reset(); });
 }

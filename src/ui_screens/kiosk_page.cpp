@@ -181,8 +181,7 @@ void KioskPage::refresh_handles() {
       continue;
     }
     const double x = box->x(), y = box->y(), w = box->width(), hh = box->height();
-    h.move->move(static_cast<int>(std::max(0.0, x)), static_cast<int>(std::max(0.0, y - 26)));
-    h.move->show();
+    h.move->show();   // placed below, once every handle stands
     h.move->raise();
     placed.emplace_back(h.move, *box);
     const bool sized = w > 0 || hh > 0;

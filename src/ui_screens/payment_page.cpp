@@ -12,6 +12,7 @@
 #include "core_logic/diag.hpp"
 #include "core_logic/image_processor/export.hpp"
 #include "core_logic/image_processor/image_io.hpp"
+#include "core_logic/format_number.hpp"
 #include "core_logic/text_case.hpp"
 #include "ui_screens/theme.hpp"
 
@@ -22,20 +23,15 @@ constexpr std::array<double, 6> COIN_SCALES{0.2, 0.6, 1.12, 0.96, 1.03, 1.0};
 static_assert(PhotoBoothApp::Timing{}.payment_poll_ms == PaymentPage::POLL_MS);
 constexpr const char* PRICE_UNREADABLE = "Harga tidak terbaca dari balasan.";
 
-// Amounts from the server may come as numbers or as numeric text.
+// Amounts from the server may come as numbers or as numeric text. A real is
+// truncated; one beyond the range of a long long is no amount at all.
 std::optional<long long> whole_amount(const Record* v) {
   if (!v) return std::nullopt;
   if (auto n = as_int(*v)) return n;
-  if (auto d = as_number(*v)) return static_cast<long long>(*d);
-  if (!v->is_string()) return std::nullopt;
-  const std::string_view s = trim_blanks(v->get_ref<const std::string&>());
-  const char* end = s.data() + s.size();
-  long long n = 0;
-  if (auto [p, ec] = std::from_chars(s.data(), end, n); ec == std::errc() && p == end && !s.empty()) return n;
-  double d = 0;
-  if (auto [p, ec] = std::from_chars(s.data(), end, d); ec == std::errc() && p == end && !s.empty() && std::isfinite(d))
-    return static_cast<long long>(d);
-  return std::nullopt;
+  std::optional<double> d = as_number(*v);
+  if (!d && v->is_string()) d = parse_real(v->get_ref<const std::string&>());
+  if (!d || !std::isfinite(*d) || std::fabs(*d) >= 9.2e18) return std::nullopt;
+  return static_cast<long long>(*d);
 }
 
 long long as_whole(const Record& r, const char* key, long long fallback = 0) {

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "core_logic/format_number.hpp"
 #include "ui_screens/theme.hpp"
 
 namespace tavelune::theme {
@@ -40,9 +41,7 @@ std::string rupiah(double n) {
   if (!std::isfinite(n)) return "Rp 0";
   double t = std::trunc(n);
   if (std::fabs(t) < 9.0e18) return rupiah(static_cast<long long>(t));
-  char buf[400];
-  std::snprintf(buf, sizeof buf, "%.0f", std::fabs(t));
-  return format_rp(t < 0, buf);
+  return format_rp(t < 0, fixed(std::fabs(t), 0));
 }
 
 std::string rupiah(std::string_view text) {

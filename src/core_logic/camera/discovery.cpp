@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "core_logic/camera/synthetic_source.hpp"
+#include "core_logic/format_number.hpp"
 #include "os/camera_names.hpp"
 #include "core_logic/text_case.hpp"
 
@@ -119,13 +120,10 @@ std::optional<double> rasio_nilai(const std::string& nama) {
   static const std::regex form(R"(^\s*(\d+)\s*:\s*(\d+)\s*$)");
   std::smatch m;
   if (!std::regex_match(nama, m, form)) return std::nullopt;
-  try {
-    const double a = std::stod(m[1].str()), b = std::stod(m[2].str());
-    if (b == 0) return std::nullopt;
-    return a / b;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+  // Read the way it was written, whatever the process locale.
+  const auto a = parse_real(m[1].str()), b = parse_real(m[2].str());
+  if (!a || !b || *b == 0) return std::nullopt;
+  return *a / *b;
 }
 
 std::string _jenis_kamera(const std::string& nama) {
