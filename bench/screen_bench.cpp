@@ -15,9 +15,9 @@
 
 #include "app/photo_booth_app.hpp"
 #include "os/allocator.hpp"
-#include "ui_screens/connect_page.hpp"
-#include "ui_screens/glass_images.hpp"
-#include "ui_screens/lens.hpp"
+#include "ui_screens/connect/connect_page.hpp"
+#include "ui_screens/toolkit/glass_images.hpp"
+#include "ui_screens/toolkit/lens.hpp"
 
 namespace tavelune {
 

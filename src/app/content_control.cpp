@@ -1,9 +1,10 @@
 // Server content: filters, bundles, event, frames and the admin theme.
 #include "app/photo_booth_app.hpp"
 #include "core_logic/diag.hpp"
-#include "ui_screens/kiosk_page.hpp"
-#include "ui_screens/page_config.hpp"
-#include "ui_screens/theme.hpp"
+#include "ui_screens/framework/kiosk_page.hpp"
+#include "ui_screens/framework/page_roles.hpp"
+#include "ui_screens/framework/page_config.hpp"
+#include "ui_screens/toolkit/theme.hpp"
 
 namespace tavelune {
 namespace {
@@ -26,14 +27,14 @@ void PhotoBoothApp::apply_content(const Record& incoming) {
   content = incoming;
   if (!changed) return;
   _apply_admin_theme();
-  if (current_frame_name == "FramesPage") {
+  if (current_frame_name == pages::FRAMES) {
     try {
-      frame("FramesPage")->build_options(false);
+      if (auto* choices = dynamic_cast<ContentChoices*>(frame(pages::FRAMES))) choices->build_options(false);
     } catch (const std::exception& e) {
       diag("konten", std::string("susun ulang kartu frame gagal: ") + e.what());
     }
   }
-  static const std::set<std::string> redraw{"TapToStartPage", "SelectLayoutPage", "PaymentPage", "FramesPage", "EditorPage"};
+  static const std::set<std::string> redraw{pages::TAP_TO_START, pages::SELECT_LAYOUT, pages::PAYMENT, pages::FRAMES, pages::EDITOR};
   if (current_frame_name && redraw.count(*current_frame_name)) refresh_current_frame();
 }
 
@@ -111,7 +112,7 @@ void PhotoBoothApp::_apply_admin_theme(bool force) {
     if (bool_or(cfg, "local", false) && !force) continue;
     cfg["color"] = text_or(*theme, "accent_color", theme::ACCENT);
     cfg["font"] = text_or(*theme, "font", theme::family());
-    if (std::string(page) == "TapToStartPage") cfg["shape"] = text_or(*theme, "shape", "circle");
+    if (std::string(page) == pages::TAP_TO_START) cfg["shape"] = text_or(*theme, "shape", "circle");
     if (KioskPage* f = frame(page)) f->apply_style();
   }
   const std::string bg = text_or(*theme, "background", "");

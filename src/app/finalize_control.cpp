@@ -2,55 +2,18 @@
 #include <QPointer>
 #include <QString>
 #include <ctime>
-#include <fstream>
 #include <memory>
-#include <mutex>
 
-#include "core_logic/text_case.hpp"
 #include "app/photo_booth_app.hpp"
-#include "app/run_async.hpp"
+#include "core_logic/api/template_cache.hpp"
 #include "core_logic/diag.hpp"
 #include "core_logic/image_processor/compose.hpp"
 #include "core_logic/image_processor/export.hpp"
 #include "core_logic/paths.hpp"
 #include "core_logic/printer/reprint_job.hpp"
-#include "core_logic/sha1.hpp"
-#include "os/durable_file.hpp"
+#include "ui_screens/framework/run_async.hpp"
 
 namespace tavelune {
-namespace {
-
-void write_file(const std::filesystem::path& path, const std::string& bytes) {
-  std::error_code ec;
-  std::filesystem::create_directories(path.parent_path(), ec);
-  const auto part = std::filesystem::path(path.string() + ".part");
-  {
-    std::ofstream out(part, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) throw std::runtime_error("cannot write " + part.string());
-  }
-  std::filesystem::rename(part, path);
-}
-
-// One download per URL at a time, whichever thread asks (the template cache
-// and finalisation share files): a second asker waits for the first and then
-// finds the file in place.
-std::filesystem::path fetch_into_cache(ApiClient& client, const std::string& url, const std::filesystem::path& target) {
-  static std::mutex table_lock;
-  static std::map<std::string, std::weak_ptr<std::mutex>> per_url;
-  std::shared_ptr<std::mutex> url_lock;
-  {
-    std::lock_guard lock(table_lock);
-    url_lock = per_url[url].lock();
-    if (!url_lock) per_url[url] = url_lock = std::make_shared<std::mutex>();
-  }
-  std::lock_guard lock(*url_lock);
-  std::error_code ec;
-  if (!std::filesystem::exists(target, ec)) write_file(target, client.fetch_bytes(url, 15));
-  return target;
-}
-
-}  // namespace
 
 printer::PrintRequest PhotoBoothApp::opsi_cetak() const {
   printer::PrintRequest q;
@@ -85,15 +48,7 @@ void PhotoBoothApp::apply_camera_settings() {
 }
 
 std::optional<std::filesystem::path> PhotoBoothApp::template_cache_path(const std::string& url) const {
-  if (url.empty()) return std::nullopt;
-  std::string path = url.substr(0, url.find_first_of("?#"));
-  if (auto scheme = path.find("://"); scheme != std::string::npos) {
-    auto slash = path.find('/', scheme + 3);
-    path = slash == std::string::npos ? "" : path.substr(slash);
-  }
-  std::string ext = std::filesystem::path(path).extension().string();
-  ext = ext.empty() ? ".png" : ascii_lower(ext);
-  return app_path({"cache", "templates"}) / (sha1_hex(url).substr(0, 16) + ext);
+  return template_cache_file(url);
 }
 
 void PhotoBoothApp::ensure_template(const std::string& url, std::function<void(std::optional<std::filesystem::path>)> on_done) {
@@ -172,13 +127,12 @@ void PhotoBoothApp::finalize_photos(std::function<void(const std::string&)> on_p
   };
   auto client = api;
   const auto out_dir = app_path({"output"});
-  const auto tpl_cache = [this](const std::string& url) { return template_cache_path(url); };
   struct Result {
     cv::Mat strip;
     std::string output_file, print_file;
     std::optional<std::string> download_url, upload_error;
   };
-  run_async(this, [snap, progress, client, out_dir, tpl_cache]() -> Result {
+  run_async(this, [snap, progress, client, out_dir]() -> Result {
     progress("Menyusun strip foto\u2026");
     const Record& s = snap.session;
     std::string tpl = text_or(s, "frame_template_path", "");
@@ -186,7 +140,7 @@ void PhotoBoothApp::finalize_photos(std::function<void(const std::string&)> on_p
       const std::string url = text_or(s, "frame_template", "");
       if (!url.empty()) {
         try {
-          tpl = fetch_into_cache(*client, url, *tpl_cache(url)).string();
+          tpl = fetch_into_cache(*client, url, *template_cache_file(url)).string();
         } catch (const std::exception& e) {
           diag("finalize", std::string("template tidak terunduh: ") + e.what());
         }

@@ -6,14 +6,16 @@
 #include <limits>
 
 #include "app/photo_booth_app.hpp"
-#include "app/run_async.hpp"
+#include "ui_screens/framework/run_async.hpp"
 #include "core_logic/format_number.hpp"
 #include "core_logic/diag.hpp"
 #include "core_logic/host.hpp"
 #include "core_logic/paths.hpp"
 #include "core_logic/restart_command.hpp"
 #include "core_logic/version.hpp"
-#include "ui_screens/kiosk_page.hpp"
+#include "ui_screens/framework/kiosk_page.hpp"
+#include "ui_screens/framework/page_roles.hpp"
+#include "ui_screens/framework/page_names.hpp"
 
 namespace tavelune {
 namespace {
@@ -82,9 +84,9 @@ void PhotoBoothApp::forget_pairing(const std::string& message) {
   session_composed.release();
   ++session_serial_;
   session_time_left = 0;
-  if (KioskPage* connect = frame("ConnectPage"))
+  if (auto* connect = dynamic_cast<PairingStatus*>(frame(pages::CONNECT)))
     connect->set_status(message.empty() ? "Perangkat diputus. Masukkan kode pairing baru." : message, "#c62828");
-  show_frame("ConnectPage");
+  show_frame(pages::CONNECT);
 }
 
 std::function<void(const ApiError&, bool)> PhotoBoothApp::_log_api_error(const std::string& label) {
@@ -190,7 +192,7 @@ void PhotoBoothApp::apply_device_settings(const Record& s) {
   }
   if (auto v = text_or(s, "lokasi", ""); !v.empty()) device_info["location"] = v;
   if (auto v = text_or(s, "device_name", ""); !v.empty()) device_info["name"] = v;
-  static const std::set<std::string> redraw{"TapToStartPage", "SelectLayoutPage", "PaymentPage", "FramesPage"};
+  static const std::set<std::string> redraw{pages::TAP_TO_START, pages::SELECT_LAYOUT, pages::PAYMENT, pages::FRAMES};
   if (changed && current_frame_name && redraw.count(*current_frame_name)) refresh_current_frame();
 }
 

@@ -1,21 +1,22 @@
 #include "app/kiosk_screens.hpp"
+#include "ui_screens/framework/page_names.hpp"
 
 #include "ui_screens/capture/capture_page.hpp"
-#include "ui_screens/connect_page.hpp"
+#include "ui_screens/connect/connect_page.hpp"
 #include "ui_screens/frames/frames_page.hpp"
-#include "ui_screens/payment_page.hpp"
-#include "ui_screens/select_layout_page.hpp"
-#include "ui_screens/tap_to_start_page.hpp"
+#include "ui_screens/payment/payment_page.hpp"
+#include "ui_screens/select_layout/select_layout_page.hpp"
+#include "ui_screens/tap_to_start/tap_to_start_page.hpp"
 
 namespace tavelune {
 
-KioskPage* make_kiosk_screen(const std::string& page_name, QWidget* parent, PhotoBoothApp& app) {
-  if (page_name == "ConnectPage") return new ConnectPage(parent, app);
-  if (page_name == "TapToStartPage") return new TapToStartPage(parent, app);
-  if (page_name == "SelectLayoutPage") return new SelectLayoutPage(parent, app);
-  if (page_name == "PaymentPage") return new PaymentPage(parent, app);
-  if (page_name == "FramesPage") return new FramesPage(parent, app);
-  if (page_name == "CapturePage") return new CapturePage(parent, app);
+KioskPage* make_kiosk_screen(const std::string& page_name, QWidget* parent, KioskHost& host) {
+  if (page_name == pages::CONNECT) return new ConnectPage(parent, host);
+  if (page_name == pages::TAP_TO_START) return new TapToStartPage(parent, host);
+  if (page_name == pages::SELECT_LAYOUT) return new SelectLayoutPage(parent, host);
+  if (page_name == pages::PAYMENT) return new PaymentPage(parent, host);
+  if (page_name == pages::FRAMES) return new FramesPage(parent, host);
+  if (page_name == pages::CAPTURE) return new CapturePage(parent, host);
   return nullptr;
 }
 

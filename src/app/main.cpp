@@ -8,7 +8,7 @@
 
 #include "app/bundled_fonts.hpp"
 #include "app/photo_booth_app.hpp"
-#include "app/run_async.hpp"
+#include "ui_screens/framework/run_async.hpp"
 #include "app/screenshot_mode.hpp"
 #include "app/shutdown_signals.hpp"
 #include "core_logic/diag.hpp"
@@ -20,7 +20,7 @@
 #include "os/allocator.hpp"
 #include "os/system_printer.hpp"
 #include "qt/qt_sound_player.hpp"
-#include "ui_screens/theme.hpp"
+#include "ui_screens/toolkit/theme.hpp"
 
 namespace {
 

@@ -1,17 +1,13 @@
 #include "app/navigation.hpp"
 
+#include "ui_screens/framework/page_names.hpp"
+
 namespace tavelune::nav {
 
-const std::set<std::string, std::less<>> PAGES_NEED_SESSION{
-    "PrintPage", "EditorPage", "FramesPage", "CapturePage", "PaymentPage", "SelectLayoutPage"};
-const std::set<std::string, std::less<>> PAGES_NEED_PAID{"PrintPage", "EditorPage", "FramesPage",
-                                                         "CapturePage"};
-const std::set<std::string, std::less<>> HAS_OWN_HOLD{"TapToStartPage", "SelectLayoutPage", "PaymentPage"};
-
 std::string redirect_target(std::string_view target, const NavState& s) {
-  if (target != "ConnectPage" && !s.paired) return "ConnectPage";
-  if (PAGES_NEED_SESSION.contains(target) && !s.has_session && !s.edit_mode) return "TapToStartPage";
-  if (PAGES_NEED_PAID.contains(target) && !(s.has_session && s.paid) && !s.edit_mode) return "PaymentPage";
+  if (target != pages::CONNECT && !s.paired) return pages::CONNECT;
+  if (pages::listed(pages::NEED_SESSION, target) && !s.has_session && !s.edit_mode) return pages::TAP_TO_START;
+  if (pages::listed(pages::NEED_PAID, target) && !(s.has_session && s.paid) && !s.edit_mode) return pages::PAYMENT;
   return std::string(target);
 }
 

@@ -1,14 +1,8 @@
 #pragma once
-#include <set>
 #include <string>
 #include <string_view>
 
 namespace tavelune::nav {
-
-extern const std::set<std::string, std::less<>> PAGES_NEED_SESSION;
-extern const std::set<std::string, std::less<>> PAGES_NEED_PAID;
-// Screens that run the inspector hold gesture themselves.
-extern const std::set<std::string, std::less<>> HAS_OWN_HOLD;
 
 struct NavState {
   bool paired = false;

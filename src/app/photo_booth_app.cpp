@@ -1,5 +1,6 @@
 #include "app/photo_booth_app.hpp"
 #include "app/kiosk_screens.hpp"
+#include "app/controller_host.hpp"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -12,16 +13,13 @@
 #include "core_logic/diag.hpp"
 #include "core_logic/host.hpp"
 #include "core_logic/paths.hpp"
-#include "ui_screens/kiosk_page.hpp"
-#include "ui_screens/page_config.hpp"
-#include "ui_screens/theme.hpp"
+#include "ui_screens/framework/kiosk_page.hpp"
+#include "ui_screens/framework/page_roles.hpp"
+#include "ui_screens/framework/page_config.hpp"
+#include "ui_screens/toolkit/theme.hpp"
 
 namespace tavelune {
 namespace {
-
-// Idle warm-up order: the screens a customer reaches first are drawn first.
-const std::vector<std::string> URUTAN_PANAS{"SelectLayoutPage", "PaymentPage", "FramesPage", "CapturePage",
-                                            "EditorPage",       "PrintPage",   "ConnectPage", "TapToStartPage"};
 
 // Screen hooks must never take the kiosk down; a failing one is logged and skipped.
 template <typename Fn>
@@ -49,14 +47,8 @@ PhotoBoothApp::Options PhotoBoothApp::Options::from_environment() {
   return o;
 }
 
-const std::vector<std::string>& PhotoBoothApp::page_creation_order() {
-  static const std::vector<std::string> order{"ConnectPage", "TapToStartPage", "SelectLayoutPage",
-                                              "PaymentPage", "FramesPage",     "CapturePage",
-                                              "EditorPage",  "PrintPage"};
-  return order;
-}
-
-PhotoBoothApp::PhotoBoothApp(Options options) : options_(std::move(options)) {
+PhotoBoothApp::PhotoBoothApp(Options options)
+    : host_(std::make_unique<ControllerHost>(*this)), options_(std::move(options)) {
   // 1. The window.
   setWindowTitle("Tavelune Kiosk");
   setAutoFillBackground(true);
@@ -89,7 +81,7 @@ PhotoBoothApp::PhotoBoothApp(Options options) : options_(std::move(options)) {
   });
 
   // 10. First screen.
-  show_frame(current_device_id ? "TapToStartPage" : "ConnectPage");
+  show_frame(current_device_id ? pages::TAP_TO_START : pages::CONNECT);
 
   // 11. Heartbeat.
   heartbeat_timer_ = new QTimer(this);
@@ -162,13 +154,13 @@ void PhotoBoothApp::build_screens(const PageFactory& factory) {
   stack_ = new QStackedLayout(container);
   stack_->setContentsMargins(0, 0, 0, 0);
 
-  for (const auto& name : page_creation_order()) {
-    KioskPage* page = factory ? factory(name, container, *this) : make_kiosk_screen(name, container, *this);
-    if (!page) page = new PlaceholderPage(name, container, *this);
+  for (const std::string name : pages::CREATION_ORDER) {
+    KioskPage* page = factory ? factory(name, container, *host_) : make_kiosk_screen(name, container, *host_);
+    if (!page) page = new PlaceholderPage(name, container, *host_);
     frames[name] = page;
     stack_->addWidget(page);
   }
-  for (const auto& name : page_creation_order())
+  for (const std::string name : pages::CREATION_ORDER)
     run_hook(name, "apply_style", [&] { frames[name]->apply_style(); });
 }
 
@@ -246,7 +238,8 @@ void PhotoBoothApp::page_timer_tick() {
   KioskPage* page = frame(*current_frame_name);
   if (!page) return;
   // The countdown stands still while the customer pays by QRIS.
-  if (*current_frame_name == "PaymentPage" && text_or(page->current_payment(), "status", "") == "pending") {
+  auto* payment = dynamic_cast<PaymentHolder*>(page);
+  if (payment && text_or(payment->current_payment(), "status", "") == "pending") {
     page_timer_->start(options_.timing.tick_ms);
     return;
   }
@@ -261,8 +254,8 @@ void PhotoBoothApp::page_timer_tick() {
 
 void PhotoBoothApp::idle_warmup() {
   if (!current_frame_name || has_session() || is_edit_mode) return;
-  if (*current_frame_name != "ConnectPage" && *current_frame_name != "TapToStartPage") return;
-  for (const auto& name : URUTAN_PANAS) {
+  if (*current_frame_name != pages::CONNECT && *current_frame_name != pages::TAP_TO_START) return;
+  for (const std::string name : pages::WARMUP_ORDER) {
     KioskPage* page = frame(name);
     if (!page || name == *current_frame_name || !page->gambar_tertunda) continue;
     try {

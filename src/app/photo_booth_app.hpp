@@ -16,6 +16,7 @@
 #include "core_logic/printer/printer_handler.hpp"
 #include "core_logic/record.hpp"
 #include "core_logic/telemetry.hpp"
+#include "app/controller_host.hpp"
 
 class QStackedLayout;
 class QTimer;
@@ -30,22 +31,8 @@ class KioskPage;
 class PhotoBoothApp : public QWidget {
   Q_OBJECT
  public:
-  // Periods of the controller's timers. The product uses the defaults; tests
-  // may shorten them.
-  struct Timing {
-    int heartbeat_ms = HEARTBEAT_MS;
-    int first_heartbeat_ms = 800;
-    int warmup_start_ms = 2500;
-    int warmup_ms = 700;
-    int tick_ms = 1000;
-    int begin_edit_delay_ms = 80;
-    // The payment screen: QRIS status polls, the paid confirmation before the
-    // frame screen, a voucher's remainder message before its QRIS payment.
-    int payment_poll_ms = 3000;
-    int paid_screen_ms = 1900;
-    int voucher_to_qris_ms = 800;
-  };
-  using PageFactory = std::function<KioskPage*(const std::string& page, QWidget* parent, PhotoBoothApp& app)>;
+  using Timing = KioskTiming;
+  using PageFactory = std::function<KioskPage*(const std::string& page, QWidget* parent, KioskHost& host)>;
 
   struct Options {
     bool windowed = false;   // 1280 x 800 instead of full screen
@@ -56,21 +43,11 @@ class PhotoBoothApp : public QWidget {
     static Options from_environment();
   };
 
-  // The layout menu: title, price field, active field, key, icon.
-  struct LayoutMenuItem {
-    std::string title;
-    int price;
-    bool active;
-    std::string key;
-    std::string icon;
-  };
+  using LayoutMenuItem = tavelune::LayoutMenuItem;
 
   explicit PhotoBoothApp(Options options = Options::from_environment());
   ~PhotoBoothApp() override;
   const Timing& timing() const { return options_.timing; }
-
-  // Screens in creation order, with the screens that run their own corner hold.
-  static const std::vector<std::string>& page_creation_order();
 
   void show_frame(const std::string& page_name);
   void refresh_current_frame();
@@ -137,6 +114,8 @@ class PhotoBoothApp : public QWidget {
   bool is_shut_down() const { return shut_down_; }
 
   KioskPage* frame(const std::string& page_name) const;
+  // What the screens see of the controller.
+  KioskHost& host() { return *host_; }
 
   // --- controller state (read by the screens) ---
   Record config_data;
@@ -222,6 +201,7 @@ class PhotoBoothApp : public QWidget {
   unsigned long session_serial_ = 0;
   bool is_current_session(unsigned long serial) const { return has_session() && session_serial_ == serial; }
 
+  std::unique_ptr<ControllerHost> host_;
   Telemetry telemetry_;
   std::optional<Record> hardware_cache_;
 

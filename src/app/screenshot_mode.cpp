@@ -2,15 +2,15 @@
 
 #include <QApplication>
 #include <QPixmap>
-#include <QTest>
+#include "app/event_wait.hpp"
 #include <iostream>
 #include <stdexcept>
 
 #include "app/photo_booth_app.hpp"
-#include "app/run_async.hpp"
+#include "ui_screens/framework/run_async.hpp"
 #include "app/screenshot_states.hpp"
 #include "core_logic/json_depth.hpp"
-#include "ui_screens/page_config.hpp"
+#include "ui_screens/framework/page_config.hpp"
 
 namespace tavelune {
 
@@ -70,7 +70,7 @@ int take_screenshot(const ScreenshotRequest& r) {
   app.show();
   prepare_screenshot_state(app, r.page, r.state);
   app.show_frame(r.page);
-  QTest::qWait(150);   // debounced redraws and deferred handles settle
+  pump_events_for(150);   // debounced redraws and deferred handles settle
   if (!reach_screenshot_state(app, r.page, r.state)) std::cerr << "warning: state '" << r.state << "' not reached\n";
   const QPixmap shot = app.grab();
   if (!shot.save(QString::fromStdString(r.out), "PNG")) {

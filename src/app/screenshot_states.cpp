@@ -1,14 +1,15 @@
 #include "app/screenshot_states.hpp"
+#include "ui_screens/framework/page_names.hpp"
 
 #include <QImage>
-#include <QTest>
+#include "app/event_wait.hpp"
 #include <filesystem>
 
 #include "app/photo_booth_app.hpp"
 #include "core_logic/camera/synthetic_source.hpp"
 #include "ui_screens/capture/capture_page.hpp"
 #include "ui_screens/frames/frames_page.hpp"
-#include "ui_screens/payment_page.hpp"
+#include "ui_screens/payment/payment_page.hpp"
 
 namespace tavelune {
 namespace {
@@ -42,21 +43,21 @@ std::string write_demo_template(PhotoBoothApp& app, int n) {
 
 bool is_screenshot_state(const std::string& page, const std::string& state) {
   if (state.empty()) return true;
-  if (page == "FramesPage") return state == "template" || state == "colour";
-  if (page == "CapturePage") return state == "countdown" || state == "complete";
-  if (page == "PaymentPage")
+  if (page == pages::FRAMES) return state == "template" || state == "colour";
+  if (page == pages::CAPTURE) return state == "countdown" || state == "complete";
+  if (page == pages::PAYMENT)
     return state == "qris" || state == "qris-failed" || state == "voucher" || state == "paid";
   return false;
 }
 
 void prepare_screenshot_state(PhotoBoothApp& app, const std::string& page, const std::string& state) {
-  if (page == "FramesPage" && state == "template") {
+  if (page == pages::FRAMES && state == "template") {
     Record list = Record::array();
     for (int n = 1; n <= 7; ++n) list.push_back(write_demo_template(app, n));
     const std::string key = app.session.is_object() ? text_or(app.session, "layout_key", "kolase") : "kolase";
     app.layout_templates[key.empty() ? "kolase" : key] = list;
   }
-  if (page == "CapturePage" && !state.empty()) {
+  if (page == pages::CAPTURE && !state.empty()) {
     app.camera = std::make_unique<CameraHandler>(0, 1280, 720, true, 24, "asli", camera::synthetic_factory({}));
     if (state == "complete") {
       const std::string url = write_demo_template(app, 1);
@@ -64,7 +65,7 @@ void prepare_screenshot_state(PhotoBoothApp& app, const std::string& page, const
         app.session["frame_template"] = url;
         app.session["frame_template_path"] = app.template_cache_path(url)->string();
       }
-      app.screen_configs["CapturePage"]["countdown"] = 1;   // not stored: the file is not written again
+      app.screen_configs[pages::CAPTURE]["countdown"] = 1;   // not stored: the file is not written again
     }
   }
 }
@@ -95,22 +96,22 @@ bool reach_screenshot_state(PhotoBoothApp& app, const std::string& page, const s
   }
   if (auto* frames = dynamic_cast<FramesPage*>(app.frame(page))) {
     // The preview is rendered again once the drawing has given it its box.
-    const bool ok = QTest::qWaitFor([&] { return app.template_jobs.empty() && !frames->flow().preview_image().empty(); }, 5000);
-    QTest::qWait(FramesFlow::RERENDER_MS + 400);
+    const bool ok = wait_for_events([&] { return app.template_jobs.empty() && !frames->flow().preview_image().empty(); }, 5000);
+    pump_events_for(FramesFlow::RERENDER_MS + 400);
     return ok;
   }
-  auto* capture = dynamic_cast<CapturePage*>(app.frame("CapturePage"));
-  if (page != "CapturePage" || !capture || state.empty()) return true;
+  auto* capture = dynamic_cast<CapturePage*>(app.frame(pages::CAPTURE));
+  if (page != pages::CAPTURE || !capture || state.empty()) return true;
   CaptureFlow& flow = capture->flow();
-  if (!QTest::qWaitFor([&] { return flow.live(); }, 5000)) return false;
+  if (!wait_for_events([&] { return flow.live(); }, 5000)) return false;
   if (state == "countdown") {
     flow.take_photo();
-    QTest::qWait(1300);   // the second number, just after its pop-in
+    pump_events_for(1300);   // the second number, just after its pop-in
     return flow.countdown_shown() > 0;
   }
   flow.start_auto();
-  if (!QTest::qWaitFor([&] { return flow.taken() >= flow.shots_needed(); }, 20000)) return false;
-  QTest::qWait(300);   // the flash is over and the frame preview has the last photo
+  if (!wait_for_events([&] { return flow.taken() >= flow.shots_needed(); }, 20000)) return false;
+  pump_events_for(300);   // the flash is over and the frame preview has the last photo
   return true;
 }
 

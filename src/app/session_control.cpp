@@ -3,19 +3,22 @@
 #include <ctime>
 
 #include "app/photo_booth_app.hpp"
-#include "app/run_async.hpp"
+#include "ui_screens/framework/run_async.hpp"
 #include "core_logic/diag.hpp"
 #include "core_logic/image_processor/layouts.hpp"
 #include "core_logic/image_processor/template_analysis.hpp"
-#include "ui_screens/kiosk_page.hpp"
+#include "ui_screens/framework/kiosk_page.hpp"
+#include "ui_screens/framework/page_roles.hpp"
+#include "ui_screens/framework/page_names.hpp"
 
 namespace tavelune {
 
 std::vector<PhotoBoothApp::LayoutMenuItem> PhotoBoothApp::LAYOUTS() const {
-  return {{"Flipbook", harga_flipbook, active_flipbook, "flipbook", "\U0001F4D6"},
-          {"Newspaper", harga_newspaper, active_newspaper, "newspaper", "\U0001F4F0"},
-          {"Kolase & Strip", harga_kolase, active_kolase, "kolase", "\U0001F39E\uFE0F"},
-          {"Receipt", harga_receipt, active_receipt, "receipt", "\U0001F9FE"}};
+  const auto title = [](const char* key) { return imaging::layout_for(key).title; };
+  return {{title("flipbook"), harga_flipbook, active_flipbook, "flipbook", "\U0001F4D6"},
+          {title("newspaper"), harga_newspaper, active_newspaper, "newspaper", "\U0001F4F0"},
+          {title("kolase"), harga_kolase, active_kolase, "kolase", "\U0001F39E\uFE0F"},
+          {title("receipt"), harga_receipt, active_receipt, "receipt", "\U0001F9FE"}};
 }
 
 std::vector<PhotoBoothApp::LayoutMenuItem> PhotoBoothApp::active_layouts() const {
@@ -52,7 +55,7 @@ void PhotoBoothApp::start_session() {
               if (const Record* q = find_key(reply, "queue_number")) session["queue_number"] = *q;
             }),
             _log_api_error("antrean"));
-  show_frame(layouts.size() == 1 ? "PaymentPage" : "SelectLayoutPage");
+  show_frame(layouts.size() == 1 ? pages::PAYMENT : pages::SELECT_LAYOUT);
 }
 
 void PhotoBoothApp::set_session_layout(const std::string& title, int price, const std::string& key) {
@@ -127,7 +130,7 @@ int PhotoBoothApp::session_shots() const {
 void PhotoBoothApp::end_session(const std::string& result) {
   page_timer_->stop();
   if (camera) camera->stop();
-  if (KioskPage* pay = frame("PaymentPage")) {
+  if (auto* pay = dynamic_cast<PaymentHolder*>(frame(pages::PAYMENT))) {
     const Record payment = pay->current_payment();
     if (text_or(payment, "status", "") == "pending") {
       if (auto id = as_int(payment.value("payment_id", Record()))) {
@@ -152,7 +155,7 @@ void PhotoBoothApp::end_session(const std::string& result) {
     run_async(this, [client, result, code, layout] { return client->queue(result, code, layout); }, {},
               _log_api_error("antrean"));
   }
-  if (current_frame_name != "ConnectPage") show_frame("TapToStartPage");
+  if (current_frame_name != pages::CONNECT) show_frame(pages::TAP_TO_START);
   run_pending_restart();   // a remote restart that waited for this session
 }
 

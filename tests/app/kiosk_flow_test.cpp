@@ -8,7 +8,8 @@
 #include "core_logic/config.hpp"
 #include "support/temp_app_dir.hpp"
 #include "support/test_app.hpp"
-#include "ui_screens/kiosk_page.hpp"
+#include "ui_screens/framework/kiosk_page.hpp"
+#include "ui_screens/framework/page_roles.hpp"
 
 namespace tavelune {
 namespace {
@@ -36,7 +37,7 @@ struct FakePrinter : printer::PrinterBackend {
 };
 
 // Placeholder screens with the few hooks the controller asks of real ones.
-class FlowPage : public KioskPage {
+class FlowPage : public KioskPage, public PaymentHolder, public PairingStatus {
  public:
   using KioskPage::KioskPage;
   Record current_payment() const override { return payment; }
@@ -84,7 +85,7 @@ class KioskFlow : public ::testing::Test {
     o.timing.first_heartbeat_ms = heartbeat_ms;
     o.timing.warmup_start_ms = 600000;
     o.timing.tick_ms = 30;
-    o.page_factory = [](const std::string& page, QWidget* parent, PhotoBoothApp& a) -> KioskPage* {
+    o.page_factory = [](const std::string& page, QWidget* parent, KioskHost& a) -> KioskPage* {
       return new FlowPage(page, parent, a);
     };
     o.restart = [this](const std::vector<std::string>& cmd) {

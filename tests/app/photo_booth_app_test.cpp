@@ -6,7 +6,7 @@
 #include "app/photo_booth_app.hpp"
 #include "core_logic/config.hpp"
 #include "support/temp_app_dir.hpp"
-#include "ui_screens/kiosk_page.hpp"
+#include "ui_screens/framework/kiosk_page.hpp"
 
 namespace tavelune {
 namespace {
@@ -14,7 +14,7 @@ namespace {
 // Records every hook the controller calls, in order, across all pages.
 class SpyPage : public KioskPage {
  public:
-  SpyPage(const std::string& key, QWidget* parent, PhotoBoothApp& app, std::vector<std::string>& log)
+  SpyPage(const std::string& key, QWidget* parent, KioskHost& app, std::vector<std::string>& log)
       : KioskPage(key, parent, app), log_(log) {}
   void on_show() override { log_.push_back(page_key() + ".on_show"); }
   void on_hide() override { log_.push_back(page_key() + ".on_hide"); }
@@ -38,7 +38,7 @@ struct Kiosk {
     o.timing.warmup_ms = 10;
     o.timing.tick_ms = 20;
     o.timing.begin_edit_delay_ms = 1;
-    o.page_factory = [this](const std::string& page, QWidget* parent, PhotoBoothApp& a) -> KioskPage* {
+    o.page_factory = [this](const std::string& page, QWidget* parent, KioskHost& a) -> KioskPage* {
       return new SpyPage(page, parent, a, log);
     };
     testing::internal::CaptureStdout();

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "ui_screens/canvas.hpp"
+#include "ui_screens/toolkit/canvas.hpp"
 
 namespace tavelune::test {
 

@@ -8,7 +8,7 @@
 
 #include "app/photo_booth_app.hpp"
 #include "support/temp_app_dir.hpp"
-#include "ui_screens/kiosk_page.hpp"
+#include "ui_screens/framework/kiosk_page.hpp"
 
 namespace tavelune::test {
 

@@ -1,4 +1,5 @@
 #include "ui_screens/capture/capture_flow.hpp"
+#include "ui_screens/framework/page_names.hpp"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -6,8 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/photo_booth_app.hpp"
-#include "app/run_async.hpp"
+#include "ui_screens/framework/kiosk_host.hpp"
+#include "ui_screens/framework/run_async.hpp"
 #include "core_logic/diag.hpp"
 #include "core_logic/image_processor/compose.hpp"
 #include "core_logic/image_processor/layouts.hpp"
@@ -15,8 +16,8 @@
 #include "core_logic/sound_choices.hpp"
 #include "ui_screens/capture/capture_images.hpp"
 #include "ui_screens/frames/frame_images.hpp"
-#include "ui_screens/glass_text.hpp"
-#include "ui_screens/theme.hpp"
+#include "ui_screens/toolkit/glass_text.hpp"
+#include "ui_screens/toolkit/theme.hpp"
 
 namespace tavelune {
 namespace {
@@ -47,8 +48,8 @@ QTimer* single_shot_timer(QObject* parent, std::function<void()> fn) {
 
 }  // namespace
 
-CaptureFlow::CaptureFlow(PhotoBoothApp& app, std::function<const Record&()> config, QObject* parent)
-    : QObject(parent), app_(app), config_(std::move(config)), auto_colour_(glass::MUTED) {
+CaptureFlow::CaptureFlow(KioskHost& host, std::function<const Record&()> config, QObject* parent)
+    : QObject(parent), host_(host), config_(std::move(config)), auto_colour_(glass::MUTED) {
   preview_timer_ = single_shot_timer(this, [this] { preview_tick(); });
   preview_timer_->setTimerType(Qt::PreciseTimer);
   count_timer_ = single_shot_timer(this, [this] { countdown_tick(); });
@@ -75,20 +76,20 @@ std::string CaptureFlow::sound_choice() const {
 int CaptureFlow::timer_seconds() const { return retake_pending_ ? retake_seconds() : timer_setting(); }
 
 std::string CaptureFlow::session_code() const {
-  return app_.session.is_object() ? text_or(app_.session, "code", "") : "";
+  return host_.session().is_object() ? text_or(host_.session(), "code", "") : "";
 }
 
-bool CaptureFlow::own_lists() const { return !app_.session.is_object() || app_.is_edit_mode; }
+bool CaptureFlow::own_lists() const { return !host_.session().is_object() || host_.is_edit_mode(); }
 
-const std::vector<cv::Mat>& CaptureFlow::photos() const { return own_lists() ? own_photos_ : app_.session_photos; }
+const std::vector<cv::Mat>& CaptureFlow::photos() const { return own_lists() ? own_photos_ : host_.session_photos(); }
 
-std::vector<cv::Mat>& CaptureFlow::photos_mut() { return own_lists() ? own_photos_ : app_.session_photos; }
+std::vector<cv::Mat>& CaptureFlow::photos_mut() { return own_lists() ? own_photos_ : host_.session_photos(); }
 
 int CaptureFlow::taken() const { return static_cast<int>(photos().size()); }
 
 int CaptureFlow::retakes_used() const {
   if (own_lists()) return own_retakes_;
-  return static_cast<int>(std::max<long long>(0, int_or(app_.session, "retakes", 0)));
+  return static_cast<int>(std::max<long long>(0, int_or(host_.session(), "retakes", 0)));
 }
 
 int CaptureFlow::retakes_left() const { return std::max(0, retake_limit() - retakes_used()); }
@@ -140,16 +141,16 @@ void CaptureFlow::end_flash() {
 }
 
 void CaptureFlow::restart_timer_outside_edit() {
-  if (!app_.is_edit_mode) app_.restart_page_timer();
+  if (!host_.is_edit_mode()) host_.restart_page_timer();
 }
 
 void CaptureFlow::on_show() {
   try {
-    shots_needed_ = app_.session_shots();
+    shots_needed_ = host_.session_shots();
   } catch (const std::exception&) {
-    shots_needed_ = imaging::shots_for(app_.session.is_object() ? text_or(app_.session, "layout_key", "") : "");
+    shots_needed_ = imaging::shots_for(host_.session().is_object() ? text_or(host_.session(), "layout_key", "") : "");
   }
-  if (app_.session.is_object() && !app_.session.contains("retakes")) app_.session["retakes"] = 0;
+  if (host_.session().is_object() && !host_.session().contains("retakes")) host_.session()["retakes"] = 0;
   own_photos_.clear();
   own_retakes_ = 0;
   // The last customer's photos in the frame never show to the next one.
@@ -171,10 +172,10 @@ void CaptureFlow::on_show() {
   compose_frame_preview();
   set_status("\U0001F4F7", "Menyalakan kamera\u2026", "Mohon tunggu sebentar.");
   set_live(false);
-  if (app_.camera) {
+  if (host_.camera()) {
     try {
-      if (!app_.camera->start())
-        set_status("\u26A0\uFE0F", "Kamera tidak tersedia", app_.camera->error().value_or("Kamera tidak dapat dinyalakan."));
+      if (!host_.camera()->start())
+        set_status("\u26A0\uFE0F", "Kamera tidak tersedia", host_.camera()->error().value_or("Kamera tidak dapat dinyalakan."));
     } catch (const std::exception& e) {
       set_status("\u26A0\uFE0F", "Kamera tidak tersedia", e.what());
     }
@@ -192,9 +193,9 @@ void CaptureFlow::on_hide() {
   auto_timer_->stop();
   refresh_timer_->stop();
   end_flash();
-  if (app_.camera) {
+  if (host_.camera()) {
     try {
-      app_.camera->stop();
+      host_.camera()->stop();
     } catch (const std::exception&) {
     }
   }
@@ -203,21 +204,21 @@ void CaptureFlow::on_hide() {
 }
 
 void CaptureFlow::fetch_missing_template() {
-  if (!app_.session.is_object()) return;
-  const std::string url = text_or(app_.session, "frame_template", "");
-  if (url.empty() || !text_or(app_.session, "frame_template_path", "").empty()) return;
+  if (!host_.session().is_object()) return;
+  const std::string url = text_or(host_.session(), "frame_template", "");
+  if (url.empty() || !text_or(host_.session(), "frame_template_path", "").empty()) return;
   QPointer<CaptureFlow> self(this);
   const std::string code = session_code();
   try {
-    app_.ensure_template(url, [self, code, url](std::optional<std::filesystem::path> path) {
+    host_.ensure_template(url, [self, code, url](std::optional<std::filesystem::path> path) {
       if (!self || !path || self->session_code() != code) return;
-      PhotoBoothApp& app = self->app_;
-      if (text_or(app.session, "frame_template", "") != url) return;
-      app.session["frame_template_path"] = path->string();
+      KioskHost& host = self->host_;
+      if (text_or(host.session(), "frame_template", "") != url) return;
+      host.session()["frame_template_path"] = path->string();
       // Only before the first photo may the template still decide the count.
       if (self->taken() == 0 && !self->busy_) {
         try {
-          self->shots_needed_ = app.session_shots();
+          self->shots_needed_ = host.session_shots();
         } catch (const std::exception&) {
         }
         if (self->view_.counts_changed) self->view_.counts_changed();
@@ -232,18 +233,18 @@ void CaptureFlow::fetch_missing_template() {
 void CaptureFlow::preview_tick() {
   QElapsedTimer spent;
   spent.start();
-  if (vf_w_ > 0 && vf_h_ > 0 && app_.camera) {
+  if (vf_w_ > 0 && vf_h_ > 0 && host_.camera()) {
     const int want = std::max(160, std::min({1280, vf_w_, static_cast<int>(std::floor(vf_h_ * 16.0 / 9.0))}));
     // A camera that stopped keeps its last picture; only a live one shows it.
     std::optional<cv::Mat> frame;
-    if (app_.camera->is_live()) frame = app_.camera->latest_frame(want, true);
+    if (host_.camera()->is_live()) frame = host_.camera()->latest_frame(want, true);
     if (frame && !frame->empty()) {
       if (view_.live_frame) view_.live_frame(*frame);
       hide_status();
       set_live(true);
     } else {
       set_live(false);
-      if (auto err = app_.camera->error())
+      if (auto err = host_.camera()->error())
         set_status("\u26A0\uFE0F", "Kamera tidak tersedia", *err + "\nPeriksa sambungan webcam.");
     }
   }
@@ -284,7 +285,7 @@ void CaptureFlow::capture() {
   try {
     // A camera that died during the countdown still holds its last picture,
     // which is not the photo the customer posed for.
-    if (app_.camera && app_.camera->is_live()) img = app_.camera->capture();
+    if (host_.camera() && host_.camera()->is_live()) img = host_.camera()->capture();
   } catch (const std::exception&) {
     img.reset();
   }
@@ -306,7 +307,7 @@ void CaptureFlow::capture() {
   if (complete()) {
     auto_ = false;
     set_auto_text("Semua foto selesai \u2014 lanjut ke filter\u2026", auto_colour_);
-    if (!app_.is_edit_mode) finish_timer_->start(FINISH_DELAY_MS);
+    if (!host_.is_edit_mode()) finish_timer_->start(FINISH_DELAY_MS);
     return;
   }
   restart_timer_outside_edit();
@@ -329,19 +330,19 @@ void CaptureFlow::retake() {
   auto_timer_->stop();
   photos_mut().pop_back();
   if (own_lists()) ++own_retakes_;
-  else app_.session["retakes"] = retakes_used() + 1;
+  else host_.session()["retakes"] = retakes_used() + 1;
   auto_ = false;
   retake_pending_ = true;
   if (view_.counts_changed) view_.counts_changed();
   compose_frame_preview();
-  if (!app_.is_edit_mode) app_.restart_page_timer();
+  if (!host_.is_edit_mode()) host_.restart_page_timer();
   else set_auto_text("Foto pengganti \u00B7 otomatis dalam " + std::to_string(retake_seconds()) + "s", auto_colour_);
 }
 
 void CaptureFlow::finish() {
   finish_timer_->stop();
-  if (app_.is_edit_mode || photos().empty() || !app_.session.is_object()) return;
-  app_.show_frame("EditorPage");
+  if (host_.is_edit_mode() || photos().empty() || !host_.session().is_object()) return;
+  host_.show_frame(pages::EDITOR);
 }
 
 void CaptureFlow::on_timer_tick(int seconds_left) {
@@ -359,22 +360,22 @@ void CaptureFlow::on_timer_tick(int seconds_left) {
 }
 
 void CaptureFlow::on_timer_expired() {
-  if (app_.is_edit_mode) return;
+  if (host_.is_edit_mode()) return;
   if (complete()) return finish();
   if (busy_) return;
   if (!live_) {
     if (++dead_count_ >= 2) {
       // Photos already taken are paid for: the print is made of them (the
       // strip repeats them across its windows) rather than thrown away.
-      if (!photos().empty() && !app_.is_edit_mode) {
+      if (!photos().empty() && !host_.is_edit_mode()) {
         diag("capture", "kamera mati, lanjut dengan " + std::to_string(photos().size()) + " foto");
         return finish();
       }
-      app_.end_session("timeout");
+      host_.end_session("timeout");
       return;
     }
     set_status("\u26A0\uFE0F", "Kamera belum siap", "Menunggu pratinjau kamera\u2026");
-    app_.restart_page_timer();
+    host_.restart_page_timer();
     return;
   }
   dead_count_ = 0;
@@ -390,7 +391,7 @@ void CaptureFlow::compose_frame_preview() {
     list.push_back(i < static_cast<int>(taken_photos.size()) ? taken_photos[static_cast<std::size_t>(i)]
                                                              : capture::numbered_placeholder(i));
   imaging::ComposeOptions o;
-  const Record& s = app_.session;
+  const Record& s = host_.session();
   if (s.is_object()) {
     o.layout_key = text_or(s, "layout_key", "");
     o.template_path = text_or(s, "frame_template_path", "");

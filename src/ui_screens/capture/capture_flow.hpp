@@ -12,7 +12,7 @@ class QTimer;
 
 namespace tavelune {
 
-class PhotoBoothApp;
+class KioskHost;
 
 // The photo session without its drawing: live preview ticks from the camera,
 // countdown and capture, automatic mode, retakes, the move on to the editor,
@@ -45,7 +45,7 @@ class CaptureFlow : public QObject {
   };
 
   // `config` gives the screen's page configuration record.
-  CaptureFlow(PhotoBoothApp& app, std::function<const Record&()> config, QObject* parent);
+  CaptureFlow(KioskHost& host, std::function<const Record&()> config, QObject* parent);
   ~CaptureFlow() override;
   void set_view(View view) { view_ = std::move(view); }
 
@@ -113,7 +113,7 @@ class CaptureFlow : public QObject {
   void fetch_missing_template();
   std::string session_code() const;
 
-  PhotoBoothApp& app_;
+  KioskHost& host_;
   std::function<const Record&()> config_;
   View view_;
   int shots_needed_ = 3;

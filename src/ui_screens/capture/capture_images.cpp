@@ -11,8 +11,8 @@
 #include <opencv2/imgproc.hpp>
 
 #include "core_logic/image_processor/resample.hpp"
-#include "ui_screens/image_draw.hpp"
-#include "ui_screens/theme.hpp"
+#include "ui_screens/toolkit/image_draw.hpp"
+#include "ui_screens/toolkit/theme.hpp"
 
 namespace tavelune::capture {
 

@@ -1,16 +1,17 @@
 #include "ui_screens/capture/capture_page.hpp"
+#include "ui_screens/framework/page_names.hpp"
 
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <opencv2/imgproc.hpp>
 
-#include "app/photo_booth_app.hpp"
+#include "ui_screens/framework/kiosk_host.hpp"
 #include "core_logic/image_processor/resample.hpp"
 #include "ui_screens/capture/capture_images.hpp"
-#include "ui_screens/glass_images.hpp"
-#include "ui_screens/image_draw.hpp"
-#include "ui_screens/theme.hpp"
+#include "ui_screens/toolkit/glass_images.hpp"
+#include "ui_screens/toolkit/image_draw.hpp"
+#include "ui_screens/toolkit/theme.hpp"
 
 namespace tavelune {
 namespace {
@@ -25,9 +26,9 @@ cv::Mat rounded_box(int w, int h, double radius, const cv::Scalar& colour) {
 
 }  // namespace
 
-CapturePage::CapturePage(QWidget* parent, PhotoBoothApp& app)
-    : KioskPage("CapturePage", parent, app), canvas_(make_own_canvas()), g_(*this, *canvas_) {
-  flow_ = new CaptureFlow(app, [this]() -> const Record& { return page_config(); }, this);
+CapturePage::CapturePage(QWidget* parent, KioskHost& host)
+    : KioskPage(pages::CAPTURE, parent, host), canvas_(make_own_canvas()), g_(*this, *canvas_) {
+  flow_ = new CaptureFlow(host, [this]() -> const Record& { return page_config(); }, this);
   flow_->set_view({.live_frame = [this](const cv::Mat& f) { show_camera_frame(f); },
                    .camera_cleared = [this] { canvas_->set_image("cam_img", QPixmap()); },
                    .live_changed = [this] { update_live_label(); },
@@ -67,8 +68,7 @@ void CapturePage::on_timer_tick(int seconds_left) {
 }
 
 void CapturePage::redraw_ui() {
-  int w = width(), h = height();
-  if (w < 100 || h < 100) w = 1280, h = 800;
+  auto [w, h] = drawing_size();
   g_.begin(w, h);
   has_result_ = false;
 
@@ -113,7 +113,7 @@ void CapturePage::redraw_ui() {
     animate_countdown();
   }
   canvas_->set_visible("flash", flow_->flashing());
-  if (app_.is_edit_mode) refresh_handles_now();
+  if (host_.is_edit_mode()) refresh_handles_now();
 }
 
 void CapturePage::draw_camera_card(const QRectF& c) {

@@ -2,10 +2,10 @@
 #include <QElapsedTimer>
 #include <QRectF>
 
-#include "ui_screens/canvas.hpp"
+#include "ui_screens/toolkit/canvas.hpp"
 #include "ui_screens/capture/capture_flow.hpp"
-#include "ui_screens/glass.hpp"
-#include "ui_screens/kiosk_page.hpp"
+#include "ui_screens/toolkit/glass.hpp"
+#include "ui_screens/framework/kiosk_page.hpp"
 
 class QTimer;
 
@@ -20,7 +20,7 @@ class CapturePage : public KioskPage {
   static constexpr int PULSE_MS = 160;
   static constexpr int ANIMATION_MS = 40;
 
-  CapturePage(QWidget* parent, PhotoBoothApp& app);
+  CapturePage(QWidget* parent, KioskHost& host);
 
   void on_show() override;
   void on_hide() override;

@@ -4,7 +4,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "core_logic/image_processor/resample.hpp"
-#include "ui_screens/image_draw.hpp"
+#include "ui_screens/toolkit/image_draw.hpp"
 
 namespace tavelune::frames {
 namespace {

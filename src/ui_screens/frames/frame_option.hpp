@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core_logic/record.hpp"
-#include "ui_screens/theme.hpp"
+#include "ui_screens/toolkit/theme.hpp"
 
 namespace tavelune::frames {
 

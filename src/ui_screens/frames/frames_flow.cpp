@@ -1,11 +1,12 @@
 #include "ui_screens/frames/frames_flow.hpp"
+#include "ui_screens/framework/page_names.hpp"
 
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
 
-#include "app/photo_booth_app.hpp"
-#include "app/run_async.hpp"
+#include "ui_screens/framework/kiosk_host.hpp"
+#include "ui_screens/framework/run_async.hpp"
 #include "core_logic/diag.hpp"
 #include "core_logic/image_processor/compose.hpp"
 #include "core_logic/image_processor/export.hpp"
@@ -42,7 +43,7 @@ bool usable_item(const Record& item) {
 
 }  // namespace
 
-FramesFlow::FramesFlow(PhotoBoothApp& app, QObject* parent) : QObject(parent), app_(app) {
+FramesFlow::FramesFlow(KioskHost& host, QObject* parent) : QObject(parent), host_(host) {
   rerender_timer_ = new QTimer(this);
   rerender_timer_->setSingleShot(true);
   connect(rerender_timer_, &QTimer::timeout, this, [this] { rerender(); });
@@ -50,10 +51,10 @@ FramesFlow::FramesFlow(PhotoBoothApp& app, QObject* parent) : QObject(parent), a
 
 FramesFlow::Items FramesFlow::_session_items() const {
   Items out;
-  const bool has_session = app_.session.is_object();
-  if (has_session) out.layout_key = text_or(app_.session, "layout_key", "");
+  const bool has_session = host_.session().is_object();
+  if (has_session) out.layout_key = text_or(host_.session(), "layout_key", "");
   try {
-    const Record list = app_.frames_for_session();
+    const Record list = host_.frames_for_session();
     if (list.is_array())
       for (const auto& item : list) {
         if (!item.is_object()) continue;
@@ -66,7 +67,7 @@ FramesFlow::Items FramesFlow::_session_items() const {
   if (out.items.empty() && !has_session) {
     for (const char* key : {"kolase", "newspaper", "receipt", "flipbook"}) {
       std::vector<Record> found;
-      for (const auto& f : app_.frames_for(key)) {
+      for (const auto& f : host_.frames_for(key)) {
         if (!f.is_object() || text_or(f, "url", "").empty()) continue;
         Record o = f;
         o["harga"] = 0;
@@ -80,8 +81,8 @@ FramesFlow::Items FramesFlow::_session_items() const {
       }
     }
   }
-  if (out.items.empty() && !has_session && app_.layout_templates.is_object()) {
-    for (auto it = app_.layout_templates.begin(); it != app_.layout_templates.end() && out.items.empty(); ++it) {
+  if (out.items.empty() && !has_session && host_.layout_templates().is_object()) {
+    for (auto it = host_.layout_templates().begin(); it != host_.layout_templates().end() && out.items.empty(); ++it) {
       if (!it.value().is_array()) continue;
       int i = 0;
       for (const auto& entry : it.value()) {
@@ -93,7 +94,7 @@ FramesFlow::Items FramesFlow::_session_items() const {
       if (!out.items.empty()) out.layout_key = it.key();
     }
   }
-  out.title = has_session ? text_or(app_.session, "layout", "") : "";
+  out.title = has_session ? text_or(host_.session(), "layout", "") : "";
   if (out.title.empty()) out.title = imaging::layout_for(out.layout_key).title;
   return out;
 }
@@ -156,19 +157,19 @@ std::optional<cv::Mat> FramesFlow::thumbnail(int index) const {
 }
 
 std::string FramesFlow::session_code() const {
-  return app_.session.is_object() ? text_or(app_.session, "code", "") : "";
+  return host_.session().is_object() ? text_or(host_.session(), "code", "") : "";
 }
 
 std::optional<std::filesystem::path> FramesFlow::cached_template(const std::string& url) const {
-  auto p = app_.template_cache_path(url);
+  auto p = host_.template_cache_path(url);
   if (p && file_exists(*p)) return p;
   return std::nullopt;
 }
 
 std::optional<std::filesystem::path> FramesFlow::template_file_of(const FrameOption& card) const {
   if (!card.image_url) return std::nullopt;
-  if (app_.session.is_object() && text_or(app_.session, "frame_template", "") == *card.image_url) {
-    const std::string p = text_or(app_.session, "frame_template_path", "");
+  if (host_.session().is_object() && text_or(host_.session(), "frame_template", "") == *card.image_url) {
+    const std::string p = text_or(host_.session(), "frame_template_path", "");
     if (!p.empty()) return std::filesystem::path(p);
   }
   return cached_template(*card.image_url);
@@ -192,7 +193,7 @@ int FramesFlow::card_shots(int index) const {
   }
   if (n == 0) {
     try {
-      n = app_.shots_for_layout(layout_key_);
+      n = host_.shots_for_layout(layout_key_);
     } catch (const std::exception&) {
       n = 0;
     }
@@ -209,8 +210,8 @@ void FramesFlow::on_card_selected(int index, bool redraw) {
   card.is_selected = true;
   selected_ = index;
   if (redraw && view_.selection_moved) view_.selection_moved(old, index);
-  if (app_.session.is_object()) {
-    Record& s = app_.session;
+  if (host_.session().is_object()) {
+    Record& s = host_.session();
     auto put = [&s](const char* key, const Record& value) {
       if (value.is_null()) s.erase(key);
       else s[key] = value;
@@ -234,7 +235,7 @@ void FramesFlow::on_card_selected(int index, bool redraw) {
   _show_preview_text("Mengunduh template\u2026");
   try {
     QPointer<FramesFlow> self(this);
-    app_.ensure_template(url, [self, url](std::optional<std::filesystem::path> path) {
+    host_.ensure_template(url, [self, url](std::optional<std::filesystem::path> path) {
       if (self) self->_template_ready(url, path);
     });
   } catch (const std::exception& e) {
@@ -244,9 +245,9 @@ void FramesFlow::on_card_selected(int index, bool redraw) {
 }
 
 void FramesFlow::_template_ready(const std::string& url, const std::optional<std::filesystem::path>& path) {
-  if (app_.session.is_object() && text_or(app_.session, "frame_template", "") == url) {
-    if (path) app_.session["frame_template_path"] = path->string();
-    else app_.session.erase("frame_template_path");
+  if (host_.session().is_object() && text_or(host_.session(), "frame_template", "") == url) {
+    if (path) host_.session()["frame_template_path"] = path->string();
+    else host_.session().erase("frame_template_path");
   }
   if (selected_ < 0 || cards_[static_cast<std::size_t>(selected_)].image_url != url) return;
   if (!path) {
@@ -277,7 +278,7 @@ void FramesFlow::_render_preview(const std::optional<std::filesystem::path>& tpl
   o.frame_color = colour;
   if (selected_ >= 0) o.template_slots = cards_[static_cast<std::size_t>(selected_)].slots;
   try {
-    o.shots = app_.shots_for_layout(layout_key_);
+    o.shots = host_.shots_for_layout(layout_key_);
   } catch (const std::exception&) {
   }
   run_async(
@@ -320,7 +321,7 @@ void FramesFlow::rerender() {
   const FrameOption& card = cards_[static_cast<std::size_t>(selected_)];
   // Its template is still on the way: the download's completion renders at
   // the box of that moment, and the status stays until then.
-  if (card.image_url && !template_file_of(card) && app_.template_jobs.count(*card.image_url)) return;
+  if (card.image_url && !template_file_of(card) && host_.template_download_running(*card.image_url)) return;
   if (card.image_url) _render_preview(template_file_of(card), std::nullopt);
   else _render_preview(std::nullopt, card.color);
 }
@@ -331,7 +332,7 @@ void FramesFlow::load_thumbnail(int index) {
   const int build = build_;
   try {
     QPointer<FramesFlow> self(this);
-    app_.ensure_template(url, [self, build, url](std::optional<std::filesystem::path> path) {
+    host_.ensure_template(url, [self, build, url](std::optional<std::filesystem::path> path) {
       if (!self) return;
       if (!path) self->deliver_thumbnail(build, url, false);
       else self->decode_thumbnail_file(build, url, *path);
@@ -358,7 +359,7 @@ void FramesFlow::decode_thumbnail_file(int build, const std::string& url, const 
 }
 
 void FramesFlow::fetch_thumbnail(int build, const std::string& url) {
-  auto client = app_.api;
+  auto client = host_.api();
   run_async(
       this,
       [client, url] {
@@ -394,11 +395,11 @@ void FramesFlow::on_show() {
 void FramesFlow::confirm() { confirm_step(false); }
 
 void FramesFlow::confirm_step(bool recheck) {
-  if (app_.is_edit_mode) return;
+  if (host_.is_edit_mode()) return;
   if (waiting_ && !recheck) return;
   if (!recheck) rechecks_ = 0;
   if (selected_ < 0 && !cards_.empty()) on_card_selected(0, true);
-  const Record& s = app_.session;
+  const Record& s = host_.session();
   const bool template_missing = s.is_object() && !text_or(s, "frame_template", "").empty() &&
                                 text_or(s, "frame_template_path", "").empty();
   if (template_missing && rechecks_ < MAX_RECHECKS) {
@@ -418,7 +419,7 @@ void FramesFlow::confirm_step(bool recheck) {
   const bool was = waiting_;
   waiting_ = false;
   if (was && view_.confirm_changed) view_.confirm_changed();
-  app_.show_frame("CapturePage");
+  host_.show_frame(pages::CAPTURE);
 }
 
 }  // namespace tavelune

@@ -14,7 +14,7 @@ class QTimer;
 
 namespace tavelune {
 
-class PhotoBoothApp;
+class KioskHost;
 
 // What the frame screen decides, without drawing: the design cards of the
 // session, the chosen one and its frame keys in the session, paging, the print
@@ -43,7 +43,7 @@ class FramesFlow : public QObject {
     std::vector<Record> items;
   };
 
-  FramesFlow(PhotoBoothApp& app, QObject* parent);
+  FramesFlow(KioskHost& host, QObject* parent);
   void set_view(View view) { view_ = std::move(view); }
 
   // The design items of the session (or, without one, what an operator
@@ -91,7 +91,7 @@ class FramesFlow : public QObject {
   std::optional<std::filesystem::path> cached_template(const std::string& url) const;
   std::string session_code() const;
 
-  PhotoBoothApp& app_;
+  KioskHost& host_;
   View view_;
   std::vector<frames::FrameOption> cards_;
   int selected_ = -1;

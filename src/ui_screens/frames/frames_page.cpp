@@ -1,13 +1,14 @@
 #include "ui_screens/frames/frames_page.hpp"
+#include "ui_screens/framework/page_names.hpp"
 
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
 
-#include "app/photo_booth_app.hpp"
+#include "ui_screens/framework/kiosk_host.hpp"
 #include "ui_screens/frames/frame_images.hpp"
-#include "ui_screens/glass_images.hpp"
-#include "ui_screens/theme.hpp"
+#include "ui_screens/toolkit/glass_images.hpp"
+#include "ui_screens/toolkit/theme.hpp"
 
 namespace tavelune {
 namespace {
@@ -18,9 +19,9 @@ std::string card_tag(const char* what, int i) { return what + std::to_string(i);
 
 }  // namespace
 
-FramesPage::FramesPage(QWidget* parent, PhotoBoothApp& app)
-    : KioskPage("FramesPage", parent, app), canvas_(make_own_canvas()), g_(*this, *canvas_) {
-  flow_ = new FramesFlow(app, this);
+FramesPage::FramesPage(QWidget* parent, KioskHost& host)
+    : KioskPage(pages::FRAMES, parent, host), canvas_(make_own_canvas()), g_(*this, *canvas_) {
+  flow_ = new FramesFlow(host, this);
   flow_->set_view({.card_changed = [this](int i) { update_thumbnail(i); },
                    .selection_moved =
                        [this](int old, int now) {
@@ -41,9 +42,9 @@ void FramesPage::on_show() {
   flow_->on_show();
   flow_->build_options();
   apply_global_settings();
-  if (app_.is_edit_mode)
+  if (host_.is_edit_mode())
     QTimer::singleShot(120, this, [this] {
-      if (app_.is_edit_mode) refresh_handles_now();
+      if (host_.is_edit_mode()) refresh_handles_now();
     });
 }
 
@@ -64,8 +65,7 @@ void FramesPage::flip_page(int delta) {
 }
 
 void FramesPage::redraw_ui() {
-  int w = width(), h = height();
-  if (w < 100 || h < 100) w = 1280, h = 800;
+  auto [w, h] = drawing_size();
   g_.begin(w, h);
   geometry_.clear();
   g_.header(w, {.subtitle = glass::spaced("Pilih Desain Frame"), .timer_text = theme::fmt_timer(timer_to_show())});
@@ -83,7 +83,7 @@ void FramesPage::redraw_ui() {
 
   const auto [oox, ooy] = offset("options");
   draw_options_panel(0.46 * w + oox, TOP + ooy, 0.51 * w, bottom - confirm_box_.height() - 18 - TOP);
-  if (app_.is_edit_mode) refresh_handles_now();
+  if (host_.is_edit_mode()) refresh_handles_now();
 }
 
 void FramesPage::draw_preview_panel(double x, double y, double w, double h) {

@@ -4,17 +4,18 @@
 #include <string>
 #include <tuple>
 
-#include "ui_screens/canvas.hpp"
+#include "ui_screens/toolkit/canvas.hpp"
 #include "ui_screens/frames/frames_flow.hpp"
-#include "ui_screens/glass.hpp"
-#include "ui_screens/kiosk_page.hpp"
+#include "ui_screens/toolkit/glass.hpp"
+#include "ui_screens/framework/kiosk_page.hpp"
+#include "ui_screens/framework/page_roles.hpp"
 
 namespace tavelune {
 
 // The design choice of a paid session: a live preview of the print beside a
 // paged grid of design cards, and the start button. Drawing only; the
 // decisions are the flow's.
-class FramesPage : public KioskPage {
+class FramesPage : public KioskPage, public ContentChoices {
   Q_OBJECT
  public:
   static constexpr const char* CONFIRM_TEXT = "MULAI SESI FOTO  \u2794";
@@ -25,7 +26,7 @@ class FramesPage : public KioskPage {
     int thumb_w, thumb_h;
   };
 
-  FramesPage(QWidget* parent, PhotoBoothApp& app);
+  FramesPage(QWidget* parent, KioskHost& host);
 
   void on_show() override;
   void redraw_ui() override;

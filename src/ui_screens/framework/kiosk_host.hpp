@@ -1,0 +1,85 @@
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "core_logic/api/api_client.hpp"
+#include "core_logic/camera_handler.hpp"
+#include "core_logic/record.hpp"
+#include "ui_screens/framework/kiosk_timing.hpp"
+
+namespace tavelune {
+
+// One entry of the layout menu: title, price, whether it is on offer, key, icon.
+struct LayoutMenuItem {
+  std::string title;
+  int price;
+  bool active;
+  std::string key;
+  std::string icon;
+};
+
+// What a screen may ask of the kiosk around it. The controller implements it;
+// screens never see the controller itself, so a screen test can stand in a
+// small host of its own.
+class KioskHost {
+ public:
+  virtual ~KioskHost() = default;
+
+  // --- navigation and the shown screen ---
+  virtual void show_frame(const std::string& page_name) = 0;
+  virtual const std::optional<std::string>& current_frame_name() const = 0;
+  virtual bool is_edit_mode() const = 0;
+  virtual void request_inspector() = 0;
+  virtual const KioskTiming& timing() const = 0;
+
+  // --- configuration and page records ---
+  virtual const Record& config_data() const = 0;
+  virtual Record& screen_configs() = 0;   // edit mode changes the page records in place
+  virtual void persist_screen_configs() = 0;
+  virtual const std::optional<std::string>& custom_bg_path() const = 0;
+
+  // --- the device and its server ---
+  virtual std::optional<long long> current_device_id() const = 0;
+  virtual const Record& device_info() const = 0;
+  virtual bool server_online() const = 0;
+  virtual std::shared_ptr<ApiClient> api() const = 0;
+  virtual CameraHandler* camera() const = 0;
+  virtual void on_paired(const Record& reply) = 0;
+
+  // --- the customer session (null record: none) ---
+  virtual Record& session() = 0;
+  virtual std::vector<cv::Mat>& session_photos() = 0;
+  virtual int session_time_left() const = 0;
+  virtual void start_session() = 0;
+  virtual void set_session_layout(const std::string& title, int price, const std::string& key) = 0;
+  virtual void set_session_bundle(const Record& bundle) = 0;
+  virtual Record session_choice() const = 0;
+  virtual long long session_price() const = 0;
+  virtual int session_shots() const = 0;
+  virtual int shots_for_layout(const std::string& key) const = 0;
+  virtual void restart_page_timer() = 0;
+  virtual void end_session(const std::string& result = "cancel") = 0;
+
+  // --- server content ---
+  virtual std::vector<LayoutMenuItem> active_layouts() const = 0;
+  virtual Record active_bundles() const = 0;
+  virtual Record active_event() const = 0;
+  virtual Record frames_for(const std::string& layout_key) const = 0;
+  virtual Record frames_for_session() const = 0;
+  virtual const Record& layout_templates() const = 0;
+  virtual const Record& payment_info() const = 0;
+
+  // --- frame templates on disk ---
+  virtual std::optional<std::filesystem::path> template_cache_path(const std::string& url) const = 0;
+  virtual void ensure_template(const std::string& url,
+                               std::function<void(std::optional<std::filesystem::path>)> on_done) = 0;
+  virtual bool template_download_running(const std::string& url) const = 0;
+};
+
+}  // namespace tavelune

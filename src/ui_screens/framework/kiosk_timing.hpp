@@ -1,0 +1,22 @@
+#pragma once
+#include "core_logic/config.hpp"
+
+namespace tavelune {
+
+// Periods of the controller's and screens' timers. The product uses the
+// defaults; tests may shorten them.
+struct KioskTiming {
+  int heartbeat_ms = HEARTBEAT_MS;
+  int first_heartbeat_ms = 800;
+  int warmup_start_ms = 2500;
+  int warmup_ms = 700;
+  int tick_ms = 1000;
+  int begin_edit_delay_ms = 80;
+  // The payment screen: QRIS status polls, the paid confirmation before the
+  // frame screen, a voucher's remainder message before its QRIS payment.
+  int payment_poll_ms = 3000;
+  int paid_screen_ms = 1900;
+  int voucher_to_qris_ms = 800;
+};
+
+}  // namespace tavelune

@@ -1,0 +1,378 @@
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+#include "admin_sim.hpp"
+#include "app/photo_booth_app.hpp"
+#include "core_logic/api/api_client.hpp"
+#include "support/canvas_texts.hpp"
+#include "support/temp_app_dir.hpp"
+#include "support/test_app.hpp"
+#include "support/test_sim.hpp"
+#include "ui_screens/toolkit/edit_handle.hpp"
+#include "ui_screens/payment/payment_page.hpp"
+
+namespace tavelune {
+namespace {
+
+using View = PaymentPage::View;
+
+// A paired kiosk with a kolase session on the payment screen, against the simulator.
+class Payment : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sim::SimOptions o = test::test_sim_options();
+    o.paid_after_polls = paid_after_polls_;
+    sim_ = test::start_test_sim(o);
+    ASSERT_TRUE(sim_);
+    ApiClient pairer(sim_->base_url());
+    const Record reply = pairer.pair(sim_->pairing_code(), "booth", "Linux", "1.1.4");
+    config_ = Record{{"server_url", sim_->base_url()}, {"device_id", reply["device_id"]}, {"device_token", reply["device_token"]}};
+  }
+  void TearDown() override {
+    app_.reset();
+    sim_->stop();
+  }
+  PaymentPage& start(const Record& session_extra = Record::object(), bool wait_for_price = true) {
+    PaymentPage& p = test::show_paired_screen<PaymentPage>(
+        dir_, app_, "PaymentPage", 1280, false,
+        [&](PhotoBoothApp& a) {
+          a.payment_info["qris_ready"] = true;
+          a.session = Record{{"code", "S-1"}, {"layout", "Kolase & Strip"}, {"layout_key", "kolase"}, {"harga", 20000}, {"qty", 1}};
+          for (auto it = session_extra.begin(); it != session_extra.end(); ++it) a.session[it.key()] = it.value();
+        },
+        config_);
+    if (wait_for_price) price_arrives(p);
+    return p;
+  }
+  void price_arrives(PaymentPage& p) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.price_info().is_object() || (!p.price_msg().empty() && p.price_msg().find("Menghitung") == std::string::npos); }, 5000));
+  }
+  long long server_gross_for(int qty) {
+    Record choice = app_->session_choice();
+    choice["copies"] = qty;
+    choice["qty"] = qty;
+    return ApiClient(sim_->base_url(), text_or(config_, "device_token", "")).payment_price(choice).value("gross", 0LL);
+  }
+  // The status of one payment as the simulator holds it.
+  std::string server_status(long long payment_id) {
+    const Record payments = sim_->state()["payments"];
+    for (const auto& pay : payments)
+      if (pay.value("payment_id", -1LL) == payment_id) return text_or(pay, "status", "");
+    return "";
+  }
+  std::string newest_server_status() {
+    const Record payments = sim_->state()["payments"];
+    return payments.empty() ? "" : text_or(payments.back(), "status", "");
+  }
+  int paid_after_polls_ = 1;   // paid at the first status poll
+  std::unique_ptr<sim::AdminSim> sim_;
+  Record config_;
+  test::TempAppDir dir_;
+  std::unique_ptr<PhotoBoothApp> app_;
+};
+
+// A simulator whose QRIS payments stay pending until told otherwise.
+class PaymentNeverPaid : public Payment {
+ protected:
+  PaymentNeverPaid() { paid_after_polls_ = 1000; }
+};
+
+TEST_F(Payment, QuantityLimitsAndOnlyTheLastPriceCounts) {
+  PaymentPage& p = start();
+  ASSERT_TRUE(p.price_info().is_object()) << p.price_msg();
+  p._change_qty(+1);
+  p._change_qty(+1);   // the reply to the first change arrives stale
+  ASSERT_TRUE(test::wait_for_server_calls(*app_));   // both replies are in
+  EXPECT_EQ(app_->session["qty"], 3);
+  EXPECT_EQ(p.price_info()["gross"], server_gross_for(3));
+  for (int i = 0; i < 5; ++i) p._change_qty(+1);
+  EXPECT_EQ(app_->session["qty"], PaymentPage::MAX_QTY);
+  const int gen = p.generation();
+  p._change_qty(+1);   // at the top: nothing, no request
+  EXPECT_EQ(p.generation(), gen);
+
+  app_->session["bundle"] = Record{{"copies", 2}};
+  for (int i = 0; i < 8; ++i) p._change_qty(-1);
+  EXPECT_EQ(app_->session["qty"], 2);
+
+  // A bundle of more copies than the stepper's top keeps its copies both ways.
+  app_->session["bundle"] = Record{{"copies", 8}};
+  app_->session["qty"] = 8;
+  const int before = p.generation();
+  p._change_qty(+1);
+  p._change_qty(-1);
+  EXPECT_EQ(app_->session["qty"], 8);
+  EXPECT_EQ(p.generation(), before);
+}
+
+// The price reply's total as the server may send it: numeric text is a
+// number; anything else is an error that keeps both cards unusable.
+TEST_F(Payment, PriceTotalIsReadOrTheCardsStayShut) {
+  const struct {
+    const char* name;
+    Record gross;   // null: no `gross` at all
+    std::optional<long long> shown;
+  } cases[] = {
+      {"numeric text", "27000", 27000},
+      {"missing", nullptr, std::nullopt},
+      {"words", "dua puluh ribu", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim_->control("fault", {{"endpoint", "api_payment.php"}, {"kind", "reply"}, {"reply", {{"gross", c.gross}}}});
+    PaymentPage& p = start();
+    EXPECT_FALSE(test::canvas_shows(p.canvas(), "Rp 0"));
+    const QPoint voucher_card = p.canvas().bbox("method_voucher").center().toPoint();
+    QTest::mouseClick(p.canvas().viewport(), Qt::LeftButton, {}, voucher_card);
+    if (c.shown) {
+      ASSERT_TRUE(p.price_info().is_object()) << p.price_msg();
+      EXPECT_EQ(p.price_info()["gross"], *c.shown);
+      EXPECT_EQ(p.current_view(), View::VoucherView);
+    } else {
+      EXPECT_FALSE(p.price_info().is_object());
+      EXPECT_EQ(p.price_msg(), "Harga tidak terbaca dari balasan.");
+      EXPECT_EQ(p.current_view(), View::MethodSelectionView);
+    }
+  }
+}
+
+// However the customer got there, a paid session is never ended by the
+// screen's clock while the paid confirmation shows: it goes on to the frames.
+TEST_F(Payment, CountdownNeverEndsAPaidSession) {
+  const struct {
+    const char* name;
+    std::function<void(PaymentPage&)> pay;
+  } cases[] = {
+      {"voucher covering the bill",
+       [](PaymentPage& p) {
+         p.show_sub_view(View::VoucherView);
+         for (char c : std::string("GRATIS")) p.handle_virtual_key(std::string(1, c));
+         p.apply_voucher();
+       }},
+      {"QRIS confirmed by a poll", [](PaymentPage& p) { p.start_qris(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PaymentPage& p = start();
+    c.pay(p);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.current_view() == View::LunasView; }, 10000));
+    p.on_timer_expired();   // the countdown runs out on the confirmation
+    ASSERT_TRUE(app_->session.is_object());
+    EXPECT_TRUE(app_->session.value("paid", false));
+    EXPECT_EQ(app_->current_frame_name, "FramesPage");
+    QTest::qWait(50);
+    EXPECT_EQ(app_->current_frame_name, "FramesPage");
+  }
+}
+
+// Cancelling asks the server once more: a bill the customer has paid since
+// the last poll is honoured, whether they pressed "Batalkan pembayaran" or ←,
+// and even when the countdown runs out while the server is asked.
+TEST_F(Payment, CancelHonoursABillPaidSinceTheLastPoll) {
+  const struct {
+    const char* name;
+    std::function<void(PaymentPage&)> cancel;
+  } cases[] = {
+      {"Batalkan pembayaran", [](PaymentPage& p) { p.cancel_payment(false); }},
+      {"back", [](PaymentPage& p) { p.go_back(); }},
+      {"countdown out during the check",
+       [&](PaymentPage& p) {
+         sim_->control("fault", {{"endpoint", "api_payment.php"}, {"kind", "delay"}, {"delay_ms", 300}});
+         p.cancel_payment(false);
+         p.on_timer_expired();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PaymentPage& p = start();
+    p.start_qris();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text_or(p.current_payment(), "status", "") == "pending"; }, 5000));
+    const long long id = p.current_payment()["payment_id"];
+    c.cancel(p);   // before the first poll, which the simulator would answer "paid"
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name.value_or("") == "FramesPage"; }, 5000));
+    EXPECT_TRUE(app_->session.value("paid", false));
+    EXPECT_EQ(app_->session["payment_method"], "qris");
+    EXPECT_EQ(server_status(id), "paid");
+  }
+}
+
+TEST_F(Payment, LeavingQrisBeforeTheBillArrivesCancelsItAtTheServer) {
+  PaymentPage& p = start();
+  sim_->control("fault", {{"endpoint", "api_payment.php"}, {"kind", "delay"}, {"delay_ms", 400}});
+  p.start_qris();
+  p.go_back();   // before the "create" answer
+  ASSERT_TRUE(QTest::qWaitFor([&] { return newest_server_status() == "cancelled"; }, 5000)) << newest_server_status();
+  EXPECT_EQ(p.current_view(), View::MethodSelectionView);
+  EXPECT_NE(text_or(p.current_payment(), "status", ""), "pending");   // the countdown is not held
+  EXPECT_FALSE(p.busy());
+  EXPECT_FALSE(p.polling());
+}
+
+// While a voucher check is out the stepper is still: a press would change
+// the bill being checked and make the check's answer stale.
+TEST_F(Payment, StepperWaitsForAVoucherCheck) {
+  sim_->control("voucher", {{"code", "HEMAT5K"}, {"potongan", 5000}, {"label", "Hemat"}, {"kuota", 5}});
+  PaymentPage& p = start();
+  sim_->control("fault", {{"endpoint", "api_payment.php"}, {"kind", "delay"}, {"delay_ms", 500}});
+  p.show_sub_view(View::VoucherView);
+  for (char c : std::string("HEMAT5K")) p.handle_virtual_key(std::string(1, c));
+  p.apply_voucher();
+  ASSERT_TRUE(p.busy());
+  const int gen = p.generation();
+  p._change_qty(+1);
+  EXPECT_EQ(app_->session["qty"], 1);
+  EXPECT_EQ(p.generation(), gen);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !p.busy(); }, 5000));
+  EXPECT_NE(p.voucher_msg().find("dibayar QRIS"), std::string::npos) << p.voucher_msg();   // the check's answer counted
+}
+
+TEST_F(Payment, QrisPaysAfterPollingAndMovesOn) {
+  PaymentPage& p = start();
+  p.start_qris();
+  EXPECT_EQ(p.current_view(), View::QRISView);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return text_or(p.current_payment(), "status", "") == "pending"; }, 5000));
+  EXPECT_TRUE(p.polling());
+  EXPECT_FALSE(p.canvas().find_withtag("cancel").empty());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name.value_or("") == "FramesPage"; }, 20000));
+  EXPECT_TRUE(app_->session.value("paid", false));
+  EXPECT_EQ(app_->session["payment_method"], "qris");
+}
+
+TEST_F(Payment, PaidRemainderAfterAVoucherNamesWhatWasPaid) {
+  PaymentPage& p = start();
+  for (char c : std::string("HEMAT10")) p.handle_virtual_key(std::string(1, c));
+  p.apply_voucher();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return p.current_view() == View::QRISView; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return p.current_view() == View::LunasView; }, 20000));
+  EXPECT_EQ(p.paid_info(), "Rp 10.000  \u00B7  hemat Rp 10.000");   // a bill of Rp 20.000
+  EXPECT_EQ(app_->session["harga"], 20000);
+}
+
+// The customer has not paid: leaving cancels the bill at the server.
+TEST_F(PaymentNeverPaid, LateAnswersAndBackCancelAtTheServer) {
+  PaymentPage& p = start();
+  p.start_qris();
+  app_->session["code"] = "S-2";   // a new session before the answer
+  ASSERT_TRUE(test::wait_for_server_calls(*app_));
+  EXPECT_FALSE(p.current_payment().is_object() && p.current_payment().contains("payment_id"));
+  EXPECT_FALSE(p.busy());
+
+  app_->session["code"] = "S-1";
+  p.show_sub_view(View::MethodSelectionView);
+  p.start_qris();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return text_or(p.current_payment(), "status", "") == "pending"; }, 5000));
+  const long long id = p.current_payment()["payment_id"];
+  p.go_back();
+  EXPECT_EQ(p.current_view(), View::MethodSelectionView);
+  EXPECT_FALSE(p.polling());
+  // Read from the simulator's state: a status poll of our own would count as
+  // one and could mark the payment paid before the cancel arrives.
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const Record payments = sim_->state()["payments"];
+    for (const auto& pay : payments)
+      if (pay.value("payment_id", -1LL) == id) return text_or(pay, "status", "") == "cancelled";
+    return false;
+  }, 5000));
+}
+
+TEST_F(Payment, QrisNotReadyIsMutedAndInert) {
+  PaymentPage& p = start();
+  app_->payment_info["qris_ready"] = false;
+  p.redraw_ui();
+  // The card's title in the muted colour (the usable voucher card's in ink), with its note.
+  auto title_colour = [&](const std::string& card, const std::string& title) {
+    for (int id : p.canvas().find_withtag("method_" + card))
+      if (p.canvas().text_of(id) == title) return p.canvas().fill_of(id);
+    return QColor();
+  };
+  EXPECT_EQ(title_colour("qris", "QRIS"), QColor(QString::fromStdString(glass::MUTED)));
+  EXPECT_EQ(title_colour("voucher", "Voucher"), QColor(QString::fromStdString(glass::INK)));
+  EXPECT_TRUE(title_colour("qris", "Belum diatur admin").isValid());
+  // A tap asks the server for nothing and stays on the method view.
+  const int gen = p.generation();
+  const QPoint at = p.canvas().bbox("method_qris").center().toPoint();
+  QTest::mouseClick(p.canvas().viewport(), Qt::LeftButton, {}, at);
+  EXPECT_EQ(p.current_view(), View::MethodSelectionView);
+  EXPECT_EQ(p.generation(), gen);
+  EXPECT_FALSE(p.busy());
+  EXPECT_TRUE(sim_->state()["payments"].empty());
+}
+
+TEST_F(PaymentNeverPaid, VoucherRules) {
+  sim_->control("voucher", {{"code", "PROMO20K"}, {"potongan", 20000}, {"label", "Promo"}, {"kuota", 5}});
+  sim_->control("voucher", {{"code", "HEMAT5K"}, {"potongan", 5000}, {"label", "Hemat"}, {"kuota", 5}});
+  PaymentPage& p = start();
+  p.show_sub_view(View::VoucherView);
+  const int gen = p.generation();
+  for (const char* k : {"A", "B", "C"}) p.handle_virtual_key(k);
+  p.handle_virtual_key("\u2713");
+  EXPECT_EQ(p.voucher_msg(), "Kode minimal 4 karakter.");
+  EXPECT_EQ(p.generation(), gen);   // no server call
+  for (const char* k : {"D", "E", "F", "G", "H", "I"}) p.handle_virtual_key(k);
+  EXPECT_EQ(p.voucher_input(), "ABCDEFGH");   // the ninth is ignored
+
+  // A voucher that leaves a remainder: the message, then QRIS for the rest.
+  p.show_sub_view(View::VoucherView);
+  for (char c : std::string("HEMAT5K")) p.handle_virtual_key(std::string(1, c));
+  p.apply_voucher();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return p.voucher_msg().find("dibayar QRIS") != std::string::npos; }, 5000));
+  EXPECT_EQ(p.voucher_msg().rfind("Hemat: \u2212Rp 5.000 \u00B7 sisa Rp ", 0), 0u) << p.voucher_msg();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return p.current_view() == View::QRISView; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return text_or(p.current_payment(), "status", "") == "pending"; }, 5000));
+  EXPECT_EQ(p.current_payment()["discount"], 5000);
+  p.go_back();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !p.busy(); }, 5000));   // the bill checked and cancelled
+
+  // A voucher that covers the bill.
+  p.show_sub_view(View::VoucherView);
+  for (char c : std::string("PROMO20K")) p.handle_virtual_key(std::string(1, c));
+  p.apply_voucher();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return p.current_view() == View::LunasView; }, 5000));
+  EXPECT_EQ(p.paid_info(), "Promo  \u00B7  hemat Rp 20.000");
+  EXPECT_EQ(app_->session["payment_method"], "voucher");
+  EXPECT_EQ(app_->session["harga"], 0);
+}
+
+TEST_F(Payment, EditHandlesOnlyForWhatTheViewDraws) {
+  PaymentPage& p = test::show_paired_screen<PaymentPage>(dir_, app_, "PaymentPage", 1280, true, {}, config_);
+  p.begin_edit();
+  auto visible_moves = [&] {
+    QStringList out;
+    for (auto* h : p.findChildren<EditHandle*>())
+      if (h->isVisible() && h->text().startsWith(QString::fromUtf8("\u2725"))) out << h->text();
+    return out;
+  };
+  EXPECT_EQ(visible_moves().size(), 4);   // title, summary and the two method cards
+  p.show_sub_view(View::QRISView);
+  EXPECT_EQ(visible_moves(), QStringList{QString::fromUtf8("\u2725 Panel QRIS / voucher")});
+  p.end_edit();
+}
+
+TEST_F(Payment, ArrivingPaidGoesStraightOn) {
+  start({{"paid", true}}, false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name.value_or("") == "FramesPage"; }, 2000));
+}
+
+TEST_F(PaymentNeverPaid, PollAnswerAfterCancelChangesNothing) {
+  PaymentPage& p = start();
+  p.start_qris();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return text_or(p.current_payment(), "status", "") == "pending"; }, 5000));
+  const long long id = p.current_payment()["payment_id"];
+  // The poll and the next call wait at the server: a "pending" answer lands
+  // after "Batalkan pembayaran".
+  sim_->control("fault", {{"endpoint", "api_payment.php"}, {"kind", "delay"}, {"delay_ms", 500}, {"count", 2}});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sim_->state()["faults"]["api_payment.php"]["count"] == 1; }, PaymentPage::POLL_MS + 2000));
+  p.cancel_payment(false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server_status(id) == "cancelled"; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !p.busy(); }, 2000));
+  QTest::qWait(200);   // the poll's answer was on its way before the cancel
+  EXPECT_EQ(p.current_view(), View::MethodSelectionView);
+  EXPECT_EQ(text_or(p.current_payment(), "status", ""), "cancelled");
+  EXPECT_FALSE(p.polling());
+}
+
+}  // namespace
+}  // namespace tavelune

@@ -1,0 +1,133 @@
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "app/bundled_fonts.hpp"
+#include "app/photo_booth_app.hpp"
+#include "support/temp_app_dir.hpp"
+#include "support/test_app.hpp"
+#include "support/text_layout_check.hpp"
+#include "ui_screens/toolkit/canvas.hpp"
+#include "ui_screens/toolkit/edit_handle.hpp"
+#include "ui_screens/framework/kiosk_page.hpp"
+#include "ui_screens/payment/payment_page.hpp"
+
+namespace tavelune {
+namespace {
+
+// Every common kiosk display, landscape and standing.
+struct Display {
+  int width, height;
+};
+constexpr Display DISPLAYS[] = {{1280, 800}, {1920, 1080}, {1024, 600}, {800, 600}, {1366, 768}, {1080, 1920}};
+
+// Content a busy day brings: a long device name and place, an event and bundles.
+void busy_day(PhotoBoothApp& a) {
+  a.device_info = Record{{"name", "Booth Atrium Timur"}, {"location", "Mal Kota Kasablanka Lantai 3"}};
+  a.content["event"] = Record{{"nama", "Pesta Akhir Tahun"}, {"lokasi", "Atrium"}};
+  a.content["bundles"] = Record::array({Record{{"id", 5}, {"nama", "Hemat Berdua"}, {"layout", "kolase"}, {"harga", 30000}, {"copies", 2}, {"frame_id", 11}},
+                                        Record{{"id", 6}, {"nama", "Keluarga Besar"}, {"layout", "flipbook"}, {"harga", 55000}, {"copies", 4}}});
+  a.session = Record{{"code", "S-1"}, {"layout", "Kolase & Strip"}, {"layout_key", "kolase"}, {"harga", 20000}, {"qty", 1}};
+}
+
+// Every view a customer meets on the built screens, in its busiest form.
+struct View {
+  const char* name;
+  const char* page;
+  std::function<void(KioskPage&)> prepare;
+  bool paid = false;   // screens past the payment need a paid session
+};
+void review(KioskPage& page, PaymentPage::View view, const Record& payment, const std::string& voucher = "",
+            const std::string& paid = "") {
+  dynamic_cast<PaymentPage&>(page).show_for_review(view, payment, voucher, paid);
+}
+const View VIEWS[] = {
+    {"ConnectPage", "ConnectPage", {}},
+    {"TapToStartPage", "TapToStartPage", {}},
+    {"SelectLayoutPage", "SelectLayoutPage", {}},
+    {"PaymentPage methods", "PaymentPage", {}},
+    {"PaymentPage QRIS failed with a discount", "PaymentPage",
+     [](KioskPage& p) {
+       review(p, PaymentPage::View::QRISView, Record{{"status", "expired"}, {"amount", 15000}, {"discount", 10000}});
+     }},
+    {"PaymentPage QRIS pending", "PaymentPage",
+     [](KioskPage& p) { review(p, PaymentPage::View::QRISView, Record{{"payment_id", 3}, {"status", "pending"}, {"amount", 20000}}); }},
+    {"PaymentPage voucher", "PaymentPage", [](KioskPage& p) { review(p, PaymentPage::View::VoucherView, Record(), "PROMO20K"); }},
+    {"PaymentPage paid", "PaymentPage",
+     [](KioskPage& p) {
+       review(p, PaymentPage::View::LunasView, Record{{"status", "paid"}}, "", "Promo Akhir Tahun  \u00B7  hemat Rp 20.000");
+     }},
+    {"FramesPage", "FramesPage", {}, true},
+    {"CapturePage", "CapturePage", {}, true},
+};
+
+std::string listing(const std::vector<std::string>& faults) {
+  std::string out;
+  for (const auto& f : faults) out += "\n  " + f;
+  return out;
+}
+
+TEST(ScreenLayout, NoTextCollidesOrLeavesItsPanelOnAnyDisplay) {
+  register_bundled_fonts();   // the designed face when setup could fetch it, as the kiosk runs
+  for (const Display d : DISPLAYS) {
+    test::TempAppDir dir;
+    dir.write("config.json", test::offline_paired_config().dump());
+    auto app = test::make_test_app();
+    app->resize(d.width, d.height);
+    app->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
+    busy_day(*app);
+    for (const View& v : VIEWS) {
+      if (v.paid) app->session["paid"] = true;
+      app->show_frame(v.page);
+      ASSERT_EQ(app->current_frame_name, v.page);
+      auto* screen = dynamic_cast<KioskPage*>(app->frame(v.page));
+      ASSERT_NE(screen, nullptr) << v.page;
+      QTest::qWait(120);   // the debounced drawing at the new size settles
+      screen->redraw_ui();
+      if (v.prepare) v.prepare(*screen);
+      auto* canvas = screen->findChild<Canvas*>();
+      ASSERT_NE(canvas, nullptr) << v.page;
+      const auto faults = test::text_layout_faults(*canvas, QSizeF(d.width, d.height));
+      EXPECT_TRUE(faults.empty()) << v.name << " at " << d.width << "x" << d.height << listing(faults);
+    }
+  }
+}
+
+// In edit mode the labelled handles (move, rotate) stand beside what they
+// edit, never on a text of the screen.
+TEST(ScreenLayout, EditHandlesLeaveTheTextsVisible) {
+  register_bundled_fonts();
+  test::TempAppDir dir;
+  dir.write("config.json", test::offline_paired_config().dump());
+  auto app = test::make_test_app();
+  app->is_edit_mode = true;
+  app->resize(1280, 800);
+  app->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
+  busy_day(*app);
+  for (const char* page : {"TapToStartPage", "SelectLayoutPage", "PaymentPage"}) {
+    app->show_frame(page);
+    auto* screen = dynamic_cast<KioskPage*>(app->frame(page));
+    ASSERT_NE(screen, nullptr) << page;
+    screen->begin_edit();
+    QTest::qWait(120);
+    screen->redraw_ui();
+    auto* canvas = screen->findChild<Canvas*>();
+    ASSERT_NE(canvas, nullptr) << page;
+    for (auto* handle : screen->findChildren<EditHandle*>()) {
+      if (!handle->isVisible() || handle->text().isEmpty()) continue;   // resize dots carry no label
+      for (int id : canvas->find_withtag("all")) {
+        if (!canvas->is_text(id)) continue;
+        const QRectF ink = canvas->ink_box(id);
+        EXPECT_FALSE(!ink.isEmpty() && QRectF(handle->geometry()).intersects(ink))
+            << page << ": '" << handle->text().toStdString() << "' hides '" << canvas->text_of(id) << "'";
+      }
+    }
+    screen->end_edit();
+  }
+}
+
+}  // namespace
+}  // namespace tavelune

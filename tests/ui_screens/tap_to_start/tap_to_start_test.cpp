@@ -1,0 +1,110 @@
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "app/photo_booth_app.hpp"
+#include "support/canvas_texts.hpp"
+#include "support/temp_app_dir.hpp"
+#include "support/test_app.hpp"
+#include "ui_screens/tap_to_start/tap_to_start_page.hpp"
+
+namespace tavelune {
+namespace {
+
+// A paired kiosk (no server needed: heartbeats are far away) on its start screen.
+class TapToStart : public ::testing::Test {
+ protected:
+  TapToStartPage& start(bool edit_mode = false) {
+    return test::show_paired_screen<TapToStartPage>(dir_, app_, "TapToStartPage", 1280, edit_mode);
+  }
+  std::vector<std::string> texts(TapToStartPage& p) { return test::canvas_texts(p.canvas()); }
+  bool shows(TapToStartPage& p, const std::string& text) { return test::canvas_shows(p.canvas(), text); }
+  test::TempAppDir dir_;
+  std::unique_ptr<PhotoBoothApp> app_;
+};
+
+TEST_F(TapToStart, ButtonGeometryAndNoTimeLimit) {
+  TapToStartPage& p = start();
+  EXPECT_EQ(p.button_radius(), 180);
+  EXPECT_EQ(p.button_centre(), (std::pair<double, double>{640, 432}));
+  EXPECT_EQ(p.timer_seconds(), 0);
+  p.page_config()["size_el"] = Record{{"button", {-400, 0}}};
+  p.redraw_ui();
+  EXPECT_EQ(p.button_radius(), 60);
+}
+
+TEST_F(TapToStart, TouchesNearTheButtonStartOneSession) {
+  TapToStartPage& p = start();
+  const auto [cx, cy] = p.button_centre();
+  const double reach = 1.1 * p.button_radius();
+  p.on_press(cx + reach + 1, cy);   // just outside
+  EXPECT_FALSE(p.starting());
+  p.on_press(cx + reach - 1, cy);   // just inside
+  EXPECT_TRUE(p.starting());
+  EXPECT_LT(p.press_scale(), 1.0);   // the press animation dips first
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->session.is_object(); }, 2000));
+  app_->session["marker"] = true;   // a second start would replace the record
+  p.on_press(cx, cy);
+  QTest::qWait(400);
+  EXPECT_TRUE(app_->session.value("marker", false));
+  EXPECT_NE(app_->current_frame_name.value_or(""), "TapToStartPage");
+  EXPECT_EQ(p.press_scale(), 1.0);
+}
+
+// The session starts 240 ms after the touch: a pairing lost in between
+// starts none.
+TEST_F(TapToStart, NoSessionStartsAfterThePairingIsLost) {
+  TapToStartPage& p = start();
+  const auto [cx, cy] = p.button_centre();
+  p.on_press(cx, cy);
+  ASSERT_TRUE(p.starting());
+  app_->forget_pairing("Perangkat diputus dari admin. Masukkan kode pairing baru.");
+  QTest::qWait(400);
+  EXPECT_TRUE(app_->session.is_null());
+  EXPECT_EQ(app_->current_frame_name, "ConnectPage");
+}
+
+TEST_F(TapToStart, DeviceChip) {
+  TapToStartPage& p = start();
+  app_->device_info = Record{{"name", " Booth A "}, {"location", "Belum diatur"}};
+  p.redraw_ui();
+  EXPECT_TRUE(shows(p, "Booth A"));
+  app_->device_info = Record{{"name", "Booth A"}, {"location", "Mall Kota"}};
+  p.redraw_ui();
+  EXPECT_TRUE(shows(p, "Booth A   \u00B7   Mall Kota"));
+  app_->device_info = Record{{"name", ""}, {"location", "-"}};
+  p.redraw_ui();
+  for (const auto& t : texts(p)) EXPECT_EQ(t.find("Booth"), std::string::npos) << t;
+  EXPECT_FALSE(shows(p, "-"));
+}
+
+TEST_F(TapToStart, EditModeDragsTheButtonAndShowsThePlaceholder) {
+  TapToStartPage& p = start(true);
+  p._pulse_only();
+  EXPECT_TRUE(p.canvas().find_withtag("riak").empty());
+  EXPECT_TRUE(shows(p, "(banner event tampil saat ada event aktif)"));
+  const double before = p.button_centre().first;
+  p.on_press(100, 700);   // anywhere outside the corner
+  p.on_drag(130, 690);
+  p.on_release();
+  EXPECT_NEAR(p.button_centre().first, before + 30, 0.5);
+  EXPECT_FALSE(p.starting());
+}
+
+TEST_F(TapToStart, RingsRunOutsideEditModeAndRotationTurnsTheLens) {
+  TapToStartPage& p = start();
+  p._pulse_only();
+  EXPECT_EQ(p.canvas().find_withtag("riak").size(), 2u);
+  const cv::Mat level = p.lens().clone();
+  p.page_config()["rot"] = Record{{"button", 15}};
+  p.redraw_ui();
+  ASSERT_EQ(p.lens().size(), level.size());
+  EXPECT_GT(cv::norm(p.lens(), level, cv::NORM_L1), 0);
+  // The texts on the button stay level: the label is still centred on it.
+  for (int id : p.canvas().find_withtag("tombol")) {
+    if (p.canvas().text_of(id).find("T A P") == std::string::npos) continue;
+    EXPECT_NEAR(p.canvas().bbox(std::to_string(id)).center().x(), p.button_centre().first, 2.5);   // halo copies ±2
+  }
+}
+
+}  // namespace
+}  // namespace tavelune
