@@ -1,6 +1,7 @@
 // Server content: filters, bundles, event, frames and the admin theme.
 #include "app/photo_booth_app.hpp"
 #include "core_logic/diag.hpp"
+#include "core_logic/session/session_record.hpp"
 #include "ui_screens/framework/kiosk_page.hpp"
 #include "ui_screens/framework/page_roles.hpp"
 #include "ui_screens/framework/page_config.hpp"
@@ -54,8 +55,8 @@ Record PhotoBoothApp::frames_for(const std::string& layout_key) const {
 }
 
 Record PhotoBoothApp::frames_for_session() const {
-  const std::string key = has_session() ? text_or(session, "layout_key", "") : "";
-  const Record bundle = has_session() ? session.value("bundle", Record()) : Record();
+  const std::string key = session::layout_key(session);
+  const Record bundle = session::bundle(session);
   Record out = Record::array();
   if (const Record* fid = find_key(bundle, "frame_id"); fid && as_int(*fid)) {
     for (const auto& f : frames_for(key)) {

@@ -1,7 +1,6 @@
 // Finalisation of the photos, the template cache, session prints and reprints.
 #include <QPointer>
 #include <QString>
-#include <ctime>
 #include <memory>
 
 #include "app/photo_booth_app.hpp"
@@ -11,6 +10,8 @@
 #include "core_logic/image_processor/export.hpp"
 #include "core_logic/paths.hpp"
 #include "core_logic/printer/reprint_job.hpp"
+#include "core_logic/local_time.hpp"
+#include "core_logic/session/session_record.hpp"
 #include "ui_screens/framework/run_async.hpp"
 
 namespace tavelune {
@@ -110,15 +111,10 @@ void PhotoBoothApp::finalize_photos(std::function<void(const std::string&)> on_p
     std::vector<cv::Mat> photos;
     int shots;
     std::string code, layout_key, title, date_line, caption;
-  } snap{session, session_photos, session_shots(), session_code(), text_or(session, "layout_key", ""),
-         text_or(session, "layout", ""), "", ""};
+  } snap{session, session_photos, session_shots(), session_code(), session::layout_key(session),
+         session::layout_title(session), "", ""};
   if (snap.title.empty()) snap.title = "Sesi";
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char date[64];
-  std::strftime(date, sizeof date, "%d %b %Y \u00B7 %H:%M", &local);
-  snap.date_line = date;
+  snap.date_line = local_time_text(STRIP_DATE_FORMAT);
   snap.caption = strip_caption();
 
   QPointer<QObject> guard(this);
@@ -135,9 +131,9 @@ void PhotoBoothApp::finalize_photos(std::function<void(const std::string&)> on_p
   run_async(this, [snap, progress, client, out_dir]() -> Result {
     progress("Menyusun strip foto\u2026");
     const Record& s = snap.session;
-    std::string tpl = text_or(s, "frame_template_path", "");
+    std::string tpl = session::frame_template_path(s);
     if (tpl.empty()) {
-      const std::string url = text_or(s, "frame_template", "");
+      const std::string url = session::frame_template(s);
       if (!url.empty()) {
         try {
           tpl = fetch_into_cache(*client, url, *template_cache_file(url)).string();
@@ -151,14 +147,14 @@ void PhotoBoothApp::finalize_photos(std::function<void(const std::string&)> on_p
       imaging::ComposeOptions o;
       o.layout_key = snap.layout_key;
       o.template_path = tpl;
-      if (auto c = text_or(s, "frame_color", ""); !c.empty()) o.frame_color = c;
+      if (auto c = text_or(s, session_key::FRAME_COLOR, ""); !c.empty()) o.frame_color = c;
       o.caption = snap.caption;
       o.sub_caption = snap.date_line;
-      const Record* spec = find_key(s, "filter_spec");
-      o.filter_name = spec && spec->is_object() ? *spec : Record(text_or(s, "filter", "None"));
-      o.filter_intensity = static_cast<double>(int_or(s, "filter_intensity", 100));
+      const Record* spec = find_key(s, session_key::FILTER_SPEC);
+      o.filter_name = spec && spec->is_object() ? *spec : Record(text_or(s, session_key::FILTER, "None"));
+      o.filter_intensity = static_cast<double>(int_or(s, session_key::FILTER_INTENSITY, 100));
       o.shots = snap.shots;
-      if (const Record* sl = find_key(s, "frame_slots")) o.template_slots = *sl;
+      if (const Record* sl = find_key(s, session_key::FRAME_SLOTS)) o.template_slots = *sl;
       r.strip = imaging::compose(snap.photos, o);
       r.output_file = imaging::save_jpeg(r.strip, out_dir / (snap.code + ".jpg")).string();
       cv::Mat sheet = imaging::print_sheet(r.strip);
@@ -179,10 +175,7 @@ void PhotoBoothApp::finalize_photos(std::function<void(const std::string&)> on_p
   }, std::function<void(Result)>([this, serial = session_serial_, on_done](Result r) {
     if (is_current_session(serial)) {
       session_composed = r.strip;
-      session["output_file"] = r.output_file;
-      session["print_file"] = r.print_file;
-      if (r.download_url) session["download_url"] = *r.download_url;
-      else session.erase("download_url");
+      session::set_finished_files(session, r.output_file, r.print_file, r.download_url);
     }
     on_done(true, r.upload_error ? "Foto tersusun, tetapi unggah ke server gagal: " + *r.upload_error : std::string());
   }), std::function<void(const ApiError&, bool)>([on_done](const ApiError& e, bool) { on_done(false, e.message()); }));
@@ -193,8 +186,8 @@ void PhotoBoothApp::request_print(int copies, std::function<void(bool, const std
     on_result(false, "Sesi tidak ditemukan.");
     return;
   }
-  const long long paid = std::max<long long>(1, int_or(session, "qty", 1));
-  const long long printed = int_or(session, "printed", 0);
+  const long long paid = session::quantity(session);
+  const long long printed = session::printed(session);
   if (printed >= paid) {
     on_result(false, "Sudah dicetak " + std::to_string(printed) + " dari " + std::to_string(paid) + " lembar yang dibayar.");
     return;
@@ -208,8 +201,8 @@ void PhotoBoothApp::request_print(int copies, std::function<void(bool, const std
   printing_for_ = session_serial_;
   const int n = static_cast<int>(std::clamp<long long>(copies, 1, paid - printed));
   const std::string code = session_code();
-  const std::string output_file = text_or(session, "output_file", "");
-  const std::string print_file = text_or(session, "print_file", output_file);
+  const std::string output_file = text_or(session, session_key::OUTPUT_FILE, "");
+  const std::string print_file = text_or(session, session_key::PRINT_FILE, output_file);
   printer::PrintRequest q = opsi_cetak();
   struct Outcome {
     bool ok;
@@ -230,7 +223,7 @@ void PhotoBoothApp::request_print(int copies, std::function<void(bool, const std
               {}, _log_api_error("log cetak"));
     if (r.ok) {
       stok_kertas = std::max(0, stok_kertas - n);
-      if (is_current_session(serial)) session["printed"] = int_or(session, "printed", 0) + n;
+      if (is_current_session(serial)) session::add_printed(session, n);
     }
     on_result(r.ok, r.message);
   }), std::function<void(const ApiError&, bool)>([this, serial = session_serial_, on_result](const ApiError& e, bool) {

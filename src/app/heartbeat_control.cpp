@@ -78,12 +78,7 @@ void PhotoBoothApp::forget_pairing(const std::string& message) {
   clear_pairing(config_data);
   api->set_token(std::nullopt);
   current_device_id.reset();
-  page_timer_->stop();
-  session = nullptr;
-  session_photos.clear();
-  session_composed.release();
-  ++session_serial_;
-  session_time_left = 0;
+  clear_session_state();
   if (auto* connect = dynamic_cast<PairingStatus*>(frame(pages::CONNECT)))
     connect->set_status(message.empty() ? "Perangkat diputus. Masukkan kode pairing baru." : message, "#c62828");
   show_frame(pages::CONNECT);

@@ -13,6 +13,7 @@
 #include "core_logic/diag.hpp"
 #include "core_logic/host.hpp"
 #include "core_logic/paths.hpp"
+#include "core_logic/session/session_record.hpp"
 #include "ui_screens/framework/kiosk_page.hpp"
 #include "ui_screens/framework/page_roles.hpp"
 #include "ui_screens/framework/page_config.hpp"
@@ -173,7 +174,7 @@ void PhotoBoothApp::show_frame(const std::string& page_name) {
   nav::NavState state;
   state.paired = current_device_id.has_value();
   state.has_session = has_session();
-  state.paid = state.has_session && session.value("paid", false) == true;
+  state.paid = state.has_session && session::is_paid(session);
   state.edit_mode = is_edit_mode;
   const std::string target = nav::redirect_target(page_name, state);
   KioskPage* page = frame(target);

@@ -196,6 +196,9 @@ class PhotoBoothApp : public QWidget {
   RestartState restart_state_ = RestartState::Waiting;
   bool has_session() const { return session.is_object(); }
   std::string session_code() const;
+  // Drops the session with everything kept beside it and stops its countdown;
+  // the serial moves on so late answers for it are not applied.
+  void clear_session_state();
   // Work started for a session applies its result only to that session. Codes
   // are per second, so two sessions in one second share one; the serial does not.
   unsigned long session_serial_ = 0;

@@ -7,6 +7,7 @@
 
 #include "app/photo_booth_app.hpp"
 #include "core_logic/camera/synthetic_source.hpp"
+#include "core_logic/session/session_keys.hpp"
 #include "ui_screens/capture/capture_page.hpp"
 #include "ui_screens/frames/frames_page.hpp"
 #include "ui_screens/payment/payment_page.hpp"
@@ -54,7 +55,7 @@ void prepare_screenshot_state(PhotoBoothApp& app, const std::string& page, const
   if (page == pages::FRAMES && state == "template") {
     Record list = Record::array();
     for (int n = 1; n <= 7; ++n) list.push_back(write_demo_template(app, n));
-    const std::string key = app.session.is_object() ? text_or(app.session, "layout_key", "kolase") : "kolase";
+    const std::string key = app.session.is_object() ? text_or(app.session, session_key::LAYOUT_KEY, "kolase") : "kolase";
     app.layout_templates[key.empty() ? "kolase" : key] = list;
   }
   if (page == pages::CAPTURE && !state.empty()) {
@@ -62,8 +63,8 @@ void prepare_screenshot_state(PhotoBoothApp& app, const std::string& page, const
     if (state == "complete") {
       const std::string url = write_demo_template(app, 1);
       if (app.session.is_object()) {
-        app.session["frame_template"] = url;
-        app.session["frame_template_path"] = app.template_cache_path(url)->string();
+        app.session[session_key::FRAME_TEMPLATE] = url;
+        app.session[session_key::FRAME_TEMPLATE_PATH] = app.template_cache_path(url)->string();
       }
       app.screen_configs[pages::CAPTURE]["countdown"] = 1;   // not stored: the file is not written again
     }
@@ -75,7 +76,7 @@ namespace {
 // The payment views as a customer sees them, with a bill of the session's
 // price (the server is never asked).
 void show_payment_state(PaymentPage& payment, const PhotoBoothApp& app, const std::string& state) {
-  const long long price = app.session.is_object() ? int_or(app.session, "harga", 20000) : 20000;
+  const long long price = app.session.is_object() ? int_or(app.session, session_key::HARGA, 20000) : 20000;
   using V = PaymentPage::View;
   if (state == "qris")
     payment.show_for_review(V::QRISView, Record{{"payment_id", 1}, {"status", "pending"}, {"amount", price}});

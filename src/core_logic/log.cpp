@@ -1,9 +1,9 @@
 #include "core_logic/log.hpp"
 
-#include <ctime>
 #include <string>
 
 #include "core_logic/diag.hpp"
+#include "core_logic/local_time.hpp"
 #include "core_logic/paths.hpp"
 #include "core_logic/version.hpp"
 #include "os/process_info.hpp"
@@ -40,11 +40,7 @@ std::optional<std::filesystem::path> siapkan_log(std::uintmax_t maks_bita) {
 }
 
 void tulis_banner_mulai() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char waktu[32];
-  std::strftime(waktu, sizeof waktu, "%Y-%m-%d %H:%M:%S", &local);
+  const std::string waktu = local_time_text(LOG_TIME_FORMAT);
   diag_raw("");
   diag_raw(std::string("===== kiosk mulai ") + waktu + " (versi " + APP_VERSION + ") =====");
 }

@@ -2,10 +2,11 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 #include <thread>
+
+#include "core_logic/local_time.hpp"
 
 namespace tavelune::camera {
 namespace {
@@ -79,11 +80,7 @@ class SyntheticSource final : public FrameSource {
     const cv::Point centre(static_cast<int>(w / 2 + w / 3 * std::cos(phase)), static_cast<int>(h / 2 + h / 4 * std::sin(phase * 1.3)));
     cv::circle(bgr, centre, std::max(8, h / 8), cv::Scalar(40, 200, 250), cv::FILLED, cv::LINE_AA);
     cv::rectangle(bgr, cv::Rect(0, 0, w / 12, h), cv::Scalar(30, 30, 200), cv::FILLED);   // marks the left edge
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char clock[16];
-    std::strftime(clock, sizeof clock, "%H:%M:%S", &local);
+    const std::string clock = local_time_text(CLOCK_FORMAT);
     const double scale = std::max(0.5, h / 360.0);
     cv::putText(bgr, "TAVELUNE CAM", cv::Point(w / 10, h / 6), cv::FONT_HERSHEY_SIMPLEX, scale, cv::Scalar(255, 255, 255),
                 std::max(1, static_cast<int>(scale * 2)), cv::LINE_AA);

@@ -12,6 +12,7 @@
 #include "core_logic/diag.hpp"
 #include "core_logic/image_processor/compose.hpp"
 #include "core_logic/image_processor/layouts.hpp"
+#include "core_logic/session/session_record.hpp"
 #include "core_logic/sound.hpp"
 #include "core_logic/sound_choices.hpp"
 #include "ui_screens/capture/capture_images.hpp"
@@ -76,7 +77,7 @@ std::string CaptureFlow::sound_choice() const {
 int CaptureFlow::timer_seconds() const { return retake_pending_ ? retake_seconds() : timer_setting(); }
 
 std::string CaptureFlow::session_code() const {
-  return host_.session().is_object() ? text_or(host_.session(), "code", "") : "";
+  return session::code(host_.session());
 }
 
 bool CaptureFlow::own_lists() const { return !host_.session().is_object() || host_.is_edit_mode(); }
@@ -89,7 +90,7 @@ int CaptureFlow::taken() const { return static_cast<int>(photos().size()); }
 
 int CaptureFlow::retakes_used() const {
   if (own_lists()) return own_retakes_;
-  return static_cast<int>(std::max<long long>(0, int_or(host_.session(), "retakes", 0)));
+  return session::retakes(host_.session());
 }
 
 int CaptureFlow::retakes_left() const { return std::max(0, retake_limit() - retakes_used()); }
@@ -148,9 +149,9 @@ void CaptureFlow::on_show() {
   try {
     shots_needed_ = host_.session_shots();
   } catch (const std::exception&) {
-    shots_needed_ = imaging::shots_for(host_.session().is_object() ? text_or(host_.session(), "layout_key", "") : "");
+    shots_needed_ = imaging::shots_for(session::layout_key(host_.session()));
   }
-  if (host_.session().is_object() && !host_.session().contains("retakes")) host_.session()["retakes"] = 0;
+  session::start_retakes(host_.session());
   own_photos_.clear();
   own_retakes_ = 0;
   // The last customer's photos in the frame never show to the next one.
@@ -205,16 +206,15 @@ void CaptureFlow::on_hide() {
 
 void CaptureFlow::fetch_missing_template() {
   if (!host_.session().is_object()) return;
-  const std::string url = text_or(host_.session(), "frame_template", "");
-  if (url.empty() || !text_or(host_.session(), "frame_template_path", "").empty()) return;
+  const std::string url = session::frame_template(host_.session());
+  if (url.empty() || !session::frame_template_path(host_.session()).empty()) return;
   QPointer<CaptureFlow> self(this);
   const std::string code = session_code();
   try {
     host_.ensure_template(url, [self, code, url](std::optional<std::filesystem::path> path) {
       if (!self || !path || self->session_code() != code) return;
       KioskHost& host = self->host_;
-      if (text_or(host.session(), "frame_template", "") != url) return;
-      host.session()["frame_template_path"] = path->string();
+      if (!session::set_template_file(host.session(), url, path->string())) return;
       // Only before the first photo may the template still decide the count.
       if (self->taken() == 0 && !self->busy_) {
         try {
@@ -330,7 +330,7 @@ void CaptureFlow::retake() {
   auto_timer_->stop();
   photos_mut().pop_back();
   if (own_lists()) ++own_retakes_;
-  else host_.session()["retakes"] = retakes_used() + 1;
+  else session::set_retakes(host_.session(), retakes_used() + 1);
   auto_ = false;
   retake_pending_ = true;
   if (view_.counts_changed) view_.counts_changed();
@@ -393,10 +393,10 @@ void CaptureFlow::compose_frame_preview() {
   imaging::ComposeOptions o;
   const Record& s = host_.session();
   if (s.is_object()) {
-    o.layout_key = text_or(s, "layout_key", "");
-    o.template_path = text_or(s, "frame_template_path", "");
-    if (auto c = text_or(s, "frame_color", ""); !c.empty()) o.frame_color = c;
-    if (const Record* sl = find_key(s, "frame_slots")) o.template_slots = *sl;
+    o.layout_key = session::layout_key(s);
+    o.template_path = session::frame_template_path(s);
+    if (auto c = text_or(s, session_key::FRAME_COLOR, ""); !c.empty()) o.frame_color = c;
+    if (const Record* sl = find_key(s, session_key::FRAME_SLOTS)) o.template_slots = *sl;
   }
   o.shots = shots_needed_;
   const int aw = area_w_, ah = area_h_;

@@ -13,6 +13,7 @@
 #include "core_logic/image_processor/image_io.hpp"
 #include "core_logic/image_processor/layouts.hpp"
 #include "core_logic/image_processor/template_analysis.hpp"
+#include "core_logic/session/session_record.hpp"
 #include "ui_screens/frames/frame_images.hpp"
 
 namespace tavelune {
@@ -52,7 +53,7 @@ FramesFlow::FramesFlow(KioskHost& host, QObject* parent) : QObject(parent), host
 FramesFlow::Items FramesFlow::_session_items() const {
   Items out;
   const bool has_session = host_.session().is_object();
-  if (has_session) out.layout_key = text_or(host_.session(), "layout_key", "");
+  if (has_session) out.layout_key = session::layout_key(host_.session());
   try {
     const Record list = host_.frames_for_session();
     if (list.is_array())
@@ -94,7 +95,7 @@ FramesFlow::Items FramesFlow::_session_items() const {
       if (!out.items.empty()) out.layout_key = it.key();
     }
   }
-  out.title = has_session ? text_or(host_.session(), "layout", "") : "";
+  out.title = session::layout_title(host_.session());
   if (out.title.empty()) out.title = imaging::layout_for(out.layout_key).title;
   return out;
 }
@@ -157,7 +158,7 @@ std::optional<cv::Mat> FramesFlow::thumbnail(int index) const {
 }
 
 std::string FramesFlow::session_code() const {
-  return host_.session().is_object() ? text_or(host_.session(), "code", "") : "";
+  return session::code(host_.session());
 }
 
 std::optional<std::filesystem::path> FramesFlow::cached_template(const std::string& url) const {
@@ -168,8 +169,8 @@ std::optional<std::filesystem::path> FramesFlow::cached_template(const std::stri
 
 std::optional<std::filesystem::path> FramesFlow::template_file_of(const FrameOption& card) const {
   if (!card.image_url) return std::nullopt;
-  if (host_.session().is_object() && text_or(host_.session(), "frame_template", "") == *card.image_url) {
-    const std::string p = text_or(host_.session(), "frame_template_path", "");
+  if (host_.session().is_object() && session::frame_template(host_.session()) == *card.image_url) {
+    const std::string p = session::frame_template_path(host_.session());
     if (!p.empty()) return std::filesystem::path(p);
   }
   return cached_template(*card.image_url);
@@ -210,19 +211,11 @@ void FramesFlow::on_card_selected(int index, bool redraw) {
   card.is_selected = true;
   selected_ = index;
   if (redraw && view_.selection_moved) view_.selection_moved(old, index);
-  if (host_.session().is_object()) {
-    Record& s = host_.session();
-    auto put = [&s](const char* key, const Record& value) {
-      if (value.is_null()) s.erase(key);
-      else s[key] = value;
-    };
-    put("frame_color", card.color ? Record(*card.color) : Record());
-    put("frame_template", card.image_url ? Record(*card.image_url) : Record());
-    put("frame_id", card.frame_id);
-    s.erase("frame_template_path");
-    put("frame_slots", card.slots);
-    put("frame_shots", card.shots ? Record(*card.shots) : Record());
-  }
+  session::choose_frame(host_.session(), {.color = card.color,
+                                       .template_url = card.image_url,
+                                       .frame_id = card.frame_id,
+                                       .slots = card.slots,
+                                       .shots = card.shots});
   if (!card.image_url) {
     _render_preview(std::nullopt, card.color);
     return;
@@ -245,10 +238,7 @@ void FramesFlow::on_card_selected(int index, bool redraw) {
 }
 
 void FramesFlow::_template_ready(const std::string& url, const std::optional<std::filesystem::path>& path) {
-  if (host_.session().is_object() && text_or(host_.session(), "frame_template", "") == url) {
-    if (path) host_.session()["frame_template_path"] = path->string();
-    else host_.session().erase("frame_template_path");
-  }
+  session::set_template_file(host_.session(), url, path ? std::optional<std::string>(path->string()) : std::nullopt);
   if (selected_ < 0 || cards_[static_cast<std::size_t>(selected_)].image_url != url) return;
   if (!path) {
     _show_preview_text("Template gagal diunduh");
@@ -400,8 +390,8 @@ void FramesFlow::confirm_step(bool recheck) {
   if (!recheck) rechecks_ = 0;
   if (selected_ < 0 && !cards_.empty()) on_card_selected(0, true);
   const Record& s = host_.session();
-  const bool template_missing = s.is_object() && !text_or(s, "frame_template", "").empty() &&
-                                text_or(s, "frame_template_path", "").empty();
+  const bool template_missing = s.is_object() && !session::frame_template(s).empty() &&
+                                session::frame_template_path(s).empty();
   if (template_missing && rechecks_ < MAX_RECHECKS) {
     ++rechecks_;
     const bool was = waiting_;

@@ -14,6 +14,7 @@
 #include "core_logic/image_processor/export.hpp"
 #include "core_logic/image_processor/image_io.hpp"
 #include "core_logic/format_number.hpp"
+#include "core_logic/session/session_record.hpp"
 #include "core_logic/text_case.hpp"
 #include "ui_screens/toolkit/theme.hpp"
 
@@ -63,11 +64,11 @@ PaymentPage::PaymentPage(QWidget* parent, KioskHost& host)
 // ---- guards ----
 
 PaymentPage::Ticket PaymentPage::ticket() const {
-  return {gen_, host_.session().is_object() ? text_or(host_.session(), "code", "") : ""};
+  return {gen_, session::code(host_.session())};
 }
 
 bool PaymentPage::stale(const Ticket& t) const {
-  return t.gen != gen_ || !host_.session().is_object() || text_or(host_.session(), "code", "") != t.code;
+  return t.gen != gen_ || !host_.session().is_object() || session::code(host_.session()) != t.code;
 }
 
 long long PaymentPage::shown_price() const {
@@ -84,7 +85,7 @@ void PaymentPage::stop_polling() {
 // ---- hooks ----
 
 void PaymentPage::on_show() {
-  if (host_.session().is_object() && bool_or(host_.session(), "paid", false)) {
+  if (session::is_paid(host_.session())) {
     QTimer::singleShot(10, this, [this] { host_.show_frame(pages::FRAMES); });
     return;
   }
@@ -115,7 +116,7 @@ void PaymentPage::on_timer_expired() {
   // The clock never ends a session that is paid, or may be: a paid one goes
   // on to its photos, and a payment being checked before its cancel waits
   // for the answer.
-  if (host_.session().is_object() && bool_or(host_.session(), "paid", false)) return host_.show_frame(pages::FRAMES);
+  if (session::is_paid(host_.session())) return host_.show_frame(pages::FRAMES);
   if (cancel_checks_ > 0) {
     expire_after_check_ = true;
     return;
@@ -154,7 +155,7 @@ void PaymentPage::refresh_price() {
                              {"layout", reply.value("layout", Record())}};
         if (!price_info_["breakdown"].is_array()) price_info_["breakdown"] = Record::array();
         price_msg_.clear();
-        host_.session()["server_gross"] = price_info_["gross"];
+        session::set_server_gross(host_.session(), price_info_["gross"]);
         redraw_ui();
       },
       [this, t](const ApiError& e, bool) {
@@ -167,15 +168,15 @@ void PaymentPage::refresh_price() {
 
 void PaymentPage::_change_qty(int delta) {
   if (!host_.session().is_object() || busy()) return;
-  const Record* bundle = find_key(host_.session(), "bundle");
+  const Record* bundle = find_key(host_.session(), session_key::BUNDLE);
   const long long lowest = std::max(1LL, bundle && bundle->is_object() ? as_whole(*bundle, "copies", 1) : 1LL);
   // A bundle may hold more copies than the stepper's top: its copies are
   // then both floor and top.
   const long long highest = std::max(lowest, static_cast<long long>(MAX_QTY));
-  const long long qty = as_whole(host_.session(), "qty", 1);
+  const long long qty = as_whole(host_.session(), session_key::QTY, 1);
   const long long next = std::clamp(qty + delta, lowest, highest);
   if (next == qty) return;
-  host_.session()["qty"] = next;
+  host_.session()[session_key::QTY] = next;
   ++gen_;
   refresh_price();
 }
@@ -352,8 +353,8 @@ void PaymentPage::cancel_orphan(const Record& payment) {
 bool PaymentPage::honour_if_paid(const Record& reply, const std::string& code) {
   const Record* p = find_key(reply, "payment");
   if (!p || !p->is_object() || text_or(*p, "status", "") != "paid") return false;
-  if (code.empty() || !host_.session().is_object() || text_or(host_.session(), "code", "") != code ||
-      bool_or(host_.session(), "paid", false)) {
+  if (code.empty() || !host_.session().is_object() || session::code(host_.session()) != code ||
+      session::is_paid(host_.session())) {
     diag("payment cancel", "tagihan " + std::to_string(int_or(*p, "payment_id", 0)) + " sudah dibayar");
     return true;
   }
@@ -375,11 +376,8 @@ void PaymentPage::_finish_paid(Ticket t) {
   stop_polling();
   if (stale(t)) return;
   Record& s = host_.session();
-  s["paid"] = true;
-  s["payment_method"] = text_or(payment_, "method", "qris");
-  if (const Record* c = find_key(payment_, "copies")) s["qty"] = *c;
-  if (const Record* g = find_key(payment_, "gross_amount")) s["harga"] = *g;
-  paid_info_ = theme::rupiah(s.value("harga", Record(0)));
+  session::record_paid(s, payment_);
+  paid_info_ = theme::rupiah(s.value(session_key::HARGA, Record(0)));
   // After a voucher the customer paid the remainder: the confirmation names
   // what was paid and the saving, not the price before it.
   if (const long long discount = as_whole(payment_, "discount"); discount > 0 && payment_.contains("amount"))
@@ -396,10 +394,7 @@ void PaymentPage::voucher_covers_all(Ticket t) {
   const std::string code(trim_blanks(voucher_input_));
   run_async(this, [api, t, choice, code] { return api->payment_create(t.code, choice, code); }, {},
             [](const ApiError& e, bool) { diag("payment voucher", e.message()); });
-  Record& s = host_.session();
-  s["paid"] = true;
-  s["payment_method"] = "voucher";
-  s["harga"] = 0;
+  session::record_voucher_paid(host_.session());
   show_lunas(t);
 }
 
@@ -494,7 +489,7 @@ void PaymentPage::go_back() {
       return show_sub_view(View::MethodSelectionView);
     case View::MethodSelectionView:
       if (cancel_checks_ > 0) return;   // a bill being checked may turn out paid
-      if (host_.active_layouts().size() > 1 || (host_.session().is_object() && host_.session().contains("bundle")))
+      if (host_.active_layouts().size() > 1 || (host_.session().is_object() && host_.session().contains(session_key::BUNDLE)))
         host_.show_frame(pages::SELECT_LAYOUT);
       else
         host_.end_session("cancel");
@@ -562,10 +557,10 @@ void PaymentPage::draw_methods(int w, int h) {
     g_.rule(tx, ty + 24, 40, accent());
     g_.title(tx, ty + 54, "Pembayaran", {.size = 34});
     std::string layout = text_or(price_info_, "layout", "");
-    if (layout.empty()) layout = text_or(host_.session(), "layout", "");
+    if (layout.empty()) layout = session::layout_title(host_.session());
     if (layout.empty()) layout = "Sesi foto";
     g_.text(tx, g_.below(ty + 86, ty + 54, g_.font(34, "normal", true), g_.font(12, "bold")),
-            layout + "  \u00B7  " + std::to_string(as_whole(host_.session(), "qty", 1)) + " lembar",
+            layout + "  \u00B7  " + std::to_string(as_whole(host_.session(), session_key::QTY, 1)) + " lembar",
             {.size = 12, .color = glass::INK_SOFT, .weight = "bold"});
     block = 126;
   }
@@ -670,7 +665,7 @@ void PaymentPage::draw_summary(double x, double y, double w, double h) {
   g_.text(c1, y + 56, "Cetak foto", {.size = 11, .color = glass::MUTED});
   const double sy = y + h - 52;
   g_.circle_button(c1 + 22, sy, 22, "\u2212", {.command = [this] { _change_qty(-1); }, .style = "light", .tag = "qty_minus"});
-  g_.text(c1 + 22 + 59, sy, std::to_string(as_whole(host_.session(), "qty", 1)),
+  g_.text(c1 + 22 + 59, sy, std::to_string(as_whole(host_.session(), session_key::QTY, 1)),
           {.size = 22, .color = glass::INK, .weight = "bold", .anchor = "center", .tag = "qty_value"});
   g_.circle_button(c1 + 22 + 118, sy, 22, "+", {.command = [this] { _change_qty(1); }, .style = "dark", .tag = "qty_plus"});
   // Column 2: the breakdown.
@@ -837,7 +832,7 @@ void PaymentPage::draw_lunas(int w, int h) {
   const double pw = std::min(0.62 * w, 620.0);
   g_.panel(cx - pw / 2, cy + r + 26, pw, 132, {.radius = 28, .alpha = 170, .shadow = false});
   g_.title(cx, cy + r + 66, "Pembayaran berhasil", {.size = 30, .anchor = "center", .maks_lebar = pw - 56});
-  const std::string info = paid_info_.empty() ? theme::rupiah(host_.session().value("harga", Record(0))) : paid_info_;
+  const std::string info = paid_info_.empty() ? theme::rupiah(host_.session().value(session_key::HARGA, Record(0))) : paid_info_;
   g_.text(cx, cy + r + 100, info, {.size = 12, .color = glass::INK_SOFT, .weight = "bold", .anchor = "center", .maks_lebar = pw - 56});
   g_.text(cx, cy + r + 128, "Menyiapkan sesi fotomu\u2026", {.size = 10, .color = glass::MUTED, .anchor = "center", .maks_lebar = pw - 56});
 }
