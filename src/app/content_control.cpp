@@ -35,8 +35,7 @@ void PhotoBoothApp::apply_content(const Record& incoming) {
       diag("konten", std::string("susun ulang kartu frame gagal: ") + e.what());
     }
   }
-  static const std::set<std::string> redraw{pages::TAP_TO_START, pages::SELECT_LAYOUT, pages::PAYMENT, pages::FRAMES, pages::EDITOR};
-  if (current_frame_name && redraw.count(*current_frame_name)) refresh_current_frame();
+  if (current_frame_name && pages::listed(pages::SHOW_SERVER_CONTENT, *current_frame_name)) refresh_current_frame();
 }
 
 Record PhotoBoothApp::active_filters() const { return list_or_empty(content, "filters"); }

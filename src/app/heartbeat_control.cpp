@@ -187,8 +187,8 @@ void PhotoBoothApp::apply_device_settings(const Record& s) {
   }
   if (auto v = text_or(s, "lokasi", ""); !v.empty()) device_info["location"] = v;
   if (auto v = text_or(s, "device_name", ""); !v.empty()) device_info["name"] = v;
-  static const std::set<std::string> redraw{pages::TAP_TO_START, pages::SELECT_LAYOUT, pages::PAYMENT, pages::FRAMES};
-  if (changed && current_frame_name && redraw.count(*current_frame_name)) refresh_current_frame();
+  if (changed && current_frame_name && pages::listed(pages::SHOW_DEVICE_SETTINGS, *current_frame_name))
+    refresh_current_frame();
 }
 
 Record PhotoBoothApp::hardware_snapshot(bool paksa) {

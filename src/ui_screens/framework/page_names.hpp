@@ -30,6 +30,11 @@ inline constexpr std::array<const char*, 4> NEED_PAID{PRINT, EDITOR, FRAMES, CAP
 // Screens that run the inspector's corner hold themselves.
 inline constexpr std::array<const char*, 3> OWN_HOLD{TAP_TO_START, SELECT_LAYOUT, PAYMENT};
 
+// Screens redrawn when they are shown and the device settings (prices, layouts
+// on offer, photo counts, name) change, or when the server's content does.
+inline constexpr std::array<const char*, 4> SHOW_DEVICE_SETTINGS{TAP_TO_START, SELECT_LAYOUT, PAYMENT, FRAMES};
+inline constexpr std::array<const char*, 5> SHOW_SERVER_CONTENT{TAP_TO_START, SELECT_LAYOUT, PAYMENT, FRAMES, EDITOR};
+
 template <std::size_t N>
 constexpr bool listed(const std::array<const char*, N>& list, std::string_view page) {
   return std::any_of(list.begin(), list.end(), [&](const char* p) { return page == p; });
