@@ -2,8 +2,10 @@
 
 #include "ui_screens/capture/capture_page.hpp"
 #include "ui_screens/connect_page.hpp"
+#include "ui_screens/editor/editor_page.hpp"
 #include "ui_screens/frames/frames_page.hpp"
 #include "ui_screens/payment_page.hpp"
+#include "ui_screens/print/print_page.hpp"
 #include "ui_screens/select_layout_page.hpp"
 #include "ui_screens/tap_to_start_page.hpp"
 
@@ -16,6 +18,8 @@ KioskPage* make_kiosk_screen(const std::string& page_name, QWidget* parent, Phot
   if (page_name == "PaymentPage") return new PaymentPage(parent, app);
   if (page_name == "FramesPage") return new FramesPage(parent, app);
   if (page_name == "CapturePage") return new CapturePage(parent, app);
+  if (page_name == "EditorPage") return new EditorPage(parent, app);
+  if (page_name == "PrintPage") return new PrintPage(parent, app);
   return nullptr;
 }
 

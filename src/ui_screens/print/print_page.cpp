@@ -1,0 +1,222 @@
+#include "ui_screens/print/print_page.hpp"
+
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+#include "app/photo_booth_app.hpp"
+#include "core_logic/diag.hpp"
+#include "core_logic/image_processor/resample.hpp"
+#include "ui_screens/print/print_view.hpp"
+#include "ui_screens/theme.hpp"
+
+namespace tavelune {
+namespace {
+
+const double TOP = 108, GAP = 22;
+
+}  // namespace
+
+PrintPage::PrintPage(QWidget* parent, PhotoBoothApp& app)
+    : KioskPage("PrintPage", parent, app), canvas_(make_own_canvas()), g_(*this, *canvas_) {
+  flow_ = new PrintFlow(app, [this] { return g_.accent(); }, this);
+  flow_->set_view({.button_changed = [this] { draw_button(); },
+                   .result_changed = [this] { update_result(); },
+                   .counts_changed = [this] { update_counts(); },
+                   .home_changed = [this] { draw_home(); }});
+  register_editable({.key = "left_panel", .label = "Panel unduh & selesai", .resizable = true});
+  register_editable({.key = "mid_panel", .label = "Panel hasil akhir", .resizable = true});
+  register_editable({.key = "right_panel", .label = "Panel cetak", .resizable = true});
+  redraw_ui();
+}
+
+void PrintPage::on_show() {
+  flow_->on_show(timer_seconds());
+  apply_global_settings();
+  if (app_.is_edit_mode)
+    QTimer::singleShot(120, this, [this] {
+      if (app_.is_edit_mode) refresh_handles_now();
+    });
+}
+
+void PrintPage::on_timer_tick(int seconds_left) {
+  const int s = std::max(0, seconds_left);
+  for (int id : canvas_->find_withtag("timer")) {
+    if (!canvas_->is_text(id)) continue;
+    canvas_->set_text(std::to_string(id), theme::fmt_timer(s));
+    canvas_->set_fill(std::to_string(id), s <= 10 ? g_.accent() : glass::INK);
+  }
+  flow_->on_timer_tick(seconds_left);
+}
+
+void PrintPage::redraw_ui() {
+  int w = width(), h = height();
+  if (w < 100 || h < 100) w = 1280, h = 800;
+  g_.begin(w, h);
+  g_.header(w, {.subtitle = glass::spaced("Cetak & Unduh"), .timer_text = theme::fmt_timer(timer_to_show())});
+  const double bottom = h - 28, ph = std::max(260.0, bottom - TOP);
+  const double lx = 0.03 * w, lw = 0.24 * w;
+  const double rw = 0.26 * w, rx = 0.97 * w - rw;
+  const double mx = lx + lw + GAP, mw = std::max(200.0, rx - GAP - mx);
+  // Each panel keeps its designed place, moved (and sized) by the operator's changes.
+  draw_download(box("left_panel", lx, TOP, lw, ph, 120, 200));
+  draw_result(box("mid_panel", mx, TOP, mw, ph, 120, 200));
+  draw_print(box("right_panel", rx, TOP, rw, ph, 120, 200));
+  if (app_.is_edit_mode) refresh_handles_now();
+}
+
+void PrintPage::draw_download(const QRectF& r) {
+  const double x = r.x(), y = r.y(), w = r.width(), h = r.height();
+  const double ix = x + PAD, iw = w - 2 * PAD;
+  g_.panel(x, y, w, h, {.radius = 40, .alpha = 165});
+  g_.eyebrow(ix, y + 36, "Bawa pulang");
+  g_.rule(ix, y + 54, 36, g_.accent());
+  g_.title(ix, y + 92, "Unduh", {.size = 34, .maks_lebar = iw});
+  g_.text(ix, y + 122, "Pindai QR dengan kamera HP untuk menyimpan foto digital.",
+          {.size = 12, .color = glass::MUTED, .anchor = "nw", .width = iw});
+  const double q = std::min({static_cast<double>(PrintFlow::QR_CARD), iw, h - 360});
+  const double home_y = y + h - PAD - HOME_H;
+  double note_y = home_y - 40;
+  const cv::Mat& qr = flow_->qr();
+  std::string note;
+  std::string note_colour = glass::MUTED;
+  if (!qr.empty()) note = "Tautan aktif \u00B7 pindai sebelum waktu habis.";
+  else if (app_.session.is_object()) note = "Tautan unduh belum tersedia.", note_colour = g_.accent();
+  else note = "QR muncul setelah foto terunggah.";
+  // On screens too short for a card the note stands alone above "Selesai".
+  if (q >= 40) {
+    const double cx = ix + iw / 2, top = y + 184;
+    g_.panel(cx - q / 2, top, q, q, {.radius = 22, .alpha = 238, .blur = 6, .shadow = false});
+    const double cy = top + q / 2;
+    if (!qr.empty()) {
+      const int side = static_cast<int>(std::max(40.0, q - 36));
+      cv::Mat img = qr;
+      if (img.cols != side || img.rows != side) img = imaging::resample(qr, {side, side}, imaging::Resample::Nearest);
+      g_.image(cx, cy, img, "center", "qr");
+    } else {
+      g_.text(cx, cy, "QR", {.size = 30, .color = glass::LINE, .weight = "bold", .anchor = "center", .tag = "qr_text"});
+    }
+    note_y = std::min(top + q + 22, note_y);
+  }
+  g_.text(ix + iw / 2, note_y, note,
+          {.size = 11, .color = note_colour, .anchor = "n", .width = iw, .tag = "qr_note", .justify = "center"});
+  home_ = QRectF(ix, home_y, iw, HOME_H);
+  draw_home();
+}
+
+void PrintPage::draw_home() {
+  if (home_.isEmpty()) return;
+  canvas_->remove("home");
+  g_.forget_click("home");
+  g_.pill(home_.x(), home_.y(), home_.width(), home_.height(), flow_->home_label(),
+          {.style = "light", .command = [this] { flow_->go_home(); }, .size = 13, .tag = "home"});
+}
+
+cv::Mat PrintPage::strip_thumbnail(int w, int h) {
+  const cv::Mat& strip = app_.session.is_object() ? app_.session_composed : cv::Mat();
+  if (strip.empty()) return {};
+  if (strip.data == thumb_src_ && strip.size() == thumb_src_size_ && thumb_box_ == cv::Size(w, h) && !thumb_.empty())
+    return thumb_;
+  try {
+    const double k = std::min({1.0, static_cast<double>(w) / strip.cols, static_cast<double>(h) / strip.rows});
+    const cv::Size size(std::max(1, static_cast<int>(std::lround(strip.cols * k))),
+                        std::max(1, static_cast<int>(std::lround(strip.rows * k))));
+    thumb_ = size == strip.size() ? strip.clone() : imaging::resample(strip, size, imaging::Resample::Lanczos);
+    thumb_src_ = strip.data;
+    thumb_src_size_ = strip.size();
+    thumb_box_ = {w, h};
+    return thumb_;
+  } catch (const std::exception& e) {
+    diag("PrintPage", std::string("gagal membuat pratinjau strip: ") + e.what());
+    return {};
+  }
+}
+
+void PrintPage::draw_result(const QRectF& r) {
+  const double x = r.x(), y = r.y(), w = r.width(), h = r.height();
+  const double ix = x + PAD, iw = w - 2 * PAD;
+  g_.panel(x, y, w, h, {.radius = 40, .alpha = 165});
+  g_.eyebrow(ix, y + 36, "Hasil akhir");
+  g_.rule(ix, y + 54, 36, g_.accent());
+  g_.text(x + w - PAD, y + 36, "sesuai hasil cetak", {.size = 9, .color = glass::MUTED, .anchor = "e"});
+  const double py = y + 76, paper_h = h - 108;
+  g_.panel(ix, py, iw, paper_h, {.radius = 22, .alpha = 120, .blur = 10, .shadow = false});
+  const double cx = ix + iw / 2, cy = py + paper_h / 2;
+  const cv::Mat thumb = strip_thumbnail(std::max(40, static_cast<int>(iw - 56)), std::max(40, static_cast<int>(paper_h - 56)));
+  if (!thumb.empty()) {
+    g_.image(cx, cy, thumb, "center", "strip", 10);
+  } else {
+    g_.text(cx, cy - 12, "\U0001F5BC", {.size = 30, .color = glass::LINE, .anchor = "center"});
+    g_.text(cx, cy + 24, "Strip belum tersusun",
+            {.size = 12, .color = glass::MUTED, .weight = "bold", .anchor = "center", .maks_lebar = iw - 20});
+  }
+}
+
+void PrintPage::draw_print(const QRectF& r) {
+  const double x = r.x(), y = r.y(), w = r.width(), h = r.height();
+  const double ix = x + PAD, iw = w - 2 * PAD;
+  g_.panel(x, y, w, h, {.radius = 40, .alpha = 165});
+  g_.eyebrow(ix, y + 36, "Langkah terakhir");
+  g_.rule(ix, y + 54, 36, g_.accent());
+  g_.title(ix, y + 92, "Cetak", {.size = 34, .maks_lebar = iw});
+  g_.text(ix, y + 122, "", {.size = 11, .color = glass::MUTED, .anchor = "nw", .width = iw, .tag = "summary"});
+  const double bx = ix, by0 = y + 180;
+  g_.panel(bx, by0, iw, 150, {.radius = 24, .alpha = 120, .blur = 10, .shadow = false});
+  g_.eyebrow(bx + 22, by0 + 30, "Lembar tersisa");
+  g_.text(bx + 22, by0 + 82, "", {.size = 52, .color = glass::INK, .tag = "sheets_left"});
+  g_.text(bx + iw - 22, by0 + 88, "", {.size = 11, .color = glass::MUTED, .anchor = "e", .tag = "sub_text"});
+  track_ = QRectF(bx + 22, by0 + 126, iw - 44, 0);
+  ItemStyle line;
+  line.outline = glass::LINE;
+  line.width = 4;
+  line.round_caps = true;
+  line.tags = {"progress_track"};
+  canvas_->create_line({{track_.x(), track_.y()}, {track_.right(), track_.y()}}, line);
+  line.outline = g_.accent();
+  line.tags = {"progress_line"};
+  canvas_->create_line({{track_.x(), track_.y()}, {track_.x() + 1, track_.y()}}, line);
+  g_.text(ix, y + 356, "", {.size = 11, .weight = "bold", .tag = "payment"});
+  const double by = std::max(y + 400, y + h - PAD - 100 - BTN_H);
+  note_shown_ = (by - 18) - (y + 392) >= 64;
+  if (note_shown_) {
+    g_.eyebrow(ix, y + 400, "Catatan");
+    g_.text(ix, y + 418,
+            "Jumlah lembar mengikuti yang sudah dibayar. Hasil cetak tercatat di Monitor Cetak admin \u2014 kasir dapat "
+            "mencetak ulang bila perlu.",
+            {.size = 11, .color = glass::MUTED, .anchor = "nw", .width = iw});
+  }
+  button_ = QRectF(ix, by, iw, BTN_H);
+  draw_button();
+  g_.text(ix, by + 82, flow_->result_text(),
+          {.size = 11, .color = flow_->result_colour(), .anchor = "nw", .width = iw, .tag = "result"});
+  update_counts();
+}
+
+void PrintPage::draw_button() {
+  if (button_.isEmpty()) return;
+  canvas_->remove("print_btn");
+  g_.forget_click("print_btn");
+  g_.pill(button_.x(), button_.y(), button_.width(), button_.height(), flow_->button_label(),
+          {.style = "dark", .command = [this] { flow_->do_print(); }, .size = 15, .disabled = flow_->button_disabled(),
+           .tag = "print_btn"});
+}
+
+void PrintPage::update_counts() {
+  const auto c = print::sheet_counts(app_.session);
+  canvas_->set_text("sheets_left", std::to_string(c.left()));
+  canvas_->set_text("sub_text", print::sub_text(c));
+  canvas_->set_text("summary", print::summary(app_.session, static_cast<int>(app_.session_photos.size())));
+  const auto pay = print::payment_line(app_.session);
+  canvas_->set_text("payment", pay.text);
+  canvas_->set_fill("payment", pay.paid ? theme::SUCCESS : glass::MUTED);
+  const double p = std::clamp(c.progress(), 0.0, 1.0);
+  canvas_->set_points("progress_line", {{track_.x(), track_.y()}, {track_.x() + track_.width() * p, track_.y()}});
+  canvas_->set_visible("progress_line", p > 0);
+}
+
+void PrintPage::update_result() {
+  canvas_->set_text("result", flow_->result_text());
+  canvas_->set_fill("result", flow_->result_colour());
+}
+
+}  // namespace tavelune
