@@ -73,9 +73,13 @@ void EditorPage::redraw_ui() {
 
 void EditorPage::draw_left_panel(double x, double y, double w, double h) {
   g_.panel(x, y, w, h, {.radius = 40, .alpha = 165});
-  g_.eyebrow(x + 32, y + 36, "Pratinjau strip");
+  const int eyebrow = g_.eyebrow(x + 32, y + 36, "Pratinjau strip");
   g_.rule(x + 32, y + 54, 36, g_.accent());
-  g_.text(x + w - 32, y + 36, "hasil cetak sebenarnya", {.size = 9, .color = glass::MUTED, .anchor = "e"});
+  // The note beside the eyebrow shrinks in a narrow panel, and stays out when even that does not fit.
+  const double room = w - 64 - canvas_->bbox(std::to_string(eyebrow)).width() - 12;
+  const std::string note = "hasil cetak sebenarnya";
+  if (g_.ukur(note, g_.font(7)) <= room)
+    g_.text(x + w - 32, y + 36, note, {.size = 9, .color = glass::MUTED, .anchor = "e", .maks_lebar = room, .min_size = 7});
   const double ax = std::floor(x + 28), ay = std::floor(y + 76);
   const double aw = std::floor(w - 56), ah = std::floor(h - 108);
   g_.panel(ax, ay, aw, ah, {.radius = 16, .alpha = 140, .blur = 8});

@@ -15,6 +15,12 @@ namespace {
 
 const double TOP = 108, GAP = 22;
 
+// The largest size up to `size` at which a bold label fits `width` (never below 7).
+double fitting_size(const glass::Glass& g, const std::string& label, double size, double width) {
+  while (size > 7 && g.ukur(label, g.font(size, "bold")) > width) size -= 1;
+  return size;
+}
+
 }  // namespace
 
 PrintPage::PrintPage(QWidget* parent, PhotoBoothApp& app)
@@ -72,10 +78,13 @@ void PrintPage::draw_download(const QRectF& r) {
   g_.eyebrow(ix, y + 36, "Bawa pulang");
   g_.rule(ix, y + 54, 36, g_.accent());
   g_.title(ix, y + 92, "Unduh", {.size = 34, .maks_lebar = iw});
-  g_.text(ix, y + 122, "Pindai QR dengan kamera HP untuk menyimpan foto digital.",
-          {.size = 12, .color = glass::MUTED, .anchor = "nw", .width = iw});
-  const double q = std::min({static_cast<double>(PrintFlow::QR_CARD), iw, h - 360});
+  const int intro = g_.text(ix, y + 122, "Pindai QR dengan kamera HP untuk menyimpan foto digital.",
+                            {.size = 12, .color = glass::MUTED, .anchor = "nw", .width = iw});
   const double home_y = y + h - PAD - HOME_H;
+  // A narrow panel wraps the text onto more lines: the card moves below it
+  // and keeps room for its note above "Selesai".
+  const double top = std::max(y + 184, canvas_->bbox(std::to_string(intro)).bottom() + 12);
+  const double q = std::min({static_cast<double>(PrintFlow::QR_CARD), iw, h - 360, home_y - 40 - 22 - top});
   double note_y = home_y - 40;
   const cv::Mat& qr = flow_->qr();
   std::string note;
@@ -85,7 +94,7 @@ void PrintPage::draw_download(const QRectF& r) {
   else note = "QR muncul setelah foto terunggah.";
   // On screens too short for a card the note stands alone above "Selesai".
   if (q >= 40) {
-    const double cx = ix + iw / 2, top = y + 184;
+    const double cx = ix + iw / 2;
     g_.panel(cx - q / 2, top, q, q, {.radius = 22, .alpha = 238, .blur = 6, .shadow = false});
     const double cy = top + q / 2;
     if (!qr.empty()) {
@@ -108,8 +117,10 @@ void PrintPage::draw_home() {
   if (home_.isEmpty()) return;
   canvas_->remove("home");
   g_.forget_click("home");
-  g_.pill(home_.x(), home_.y(), home_.width(), home_.height(), flow_->home_label(),
-          {.style = "light", .command = [this] { flow_->go_home(); }, .size = 13, .tag = "home"});
+  const std::string label = flow_->home_label();
+  g_.pill(home_.x(), home_.y(), home_.width(), home_.height(), label,
+          {.style = "light", .command = [this] { flow_->go_home(); }, .size = fitting_size(g_, label, 13, home_.width() - 24),
+           .tag = "home"});
 }
 
 cv::Mat PrintPage::strip_thumbnail(int w, int h) {
@@ -162,9 +173,21 @@ void PrintPage::draw_print(const QRectF& r) {
   g_.text(ix, y + 122, "", {.size = 11, .color = glass::MUTED, .anchor = "nw", .width = iw, .tag = "summary"});
   const double bx = ix, by0 = y + 180;
   g_.panel(bx, by0, iw, 150, {.radius = 24, .alpha = 120, .blur = 10, .shadow = false});
-  g_.eyebrow(bx + 22, by0 + 30, "Lembar tersisa");
+  double eyebrow_size = 9;
+  while (eyebrow_size > 6 && g_.ukur(glass::spaced("Lembar tersisa"), g_.font(eyebrow_size, "bold")) > iw - 44) eyebrow_size -= 1;
+  g_.eyebrow(bx + 22, by0 + 30, "Lembar tersisa", {.size = eyebrow_size});
+  const auto counts = print::sheet_counts(app_.session);
   g_.text(bx + 22, by0 + 82, "", {.size = 52, .color = glass::INK, .tag = "sheets_left"});
-  g_.text(bx + iw - 22, by0 + 88, "", {.size = 11, .color = glass::MUTED, .anchor = "e", .tag = "sub_text"});
+  // Beside the big number while it fits there; in a narrow panel under the
+  // progress track instead.
+  const std::string sub = print::sub_text(counts);
+  const double beside = iw - 56 - g_.ukur(std::to_string(counts.left()), g_.font(52));
+  if (g_.ukur(sub, g_.font(9)) <= beside)
+    g_.text(bx + iw - 22, by0 + 88, sub,
+            {.size = 11, .color = glass::MUTED, .anchor = "e", .tag = "sub_text", .maks_lebar = beside});
+  else
+    g_.text(bx + iw - 22, by0 + 140, sub,
+            {.size = 9, .color = glass::MUTED, .anchor = "e", .tag = "sub_text", .maks_lebar = iw - 44, .min_size = 7});
   track_ = QRectF(bx + 22, by0 + 126, iw - 44, 0);
   ItemStyle line;
   line.outline = glass::LINE;
@@ -196,8 +219,9 @@ void PrintPage::draw_button() {
   if (button_.isEmpty()) return;
   canvas_->remove("print_btn");
   g_.forget_click("print_btn");
-  g_.pill(button_.x(), button_.y(), button_.width(), button_.height(), flow_->button_label(),
-          {.style = "dark", .command = [this] { flow_->do_print(); }, .size = 15, .disabled = flow_->button_disabled(),
+  const std::string label = flow_->button_label();
+  g_.pill(button_.x(), button_.y(), button_.width(), button_.height(), label,
+          {.style = "dark", .command = [this] { flow_->do_print(); }, .size = fitting_size(g_, label, 15, button_.width() - 28), .disabled = flow_->button_disabled(),
            .tag = "print_btn"});
 }
 
