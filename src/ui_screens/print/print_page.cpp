@@ -21,6 +21,13 @@ double fitting_size(const glass::Glass& g, const std::string& label, double size
   return size;
 }
 
+// An eyebrow's size up to 9 at which its spaced capitals fit `width` (never below 6).
+double eyebrow_size(const glass::Glass& g, const std::string& text, double width) {
+  double size = 9;
+  while (size > 6 && g.ukur(glass::spaced(text), g.font(size, "bold")) > width) size -= 1;
+  return size;
+}
+
 }  // namespace
 
 PrintPage::PrintPage(QWidget* parent, PhotoBoothApp& app)
@@ -75,7 +82,7 @@ void PrintPage::draw_download(const QRectF& r) {
   const double x = r.x(), y = r.y(), w = r.width(), h = r.height();
   const double ix = x + PAD, iw = w - 2 * PAD;
   g_.panel(x, y, w, h, {.radius = 40, .alpha = 165});
-  g_.eyebrow(ix, y + 36, "Bawa pulang");
+  g_.eyebrow(ix, y + 36, "Bawa pulang", {.size = eyebrow_size(g_, "Bawa pulang", iw)});
   g_.rule(ix, y + 54, 36, g_.accent());
   g_.title(ix, y + 92, "Unduh", {.size = 34, .maks_lebar = iw});
   const int intro = g_.text(ix, y + 122, "Pindai QR dengan kamera HP untuk menyimpan foto digital.",
@@ -83,15 +90,24 @@ void PrintPage::draw_download(const QRectF& r) {
   const double home_y = y + h - PAD - HOME_H;
   // A narrow panel wraps the text onto more lines: the card moves below it
   // and keeps room for its note above "Selesai".
-  const double top = std::max(y + 184, canvas_->bbox(std::to_string(intro)).bottom() + 12);
-  const double q = std::min({static_cast<double>(PrintFlow::QR_CARD), iw, h - 360, home_y - 40 - 22 - top});
-  double note_y = home_y - 40;
+  double top = std::max(y + 184, canvas_->bbox(std::to_string(intro)).bottom() + 12);
   const cv::Mat& qr = flow_->qr();
   std::string note;
   std::string note_colour = glass::MUTED;
   if (!qr.empty()) note = "Tautan aktif \u00B7 pindai sebelum waktu habis.";
   else if (app_.session.is_object()) note = "Tautan unduh belum tersedia.", note_colour = g_.accent();
   else note = "QR muncul setelah foto terunggah.";
+  // The note's lines stay clear of "Selesai" however narrow the panel wraps them.
+  const theme::FontDesc note_font = g_.font(11);
+  const double note_h = static_cast<double>(g_.bungkus(note, note_font, iw).size()) * g_.tinggi(note_font);
+  double note_y = std::min(home_y - 40, home_y - 8 - note_h);
+  double q = std::min({static_cast<double>(PrintFlow::QR_CARD), iw, h - 360, note_y - 22 - top});
+  // The code matters more than the sentence about it.
+  if (q < 80 && top > y + 184) {
+    canvas_->remove(std::to_string(intro));
+    top = y + 122;
+    q = std::min({static_cast<double>(PrintFlow::QR_CARD), iw, std::max(h - 360, 80.0), note_y - 22 - top});
+  }
   // On screens too short for a card the note stands alone above "Selesai".
   if (q >= 40) {
     const double cx = ix + iw / 2;
@@ -147,7 +163,7 @@ void PrintPage::draw_result(const QRectF& r) {
   const double x = r.x(), y = r.y(), w = r.width(), h = r.height();
   const double ix = x + PAD, iw = w - 2 * PAD;
   g_.panel(x, y, w, h, {.radius = 40, .alpha = 165});
-  g_.eyebrow(ix, y + 36, "Hasil akhir");
+  g_.eyebrow(ix, y + 36, "Hasil akhir", {.size = eyebrow_size(g_, "Hasil akhir", iw)});
   g_.rule(ix, y + 54, 36, g_.accent());
   g_.text(x + w - PAD, y + 36, "sesuai hasil cetak", {.size = 9, .color = glass::MUTED, .anchor = "e"});
   const double py = y + 76, paper_h = h - 108;
@@ -167,28 +183,37 @@ void PrintPage::draw_print(const QRectF& r) {
   const double x = r.x(), y = r.y(), w = r.width(), h = r.height();
   const double ix = x + PAD, iw = w - 2 * PAD;
   g_.panel(x, y, w, h, {.radius = 40, .alpha = 165});
-  g_.eyebrow(ix, y + 36, "Langkah terakhir");
+  g_.eyebrow(ix, y + 36, "Langkah terakhir", {.size = eyebrow_size(g_, "Langkah terakhir", iw)});
   g_.rule(ix, y + 54, 36, g_.accent());
   g_.title(ix, y + 92, "Cetak", {.size = 34, .maks_lebar = iw});
-  g_.text(ix, y + 122, "", {.size = 11, .color = glass::MUTED, .anchor = "nw", .width = iw, .tag = "summary"});
-  const double bx = ix, by0 = y + 180;
-  g_.panel(bx, by0, iw, 150, {.radius = 24, .alpha = 120, .blur = 10, .shadow = false});
-  double eyebrow_size = 9;
-  while (eyebrow_size > 6 && g_.ukur(glass::spaced("Lembar tersisa"), g_.font(eyebrow_size, "bold")) > iw - 44) eyebrow_size -= 1;
-  g_.eyebrow(bx + 22, by0 + 30, "Lembar tersisa", {.size = eyebrow_size});
+  // A long summary in a narrow panel shrinks to two lines; what still wraps
+  // further pushes the rest down.
+  const std::string summary_text = print::summary(app_.session, static_cast<int>(app_.session_photos.size()));
+  double summary_size = 11;
+  while (summary_size > 8 && g_.bungkus(summary_text, g_.font(summary_size), iw).size() > 2) summary_size -= 1;
+  const int summary = g_.text(ix, y + 122, summary_text,
+                              {.size = summary_size, .color = glass::MUTED, .anchor = "nw", .width = iw, .tag = "summary"});
+  const double shift = std::max(0.0, canvas_->bbox(std::to_string(summary)).bottom() + 12 - (y + 180));
+  // Panels of screens about 600 px high hold a flatter sheets box, so that
+  // the print button and its result line stay inside.
+  const bool compact = h < 500;
+  const double box_h = compact ? 118 : 150, number_y = compact ? 68 : 82, track_y = compact ? 100 : 126;
+  const double bx = ix, by0 = y + 180 + shift;
+  g_.panel(bx, by0, iw, box_h, {.radius = 24, .alpha = 120, .blur = 10, .shadow = false});
+  g_.eyebrow(bx + 22, by0 + (compact ? 24 : 30), "Lembar tersisa", {.size = eyebrow_size(g_, "Lembar tersisa", iw - 44)});
   const auto counts = print::sheet_counts(app_.session);
-  g_.text(bx + 22, by0 + 82, "", {.size = 52, .color = glass::INK, .tag = "sheets_left"});
+  g_.text(bx + 22, by0 + number_y, "", {.size = compact ? 44 : 52, .color = glass::INK, .tag = "sheets_left"});
   // Beside the big number while it fits there; in a narrow panel under the
   // progress track instead.
   const std::string sub = print::sub_text(counts);
-  const double beside = iw - 56 - g_.ukur(std::to_string(counts.left()), g_.font(52));
+  const double beside = iw - 56 - g_.ukur(std::to_string(counts.left()), g_.font(compact ? 44 : 52));
   if (g_.ukur(sub, g_.font(9)) <= beside)
-    g_.text(bx + iw - 22, by0 + 88, sub,
+    g_.text(bx + iw - 22, by0 + number_y + 6, sub,
             {.size = 11, .color = glass::MUTED, .anchor = "e", .tag = "sub_text", .maks_lebar = beside});
   else
-    g_.text(bx + iw - 22, by0 + 140, sub,
+    g_.text(bx + iw - 22, by0 + track_y + 14, sub,
             {.size = 9, .color = glass::MUTED, .anchor = "e", .tag = "sub_text", .maks_lebar = iw - 44, .min_size = 7});
-  track_ = QRectF(bx + 22, by0 + 126, iw - 44, 0);
+  track_ = QRectF(bx + 22, by0 + track_y, iw - 44, 0);
   ItemStyle line;
   line.outline = glass::LINE;
   line.width = 4;
@@ -198,19 +223,21 @@ void PrintPage::draw_print(const QRectF& r) {
   line.outline = g_.accent();
   line.tags = {"progress_line"};
   canvas_->create_line({{track_.x(), track_.y()}, {track_.x() + 1, track_.y()}}, line);
-  g_.text(ix, y + 356, "", {.size = 11, .weight = "bold", .tag = "payment"});
-  const double by = std::max(y + 400, y + h - PAD - 100 - BTN_H);
-  note_shown_ = (by - 18) - (y + 392) >= 64;
+  const double pay_y = by0 + box_h + 26;
+  const auto pay = print::payment_line(app_.session);
+  g_.text(ix, pay_y, pay.text, {.size = 11, .weight = "bold", .tag = "payment", .maks_lebar = iw, .min_size = 7});
+  const double by = std::max(pay_y + 44, y + h - PAD - 100 - BTN_H);
+  note_shown_ = (by - 18) - (pay_y + 36) >= 64;
   if (note_shown_) {
-    g_.eyebrow(ix, y + 400, "Catatan");
-    g_.text(ix, y + 418,
+    g_.eyebrow(ix, pay_y + 44, "Catatan");
+    g_.text(ix, pay_y + 62,
             "Jumlah lembar mengikuti yang sudah dibayar. Hasil cetak tercatat di Monitor Cetak admin \u2014 kasir dapat "
             "mencetak ulang bila perlu.",
             {.size = 11, .color = glass::MUTED, .anchor = "nw", .width = iw});
   }
   button_ = QRectF(ix, by, iw, BTN_H);
   draw_button();
-  g_.text(ix, by + 82, flow_->result_text(),
+  g_.text(ix, by + (compact ? 74 : 82), flow_->result_text(),
           {.size = 11, .color = flow_->result_colour(), .anchor = "nw", .width = iw, .tag = "result"});
   update_counts();
 }
