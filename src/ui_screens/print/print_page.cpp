@@ -197,7 +197,7 @@ void PrintPage::draw_print(const QRectF& r) {
   // Panels of screens about 600 px high hold a flatter sheets box, so that
   // the print button and its result line stay inside.
   const bool compact = h < 500;
-  const double box_h = compact ? 118 : 150, number_y = compact ? 68 : 82, track_y = compact ? 100 : 126;
+  const double box_h = compact ? 124 : 150, number_y = compact ? 68 : 82, track_y = compact ? 100 : 126;
   const double bx = ix, by0 = y + 180 + shift;
   g_.panel(bx, by0, iw, box_h, {.radius = 24, .alpha = 120, .blur = 10, .shadow = false});
   g_.eyebrow(bx + 22, by0 + (compact ? 24 : 30), "Lembar tersisa", {.size = eyebrow_size(g_, "Lembar tersisa", iw - 44)});
@@ -211,7 +211,7 @@ void PrintPage::draw_print(const QRectF& r) {
     g_.text(bx + iw - 22, by0 + number_y + 6, sub,
             {.size = 11, .color = glass::MUTED, .anchor = "e", .tag = "sub_text", .maks_lebar = beside});
   else
-    g_.text(bx + iw - 22, by0 + track_y + 14, sub,
+    g_.text(bx + iw - 22, by0 + track_y + (compact ? 13 : 14), sub,
             {.size = 9, .color = glass::MUTED, .anchor = "e", .tag = "sub_text", .maks_lebar = iw - 44, .min_size = 7});
   track_ = QRectF(bx + 22, by0 + track_y, iw - 44, 0);
   ItemStyle line;
