@@ -116,7 +116,7 @@ TEST(EditorFilters, GridHeightsScrollingAndLargestOffset) {
       {0, 4, 320, 80, false, 0},    // 4 × 80 = 320
       {0, 4, 319, 76, false, 0},
       {0, 5, 320, 84, true, 2},     // three rows of 84 from row 2
-      {2, 3, 200, 84, true, 2},     // 24 + 84 + 84 from row 2 … the last two rows: 168
+      {2, 3, 200, 84, true, 3},     // the last two rows (168) fit, three (252) do not
       {0, 3, 60, 84, true, 2},      // not even one row fits: the last row
   };
   for (const auto& c : cases) {
@@ -171,7 +171,8 @@ class Editor : public ::testing::Test {
   // The results the simulator recorded for ended sessions.
   std::vector<std::string> queue_actions() {
     std::vector<std::string> out;
-    for (const auto& q : sim_->state()["queue"]) out.push_back(q.value("action", ""));
+    const Record state = sim_->state();
+    for (const auto& q : state["queue"]) out.push_back(q.value("action", ""));
     return out;
   }
   bool wait_for_queue(std::size_t n) {
@@ -317,7 +318,7 @@ TEST_F(Editor, TimerExpiry) {
     EditorPage& p = show(0);
     p.on_timer_expired();
     ASSERT_TRUE(wait_for_queue(1));
-    EXPECT_EQ(queue_actions().back(), "timeout");
+    EXPECT_EQ(queue_actions(), std::vector<std::string>{"timeout"});
     EXPECT_FALSE(app_->session.is_object());
     app_.reset();
   }
@@ -331,7 +332,7 @@ TEST_F(Editor, TimerExpiry) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name == "PrintPage"; }, 15000));
     EXPECT_TRUE(std::filesystem::exists(text_or(app_->session, "output_file", "")));
     EXPECT_FALSE(text_or(app_->session, "download_url", "").empty());
-    EXPECT_TRUE(sim_->state()["queue"].empty());
+    EXPECT_EQ(queue_actions(), std::vector<std::string>{"timeout"});   // only the first session's
   }
 }
 

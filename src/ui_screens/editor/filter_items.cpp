@@ -47,7 +47,8 @@ std::vector<FilterItem> items_from_records(const Record& records) {
       // The imaging core turns an unknown preset into no filter; the operator
       // learns why the look does nothing.
       if (!known_preset(preset)) diag("editor", "preset filter tidak dikenal (" + preset + "): " + name + " tanpa filter");
-      const std::string color = preset == "custom" ? CUSTOM_COLOR : builtin_color(imaging::PRESET_TO_NAME(preset));
+      const std::string color =
+          preset != "custom" && known_preset(preset) ? builtin_color(imaging::PRESET_TO_NAME(preset)) : CUSTOM_COLOR;
       out.push_back({name, color, r, field_text(r, "kategori")});
     }
   }
