@@ -10,6 +10,7 @@
 #include "support/temp_app_dir.hpp"
 #include "support/test_app.hpp"
 #include "support/test_sim.hpp"
+#include "core_logic/image_processor/filters.hpp"
 #include "ui_screens/editor/editor_images.hpp"
 #include "ui_screens/editor/editor_page.hpp"
 #include "ui_screens/editor/filter_items.hpp"
@@ -67,6 +68,15 @@ TEST(EditorFilters, BuiltInsWithoutHeadingsAndServerRecordsOfAnyShape) {
   EXPECT_EQ(items[4].color, "#d9cbe6");   // a preset beyond the seven discs
   EXPECT_EQ(editor::filter_arg(items, "A"), items[0].spec.value());
   EXPECT_EQ(editor::filter_arg(items, "Warm"), Record("Warm"));
+}
+
+TEST(EditorFilters, UnknownPresetIsLoggedAndActsAsNone) {
+  testing::internal::CaptureStdout();
+  const auto items = editor::items_from_records(Record::array({Record{{"nama", "Kabut Pagi"}, {"preset", "Kabut"}}}));
+  const std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_NE(log.find("[editor] preset filter tidak dikenal (kabut): Kabut Pagi tanpa filter"), std::string::npos) << log;
+  const cv::Mat photo(40, 60, CV_8UC3, cv::Scalar(10, 120, 230));
+  EXPECT_EQ(cv::norm(imaging::apply_filter(photo, editor::filter_arg(items, "Kabut Pagi"), 100), photo, cv::NORM_INF), 0);
 }
 
 TEST(EditorFilters, CategoriesInTheFixedOrderWithUnknownKeysLast) {

@@ -46,7 +46,7 @@ std::vector<FilterItem> items_from_records(const Record& records) {
       if (preset.empty()) preset = "custom";
       // The imaging core turns an unknown preset into no filter; the operator
       // learns why the look does nothing.
-      if (!known_preset(preset)) diag("editor", "preset filter tidak dikenal (" + preset + "): " + name + " tanpa filter");
+      if (!known_preset(preset)) diag_once("editor", "preset filter tidak dikenal (" + preset + "): " + name + " tanpa filter");
       const std::string color =
           preset != "custom" && known_preset(preset) ? builtin_color(imaging::PRESET_TO_NAME(preset)) : CUSTOM_COLOR;
       out.push_back({name, color, r, field_text(r, "kategori")});
