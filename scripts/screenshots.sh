@@ -33,5 +33,6 @@ for size in 1280x800 1920x1080 1024x600 800x600 1366x768 1080x1920; do
   shot 08-editor-many EditorPage --session "$paid" --state many
   shot 09-print PrintPage --session "$printable" --state ready
   shot 09-print-printed PrintPage --session "$printable" --state printed
+  shot 09-print-failed PrintPage --session "$printable" --state failed
 done
 echo "[screenshots] $(ls "$out" | wc -l) pictures in $out"

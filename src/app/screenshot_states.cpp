@@ -10,6 +10,7 @@
 #include "ui_screens/capture/capture_page.hpp"
 #include "ui_screens/frames/frames_page.hpp"
 #include "ui_screens/payment_page.hpp"
+#include "ui_screens/print/print_page.hpp"
 
 namespace tavelune {
 namespace {
@@ -70,7 +71,7 @@ bool is_screenshot_state(const std::string& page, const std::string& state) {
   if (page == "FramesPage") return state == "template" || state == "colour";
   if (page == "CapturePage") return state == "countdown" || state == "complete";
   if (page == "EditorPage") return state == "photos" || state == "many";
-  if (page == "PrintPage") return state == "ready" || state == "printed";
+  if (page == "PrintPage") return state == "ready" || state == "printed" || state == "failed";
   if (page == "PaymentPage")
     return state == "qris" || state == "qris-failed" || state == "voucher" || state == "paid";
   return false;
@@ -129,6 +130,10 @@ void show_payment_state(PaymentPage& payment, const PhotoBoothApp& app, const st
 }  // namespace
 
 bool reach_screenshot_state(PhotoBoothApp& app, const std::string& page, const std::string& state) {
+  if (auto* print = dynamic_cast<PrintPage*>(app.frame(page)); print && state == "failed") {
+    print->do_print();   // no strip file: the controller refuses with its reason
+    return QTest::qWaitFor([&] { return !print->flow().printing(); }, 5000);
+  }
   if (auto* payment = dynamic_cast<PaymentPage*>(app.frame(page)); payment && !state.empty()) {
     show_payment_state(*payment, app, state);
     return true;

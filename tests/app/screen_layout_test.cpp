@@ -12,7 +12,9 @@
 #include "ui_screens/canvas.hpp"
 #include "ui_screens/edit_handle.hpp"
 #include "ui_screens/kiosk_page.hpp"
+#include "ui_screens/editor/editor_page.hpp"
 #include "ui_screens/payment_page.hpp"
+#include "ui_screens/print/print_page.hpp"
 
 namespace tavelune {
 namespace {
@@ -91,7 +93,17 @@ const View VIEWS[] = {
     {"CapturePage", "CapturePage", {}, true},
     {"EditorPage built-in filters", "EditorPage", {}, true, four_photos},
     {"EditorPage server filters in categories", "EditorPage", {}, true, many_filters},
+    {"EditorPage confirm without photos", "EditorPage",
+     [](KioskPage& p) { dynamic_cast<EditorPage&>(p).confirm(); }, true,
+     [](PhotoBoothApp& a) { a.session_photos.clear(); }},
     {"PrintPage without a strip", "PrintPage", {}, true},
+    {"PrintPage failed print", "PrintPage",
+     [](KioskPage& p) {
+       auto& print = dynamic_cast<PrintPage&>(p);
+       print.do_print();   // nothing composed: the controller refuses, with its reason
+       QTest::qWaitFor([&] { return !print.flow().printing(); }, 5000);
+     },
+     true, [](PhotoBoothApp& a) { a.session["qty"] = 2; }},
     {"PrintPage finished strip", "PrintPage", {}, true, finished},
     {"PrintPage all sheets printed", "PrintPage", {}, true,
      [](PhotoBoothApp& a) {

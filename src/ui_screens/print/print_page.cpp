@@ -223,10 +223,12 @@ void PrintPage::draw_print(const QRectF& r) {
   line.outline = g_.accent();
   line.tags = {"progress_line"};
   canvas_->create_line({{track_.x(), track_.y()}, {track_.x() + 1, track_.y()}}, line);
-  const double pay_y = by0 + box_h + 26;
+  const double pay_y = by0 + box_h + (compact ? 20 : 26);
   const auto pay = print::payment_line(app_.session);
   g_.text(ix, pay_y, pay.text, {.size = 11, .weight = "bold", .tag = "payment", .maks_lebar = iw, .min_size = 7});
-  const double by = std::max(pay_y + 44, y + h - PAD - 100 - BTN_H);
+  // A compact panel keeps the button at its bottom and shows the result where
+  // the payment line stood.
+  const double by = compact ? std::max(pay_y + 22, y + h - 24 - COMPACT_BTN_H) : std::max(pay_y + 44, y + h - PAD - 100 - BTN_H);
   note_shown_ = (by - 18) - (pay_y + 36) >= 64;
   if (note_shown_) {
     g_.eyebrow(ix, pay_y + 44, "Catatan");
@@ -235,10 +237,14 @@ void PrintPage::draw_print(const QRectF& r) {
             "mencetak ulang bila perlu.",
             {.size = 11, .color = glass::MUTED, .anchor = "nw", .width = iw});
   }
-  button_ = QRectF(ix, by, iw, BTN_H);
+  button_ = QRectF(ix, by, iw, compact ? COMPACT_BTN_H : BTN_H);
   draw_button();
-  g_.text(ix, by + (compact ? 74 : 82), flow_->result_text(),
-          {.size = 11, .color = flow_->result_colour(), .anchor = "nw", .width = iw, .tag = "result"});
+  compact_ = compact;
+  result_box_ = QRectF(ix, by0 + box_h + 8, iw, by - 6 - (by0 + box_h + 8));
+  if (!compact)
+    g_.text(ix, by + 82, flow_->result_text(),
+            {.size = 11, .color = flow_->result_colour(), .anchor = "nw", .width = iw, .tag = "result"});
+  update_result();
   update_counts();
 }
 
@@ -266,6 +272,26 @@ void PrintPage::update_counts() {
 }
 
 void PrintPage::update_result() {
+  if (compact_) {
+    // Drawn again at the largest size (9 down to 7) whose lines fit above the button.
+    canvas_->remove("result");
+    const std::string& text = flow_->result_text();
+    double size = 9;
+    for (; size > 7; size -= 1) {
+      double lines = 0;
+      std::size_t from = 0;
+      while (from <= text.size()) {
+        const std::size_t nl = std::min(text.find('\n', from), text.size());
+        lines += static_cast<double>(g_.bungkus(text.substr(from, nl - from), g_.font(size), result_box_.width()).size());
+        from = nl + 1;
+      }
+      if (lines * g_.tinggi(g_.font(size)) <= result_box_.height()) break;
+    }
+    g_.text(result_box_.x(), result_box_.y(), text,
+            {.size = size, .color = flow_->result_colour(), .anchor = "nw", .width = result_box_.width(), .tag = "result"});
+    canvas_->set_visible("payment", text.empty());
+    return;
+  }
   canvas_->set_text("result", flow_->result_text());
   canvas_->set_fill("result", flow_->result_colour());
 }

@@ -20,6 +20,7 @@ class PrintPage : public KioskPage {
   static constexpr int PAD = 32;
   static constexpr int BTN_H = 64;
   static constexpr int HOME_H = 54;
+  static constexpr int COMPACT_BTN_H = 52;   // panels of screens about 600 px high
 
   PrintPage(QWidget* parent, PhotoBoothApp& app);
 
@@ -51,6 +52,8 @@ class PrintPage : public KioskPage {
   PrintFlow* flow_;
   QRectF home_, button_, track_;
   bool note_shown_ = false;
+  bool compact_ = false;
+  QRectF result_box_;   // where a compact panel shows the result
   // The strip shrunk for the paper area, and what it was made from.
   cv::Mat thumb_;
   const unsigned char* thumb_src_ = nullptr;
