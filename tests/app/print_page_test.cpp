@@ -150,6 +150,9 @@ TEST_F(Print, SecondPressWhilePrintingAndExpiryRestartTheTimer) {
   p.do_print();
   ASSERT_TRUE(QTest::qWaitFor([&] { return printer_->started > 0; }, 5000));
   p.do_print();   // a second press while sending
+  EXPECT_TRUE(p.flow().printing());
+  EXPECT_EQ(text(p, "print_btn"), "Mengirim ke printer\u2026");
+  EXPECT_EQ(text(p, "result"), "");
   app_->session_time_left = 1;
   p.on_timer_expired();
   EXPECT_EQ(app_->session_time_left, 45);
