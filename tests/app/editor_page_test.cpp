@@ -14,6 +14,8 @@
 #include "ui_screens/editor/editor_images.hpp"
 #include "ui_screens/editor/editor_page.hpp"
 #include "ui_screens/editor/filter_items.hpp"
+#include "ui_screens/print/print_page.hpp"
+#include "support/fake_printer.hpp"
 
 namespace tavelune {
 namespace {
@@ -344,6 +346,37 @@ TEST_F(Editor, TimerExpiry) {
     EXPECT_FALSE(text_or(app_->session, "download_url", "").empty());
     EXPECT_EQ(queue_actions(), std::vector<std::string>{"timeout"});   // only the first session's
   }
+}
+
+// From the filter to a printed strip: the composed strip is what the
+// customer chose, the download link serves it, and the print screen prints it.
+TEST_F(Editor, ChosenFilterToPrintedStripAndServedDownload) {
+  auto printer = std::make_shared<test::FakePrinter>();
+  printer::set_backend(printer);
+  EditorPage& p = show(4, Record(), Record{{"qty", 2}});
+  p.flow().on_filter_selected(std::string("B&W"));
+  p.confirm();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name == "PrintPage"; }, 15000));
+  const cv::Mat& strip = app_->session_composed;
+  ASSERT_FALSE(strip.empty());
+  // The blue photos came out grey: hardly a pixel keeps its colour.
+  cv::Mat ch[3], coloured;
+  cv::split(strip, ch);
+  cv::absdiff(ch[0], ch[2], coloured);
+  EXPECT_LT(cv::countNonZero(coloured > 20), strip.total() / 100);
+  const std::string url = text_or(app_->session, "download_url", "");
+  ASSERT_FALSE(url.empty());
+  const std::string bytes = ApiClient(sim_->base_url()).fetch_bytes(url, 5);
+  EXPECT_EQ(bytes.substr(0, 2), "\xFF\xD8");   // the JPEG
+  auto& print = dynamic_cast<PrintPage&>(*app_->frame("PrintPage"));
+  print.do_print();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !print.flow().printing(); }, 10000));
+  EXPECT_EQ(app_->session["printed"], 2);
+  print.go_home();
+  ASSERT_TRUE(wait_for_queue(1));
+  EXPECT_EQ(queue_actions(), std::vector<std::string>{"complete"});
+  test::wait_for_server_calls(*app_);
+  printer::set_backend(nullptr);
 }
 
 TEST_F(Editor, UploadWarningStillReachesThePrintScreen) {
