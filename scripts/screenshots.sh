@@ -15,6 +15,7 @@ trap 'rm -rf "$TAVELUNE_APP_DIR"' EXIT
 export TAVELUNE_CAMERA=synthetic
 unpaid='{"code":"S-1","layout":"Kolase & Strip","layout_key":"kolase","harga":20000,"qty":1}'
 paid='{"code":"S-1","layout":"Kolase & Strip","layout_key":"kolase","harga":20000,"qty":1,"paid":true}'
+printable='{"code":"S-1","layout":"Kolase & Strip","layout_key":"kolase","harga":20000,"qty":3,"paid":true,"payment_method":"qris","filter":"Warm","queue_number":12}'
 shot() {   # NAME PAGE [ARGS...]
   local name="$1" page="$2"; shift 2
   "$kiosk" --screenshot "$page" --size "$size" --out "$out/$size-$name.png" "$@" >/dev/null 2>&1 \
@@ -28,5 +29,10 @@ for size in 1280x800 1920x1080 1024x600 800x600 1366x768 1080x1920; do
   for state in qris qris-failed voucher paid; do shot "05-payment-$state" PaymentPage --session "$unpaid" --state "$state"; done
   shot 06-frames FramesPage --session "$paid" --state template
   shot 07-capture CapturePage --session "$paid" --state complete
+  shot 08-editor EditorPage --session "$paid" --state photos
+  shot 08-editor-many EditorPage --session "$paid" --state many
+  shot 09-print PrintPage --session "$printable" --state ready
+  shot 09-print-printed PrintPage --session "$printable" --state printed
+  shot 09-print-failed PrintPage --session "$printable" --state failed
 done
 echo "[screenshots] $(ls "$out" | wc -l) pictures in $out"

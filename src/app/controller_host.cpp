@@ -24,6 +24,7 @@ void ControllerHost::on_paired(const Record& reply) { app_.on_paired(reply); }
 
 Record& ControllerHost::session() { return app_.session; }
 std::vector<cv::Mat>& ControllerHost::session_photos() { return app_.session_photos; }
+const cv::Mat& ControllerHost::session_composed() const { return app_.session_composed; }
 int ControllerHost::session_time_left() const { return app_.session_time_left; }
 void ControllerHost::start_session() { app_.start_session(); }
 void ControllerHost::set_session_layout(const std::string& title, int price, const std::string& key) {
@@ -37,7 +38,16 @@ int ControllerHost::shots_for_layout(const std::string& key) const { return app_
 void ControllerHost::restart_page_timer() { app_.restart_page_timer(); }
 void ControllerHost::end_session(const std::string& result) { app_.end_session(result); }
 
+void ControllerHost::finalize_photos(std::function<void(const std::string&)> on_progress,
+                                     std::function<void(bool, const std::string&)> on_done) {
+  app_.finalize_photos(std::move(on_progress), std::move(on_done));
+}
+void ControllerHost::request_print(int copies, std::function<void(bool, const std::string&)> on_result) {
+  app_.request_print(copies, std::move(on_result));
+}
+
 std::vector<LayoutMenuItem> ControllerHost::active_layouts() const { return app_.active_layouts(); }
+Record ControllerHost::active_filters() const { return app_.active_filters(); }
 Record ControllerHost::active_bundles() const { return app_.active_bundles(); }
 Record ControllerHost::active_event() const { return app_.active_event(); }
 Record ControllerHost::frames_for(const std::string& layout_key) const { return app_.frames_for(layout_key); }

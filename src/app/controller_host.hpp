@@ -31,6 +31,7 @@ class ControllerHost final : public KioskHost {
 
   Record& session() override;
   std::vector<cv::Mat>& session_photos() override;
+  const cv::Mat& session_composed() const override;
   int session_time_left() const override;
   void start_session() override;
   void set_session_layout(const std::string& title, int price, const std::string& key) override;
@@ -42,7 +43,12 @@ class ControllerHost final : public KioskHost {
   void restart_page_timer() override;
   void end_session(const std::string& result) override;
 
+  void finalize_photos(std::function<void(const std::string&)> on_progress,
+                       std::function<void(bool, const std::string&)> on_done) override;
+  void request_print(int copies, std::function<void(bool, const std::string&)> on_result) override;
+
   std::vector<LayoutMenuItem> active_layouts() const override;
+  Record active_filters() const override;
   Record active_bundles() const override;
   Record active_event() const override;
   Record frames_for(const std::string& layout_key) const override;

@@ -7,10 +7,12 @@
 
 #include "app/photo_booth_app.hpp"
 #include "core_logic/camera/synthetic_source.hpp"
+#include "core_logic/image_processor/compose.hpp"
 #include "core_logic/session/session_keys.hpp"
 #include "ui_screens/capture/capture_page.hpp"
 #include "ui_screens/frames/frames_page.hpp"
 #include "ui_screens/payment/payment_page.hpp"
+#include "ui_screens/print/print_page.hpp"
 
 namespace tavelune {
 namespace {
@@ -40,12 +42,38 @@ std::string write_demo_template(PhotoBoothApp& app, int n) {
   return url;
 }
 
+// A photo in its own colours: a warm-to-cool sky over a round face, so that
+// filters show on it.
+cv::Mat demo_photo(int n) {
+  QImage img(1280, 720, QImage::Format_RGB888);
+  for (int y = 0; y < 720; ++y)
+    for (int x = 0; x < 1280; ++x)
+      img.setPixelColor(x, y, QColor((90 + x / 8 + n * 40) % 256, 120 + y / 8, 210 - x / 10));
+  for (int y = 180; y < 600; ++y)
+    for (int x = 430; x < 850; ++x)
+      if ((x - 640) * (x - 640) + (y - 390) * (y - 390) < 200 * 200) img.setPixelColor(x, y, QColor(236, 196, 164));
+  return cv::Mat(720, 1280, CV_8UC3, img.bits(), static_cast<size_t>(img.bytesPerLine())).clone();
+}
+
+// Server filters in four categories, more than a short grid holds.
+Record many_filters() {
+  static const char* presets[] = {"film", "retro", "noir", "fade", "dreamy", "sunset", "mint", "candy", "cyber", "clarity", "pastel", "vivid"};
+  static const char* kategori[] = {"", "beauty", "vintage", "cinematic", "pesta"};
+  Record list = Record::array();
+  for (int i = 0; i < 24; ++i)
+    list.push_back(Record{{"nama", std::string(i == 5 ? "Senja Keemasan Pantai" : presets[i % 12]) + (i >= 12 ? " II" : "")},
+                          {"preset", presets[i % 12]}, {"kategori", kategori[i % 5]}});
+  return list;
+}
+
 }  // namespace
 
 bool is_screenshot_state(const std::string& page, const std::string& state) {
   if (state.empty()) return true;
   if (page == pages::FRAMES) return state == "template" || state == "colour";
   if (page == pages::CAPTURE) return state == "countdown" || state == "complete";
+  if (page == pages::EDITOR) return state == "photos" || state == "many";
+  if (page == pages::PRINT) return state == "ready" || state == "printed" || state == "failed";
   if (page == pages::PAYMENT)
     return state == "qris" || state == "qris-failed" || state == "voucher" || state == "paid";
   return false;
@@ -57,6 +85,19 @@ void prepare_screenshot_state(PhotoBoothApp& app, const std::string& page, const
     for (int n = 1; n <= 7; ++n) list.push_back(write_demo_template(app, n));
     const std::string key = app.session.is_object() ? text_or(app.session, session_key::LAYOUT_KEY, "kolase") : "kolase";
     app.layout_templates[key.empty() ? "kolase" : key] = list;
+  }
+  if ((page == pages::EDITOR || page == pages::PRINT) && !state.empty() && app.session.is_object()) {
+    app.session_photos.clear();
+    for (int i = 0; i < 4; ++i) app.session_photos.push_back(demo_photo(i));
+    if (state == "many") app.content["filters"] = many_filters();
+    if (page == pages::PRINT) {
+      imaging::ComposeOptions o;
+      o.layout_key = text_or(app.session, "layout_key", "kolase");
+      o.filter_name = text_or(app.session, "filter", "Warm");
+      app.session_composed = imaging::compose(app.session_photos, o);
+      app.session["download_url"] = "http://127.0.0.1:8765/d/" + text_or(app.session, "code", "S-1");
+      if (state == "printed") app.session["printed"] = int_or(app.session, "qty", 1);
+    }
   }
   if (page == pages::CAPTURE && !state.empty()) {
     app.camera = std::make_unique<CameraHandler>(0, 1280, 720, true, 24, "asli", camera::synthetic_factory({}));
@@ -91,6 +132,10 @@ void show_payment_state(PaymentPage& payment, const PhotoBoothApp& app, const st
 }  // namespace
 
 bool reach_screenshot_state(PhotoBoothApp& app, const std::string& page, const std::string& state) {
+  if (auto* print = dynamic_cast<PrintPage*>(app.frame(page)); print && state == "failed") {
+    print->do_print();   // no strip file: the controller refuses with its reason
+    return wait_for_events([&] { return !print->flow().printing(); }, 5000);
+  }
   if (auto* payment = dynamic_cast<PaymentPage*>(app.frame(page)); payment && !state.empty()) {
     show_payment_state(*payment, app, state);
     return true;

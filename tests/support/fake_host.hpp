@@ -30,6 +30,7 @@ class FakeHost : public KioskHost {
 
   Record& session() override { return session_record; }
   std::vector<cv::Mat>& session_photos() override { return photos; }
+  const cv::Mat& session_composed() const override { return composed; }
   int session_time_left() const override { return time_left; }
   void start_session() override { session_record = Record{{"code", "S-FAKE"}}; }
   void set_session_layout(const std::string&, int, const std::string&) override {}
@@ -44,7 +45,13 @@ class FakeHost : public KioskHost {
     session_record = nullptr;
   }
 
+  void finalize_photos(std::function<void(const std::string&)>, std::function<void(bool, const std::string&)> done) override {
+    done(false, "no kiosk");
+  }
+  void request_print(int, std::function<void(bool, const std::string&)> done) override { done(false, "no printer"); }
+
   std::vector<LayoutMenuItem> active_layouts() const override { return {}; }
+  Record active_filters() const override { return Record::array(); }
   Record active_bundles() const override { return Record::array(); }
   Record active_event() const override { return nullptr; }
   Record frames_for(const std::string&) const override { return Record::array(); }
@@ -67,6 +74,7 @@ class FakeHost : public KioskHost {
   bool online = true;
   Record session_record;
   std::vector<cv::Mat> photos;
+  cv::Mat composed;
   int time_left = 0;
   std::vector<std::string> shown, ended;
   int inspector_requests = 0, persisted = 0;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <opencv2/core.hpp>
 
 #include "app/bundled_fonts.hpp"
 #include "app/photo_booth_app.hpp"
@@ -12,6 +13,8 @@
 #include "ui_screens/toolkit/edit_handle.hpp"
 #include "ui_screens/framework/kiosk_page.hpp"
 #include "ui_screens/payment/payment_page.hpp"
+#include "ui_screens/editor/editor_page.hpp"
+#include "ui_screens/print/print_page.hpp"
 
 namespace tavelune {
 namespace {
@@ -37,7 +40,35 @@ struct View {
   const char* page;
   std::function<void(KioskPage&)> prepare;
   bool paid = false;   // screens past the payment need a paid session
+  std::function<void(PhotoBoothApp&)> setup = {};   // before the screen is shown
 };
+// Four photos of a session, in the colours of a real room.
+void four_photos(PhotoBoothApp& a) {
+  a.session_photos.clear();
+  for (int i = 0; i < 4; ++i) a.session_photos.emplace_back(720, 1280, CV_8UC3, cv::Scalar(60 + 40 * i, 140, 200 - 30 * i));
+}
+// Server filters in five categories, names up to the longest drawn whole.
+void many_filters(PhotoBoothApp& a) {
+  four_photos(a);
+  Record list = Record::array();
+  const char* kategori[] = {"", "beauty", "vintage", "cinematic", "pesta malam"};
+  for (int i = 0; i < 22; ++i)
+    list.push_back(Record{{"nama", i % 4 == 1 ? "Senja Keemasan Pantai Barat" : "Film Hangat " + std::to_string(i)},
+                          {"preset", "film"}, {"kategori", kategori[i % 5]}});
+  a.content["filters"] = list;
+}
+// A finished strip with its download link, three sheets bought, one printed.
+void finished(PhotoBoothApp& a) {
+  four_photos(a);
+  a.content.erase("filters");
+  a.session_composed = cv::Mat(1800, 600, CV_8UC3, cv::Scalar(240, 240, 240));
+  a.session["download_url"] = "http://127.0.0.1:9/d/S-1";
+  a.session["qty"] = 12;
+  a.session["printed"] = 1;
+  a.session["payment_method"] = "qris";
+  a.session["filter"] = "Senja Keemasan Pantai Barat";
+  a.session["queue_number"] = 128;
+}
 void review(KioskPage& page, PaymentPage::View view, const Record& payment, const std::string& voucher = "",
             const std::string& paid = "") {
   dynamic_cast<PaymentPage&>(page).show_for_review(view, payment, voucher, paid);
@@ -60,6 +91,25 @@ const View VIEWS[] = {
      }},
     {"FramesPage", "FramesPage", {}, true},
     {"CapturePage", "CapturePage", {}, true},
+    {"EditorPage built-in filters", "EditorPage", {}, true, four_photos},
+    {"EditorPage server filters in categories", "EditorPage", {}, true, many_filters},
+    {"EditorPage confirm without photos", "EditorPage",
+     [](KioskPage& p) { dynamic_cast<EditorPage&>(p).confirm(); }, true,
+     [](PhotoBoothApp& a) { a.session_photos.clear(); }},
+    {"PrintPage without a strip", "PrintPage", {}, true},
+    {"PrintPage failed print", "PrintPage",
+     [](KioskPage& p) {
+       auto& print = dynamic_cast<PrintPage&>(p);
+       print.do_print();   // nothing composed: the controller refuses, with its reason
+       QTest::qWaitFor([&] { return !print.flow().printing(); }, 5000);
+     },
+     true, [](PhotoBoothApp& a) { a.session["qty"] = 2; }},
+    {"PrintPage finished strip", "PrintPage", {}, true, finished},
+    {"PrintPage all sheets printed", "PrintPage", {}, true,
+     [](PhotoBoothApp& a) {
+       finished(a);
+       a.session["printed"] = 12;
+     }},
 };
 
 std::string listing(const std::vector<std::string>& faults) {
@@ -80,6 +130,7 @@ TEST(ScreenLayout, NoTextCollidesOrLeavesItsPanelOnAnyDisplay) {
     busy_day(*app);
     for (const View& v : VIEWS) {
       if (v.paid) app->session["paid"] = true;
+      if (v.setup) v.setup(*app);
       app->show_frame(v.page);
       ASSERT_EQ(app->current_frame_name, v.page);
       auto* screen = dynamic_cast<KioskPage*>(app->frame(v.page));
@@ -107,7 +158,7 @@ TEST(ScreenLayout, EditHandlesLeaveTheTextsVisible) {
   app->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
   busy_day(*app);
-  for (const char* page : {"TapToStartPage", "SelectLayoutPage", "PaymentPage"}) {
+  for (const char* page : {"TapToStartPage", "SelectLayoutPage", "PaymentPage", "EditorPage", "PrintPage"}) {
     app->show_frame(page);
     auto* screen = dynamic_cast<KioskPage*>(app->frame(page));
     ASSERT_NE(screen, nullptr) << page;

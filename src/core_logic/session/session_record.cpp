@@ -125,6 +125,17 @@ void set_retakes(Record& s, int n) {
   if (is_open(s)) s[k::RETAKES] = n;
 }
 
+void choose_filter(Record& s, const std::string& name, const std::optional<Record>& spec) {
+  if (!is_open(s)) return;
+  s[k::FILTER] = name;
+  if (spec) s[k::FILTER_SPEC] = *spec;
+  else s.erase(k::FILTER_SPEC);
+}
+
+void set_filter_intensity(Record& s, int intensity) {
+  if (is_open(s)) s[k::FILTER_INTENSITY] = intensity;
+}
+
 void set_finished_files(Record& s, const std::string& output_file, const std::string& print_file,
                         const std::optional<std::string>& download_url) {
   if (!is_open(s)) return;

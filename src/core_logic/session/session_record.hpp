@@ -65,6 +65,11 @@ int retakes(const Record& s);
 void start_retakes(Record& s);
 void set_retakes(Record& s, int n);
 
+// The filter chosen on the editor: its name, and the server's record for it
+// (none for a built-in filter), and its strength 0-100.
+void choose_filter(Record& s, const std::string& name, const std::optional<Record>& spec);
+void set_filter_intensity(Record& s, int intensity);
+
 // The finished strip's files and its download address (removed when the
 // upload gave none).
 void set_finished_files(Record& s, const std::string& output_file, const std::string& print_file,

@@ -55,6 +55,7 @@ class KioskHost {
   // --- the customer session (null record: none) ---
   virtual Record& session() = 0;
   virtual std::vector<cv::Mat>& session_photos() = 0;
+  virtual const cv::Mat& session_composed() const = 0;   // the finished strip, empty before
   virtual int session_time_left() const = 0;
   virtual void start_session() = 0;
   virtual void set_session_layout(const std::string& title, int price, const std::string& key) = 0;
@@ -66,8 +67,14 @@ class KioskHost {
   virtual void restart_page_timer() = 0;
   virtual void end_session(const std::string& result = "cancel") = 0;
 
+  // --- finishing: the strip composed and saved, then printed ---
+  virtual void finalize_photos(std::function<void(const std::string&)> on_progress,
+                               std::function<void(bool, const std::string&)> on_done) = 0;
+  virtual void request_print(int copies, std::function<void(bool, const std::string&)> on_result) = 0;
+
   // --- server content ---
   virtual std::vector<LayoutMenuItem> active_layouts() const = 0;
+  virtual Record active_filters() const = 0;
   virtual Record active_bundles() const = 0;
   virtual Record active_event() const = 0;
   virtual Record frames_for(const std::string& layout_key) const = 0;

@@ -1,0 +1,67 @@
+#include "ui_screens/print/print_view.hpp"
+
+#include <QString>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <optional>
+
+#include "core_logic/session/session_keys.hpp"
+
+namespace tavelune::print {
+namespace {
+
+// A count from the session: whole numbers, integral reals and decimal texts.
+std::optional<long long> count_of(const Record& session, const char* key) {
+  if (!session.is_object()) return std::nullopt;
+  const Record* v = find_key(session, key);
+  if (!v) return std::nullopt;
+  if (auto n = as_int(*v)) return n;
+  if (auto d = as_number(*v)) return static_cast<long long>(std::clamp(std::trunc(*d), -1e9, 1e9));
+  if (auto t = as_text(*v)) {
+    long long n = 0;
+    const char* b = t->data();
+    const char* e = b + t->size();
+    auto [p, ec] = std::from_chars(b, e, n);
+    if (ec == std::errc() && p == e) return n;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+SheetCounts sheet_counts(const Record& session) {
+  SheetCounts c;
+  c.paid = static_cast<int>(std::clamp<long long>(count_of(session, session_key::QTY).value_or(1), 1, 1000000));
+  c.printed = static_cast<int>(std::clamp<long long>(count_of(session, session_key::PRINTED).value_or(0), 0, c.paid));
+  return c;
+}
+
+std::string sub_text(const SheetCounts& c) { return "dari " + std::to_string(c.paid) + " lembar dibayar"; }
+
+std::string summary(const Record& session, int photos) {
+  if (!session.is_object()) return "Contoh tampilan \u00B7 belum ada sesi foto";
+  std::string layout = text_or(session, session_key::LAYOUT, "");
+  if (layout.empty()) layout = "Sesi foto";
+  std::string filter = text_or(session, session_key::FILTER, "");
+  if (filter.empty()) filter = "None";
+  std::string out = layout + "  \u00B7  " + std::to_string(photos) + " foto  \u00B7  filter " + filter;
+  if (const Record* q = find_key(session, session_key::QUEUE_NUMBER); q && !q->is_null()) {
+    std::string n;
+    if (auto t = as_text(*q)) n = *t;
+    else if (auto i = as_int(*q)) n = std::to_string(*i);
+    if (!n.empty()) out += "  \u00B7  antrean " + n;
+  }
+  return out;
+}
+
+PaymentLine payment_line(const Record& session) {
+  if (session.is_object() && bool_or(session, session_key::PAID, false)) {
+    std::string method = text_or(session, session_key::PAYMENT_METHOD, "");
+    if (method.empty()) method = "-";
+    return {"\u25CF  Sudah dibayar (" + QString::fromStdString(method).toUpper().toStdString() + ")", true};
+  }
+  return {"\u25CF  Belum dibayar", false};
+}
+
+}  // namespace tavelune::print
