@@ -12,6 +12,7 @@
 #include "support/test_app.hpp"
 #include "support/test_sim.hpp"
 #include "ui_screens/toolkit/edit_handle.hpp"
+#include "ui_screens/toolkit/theme.hpp"
 #include "ui_screens/payment/payment_page.hpp"
 
 namespace tavelune {
@@ -334,6 +335,115 @@ TEST_F(PaymentNeverPaid, VoucherRules) {
   EXPECT_EQ(p.flow().paid_info(), "Promo  \u00B7  hemat Rp 20.000");
   EXPECT_EQ(app_->session["payment_method"], "voucher");
   EXPECT_EQ(app_->session["harga"], 0);
+}
+
+// The colour of each message line comes from what it tells, not from its
+// words: a server that cannot be read is told calmly, whatever the server
+// refuses is an error, even when its text names the server.
+TEST_F(Payment, PriceMessageColourTellsItsKind) {
+  const struct {
+    const char* name;
+    Record fault;
+    const char* shown;   // the start of the message
+    const char* colour;
+  } cases[] = {
+      {"answer not readable", {{"kind", "html500"}}, "Balasan server bukan JSON", glass::MUTED},
+      {"refused", {{"kind", "reply"}, {"reply", {{"status", "error"}, {"message", "Layout tidak dijual."}}}},
+       "Layout tidak dijual.", theme::ACCENT},
+      {"refused, naming the server",
+       {{"kind", "reply"}, {"reply", {{"status", "error"}, {"message", "Harga belum diatur di server."}}}},
+       "Harga belum diatur di server.", theme::ACCENT},
+      {"no readable total", {{"kind", "reply"}, {"reply", {{"gross", "dua puluh ribu"}}}}, "Harga tidak terbaca", theme::ACCENT},
+      {"still asking", {{"kind", "delay"}, {"delay_ms", 1500}}, "Menghitung harga", glass::MUTED},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Record fault = c.fault;
+    fault["endpoint"] = "api_payment.php";
+    sim_->control("fault", fault);
+    PaymentPage& p = start(Record::object(), false);
+    if (std::string(c.shown) != "Menghitung harga") price_arrives(p);
+    ASSERT_EQ(p.flow().price_msg().rfind(c.shown, 0), 0u) << p.flow().price_msg();
+    QColor fill;
+    for (int id : p.canvas().find_withtag("all"))
+      if (p.canvas().text_of(id) == p.flow().price_msg()) fill = p.canvas().fill_of(id);
+    EXPECT_EQ(fill, QColor(QString::fromStdString(c.colour)));
+    ASSERT_TRUE(test::wait_for_server_calls(*app_));
+    sim_->control("clear_faults", Record::object());
+  }
+}
+
+TEST_F(PaymentNeverPaid, VoucherMessageColourTellsItsKind) {
+  sim_->control("voucher", {{"code", "HEMAT5K"}, {"potongan", 5000}, {"label", "Hemat"}, {"kuota", 5}});
+  const struct {
+    const char* name;
+    const char* code;
+    bool slow_server;
+    const char* shown;   // the start of the message
+    const char* colour;
+  } cases[] = {
+      {"too short", "ABC", false, "Kode minimal 4 karakter.", theme::ACCENT},
+      {"being checked", "HEMAT5K", true, "Memeriksa voucher", theme::WARNING},
+      {"leaves a remainder", "HEMAT5K", false, "Hemat: ", theme::SUCCESS},
+      {"unknown", "NOSUCH", false, "Voucher tidak ditemukan.", theme::ACCENT},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PaymentPage& p = start();
+    if (c.slow_server) sim_->control("fault", {{"endpoint", "api_payment.php"}, {"kind", "delay"}, {"delay_ms", 400}});
+    p.flow().show_sub_view(View::VoucherView);
+    for (char k : std::string(c.code)) p.flow().handle_virtual_key(std::string(1, k));
+    p.flow().apply_voucher();
+    if (!c.slow_server) ASSERT_TRUE(QTest::qWaitFor([&] { return !p.flow().busy(); }, 5000));
+    ASSERT_EQ(p.flow().voucher_msg().rfind(c.shown, 0), 0u) << p.flow().voucher_msg();
+    ASSERT_EQ(p.flow().current_view(), View::VoucherView);
+    EXPECT_EQ(p.canvas().text_of(p.canvas().find_withtag("vmsg").front()), p.flow().voucher_msg());
+    EXPECT_EQ(p.canvas().fill_of(p.canvas().find_withtag("vmsg").front()), QColor(QString::fromStdString(c.colour)));
+    p.flow().show_sub_view(View::MethodSelectionView);   // no QRIS for the remainder
+    ASSERT_TRUE(test::wait_for_server_calls(*app_));
+  }
+}
+
+// The line under the QRIS amount follows the bill's status.
+TEST_F(Payment, QrisStatusLineTellsItsKind) {
+  const struct {
+    Record payment;
+    const char* shown;
+    const char* colour;
+  } cases[] = {
+      {{{"status", "paid"}}, "\u2713 Pembayaran diterima \u2014 memulai sesi foto\u2026", theme::SUCCESS},
+      {{{"status", "expired"}}, "Pembayaran kedaluwarsa / dibatalkan. Tekan \u2190 untuk mengulang.", theme::ACCENT},
+      {{{"status", "failed"}}, "Pembayaran kedaluwarsa / dibatalkan. Tekan \u2190 untuk mengulang.", theme::ACCENT},
+      {{{"status", "pending"}, {"payment_id", 3}, {"manual_note", "Bayar di kasir"}}, "Bayar di kasir", glass::INK_SOFT},
+      {{{"status", "pending"}, {"payment_id", 3}}, "Menunggu konfirmasi pembayaran\u2026", glass::INK_SOFT},
+  };
+  PaymentPage& p = start();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.payment.dump());
+    p.show_for_review(View::QRISView, c.payment);
+    const int line = p.canvas().find_withtag("pay_status").front();
+    EXPECT_EQ(p.canvas().text_of(line), c.shown);
+    EXPECT_EQ(p.canvas().fill_of(line), QColor(QString::fromStdString(c.colour)));
+  }
+}
+
+// The flow needs no page: a kiosk and a listener are enough to be paid.
+TEST_F(Payment, FlowPaysWithoutAPage) {
+  dir_.write("config.json", config_.dump());
+  app_ = test::make_test_app();
+  app_->payment_info["qris_ready"] = true;
+  app_->session = Record{{"code", "S-1"}, {"layout", "Kolase & Strip"}, {"layout_key", "kolase"}, {"harga", 20000}, {"qty", 1}};
+  PaymentFlow flow(app_->host(), nullptr);
+  int redraws = 0;
+  flow.set_listener({.redraw = [&] { ++redraws; }});
+  ASSERT_TRUE(flow.on_show());
+  flow.refresh_price();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return flow.has_price(); }, 5000)) << flow.price_msg();
+  flow.start_qris();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->session.value("paid", false); }, 10000));
+  EXPECT_EQ(flow.current_view(), PaymentFlow::View::LunasView);
+  EXPECT_GE(redraws, 3);   // the price asked and answered, the QRIS card
+  ASSERT_TRUE(test::wait_for_server_calls(*app_));
 }
 
 TEST_F(Payment, EditHandlesOnlyForWhatTheViewDraws) {
