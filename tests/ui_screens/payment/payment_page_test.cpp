@@ -12,6 +12,7 @@
 #include "support/test_app.hpp"
 #include "support/test_sim.hpp"
 #include "ui_screens/toolkit/edit_handle.hpp"
+#include "ui_screens/toolkit/theme.hpp"
 #include "ui_screens/payment/payment_page.hpp"
 
 namespace tavelune {
@@ -48,7 +49,7 @@ class Payment : public ::testing::Test {
     return p;
   }
   void price_arrives(PaymentPage& p) {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.price_info().is_object() || (!p.price_msg().empty() && p.price_msg().find("Menghitung") == std::string::npos); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.flow().price_info().is_object() || (!p.flow().price_msg().empty() && p.flow().price_msg().find("Menghitung") == std::string::npos); }, 5000));
   }
   long long server_gross_for(int qty) {
     Record choice = app_->session_choice();
@@ -82,30 +83,30 @@ class PaymentNeverPaid : public Payment {
 
 TEST_F(Payment, QuantityLimitsAndOnlyTheLastPriceCounts) {
   PaymentPage& p = start();
-  ASSERT_TRUE(p.price_info().is_object()) << p.price_msg();
-  p._change_qty(+1);
-  p._change_qty(+1);   // the reply to the first change arrives stale
+  ASSERT_TRUE(p.flow().price_info().is_object()) << p.flow().price_msg();
+  p.flow()._change_qty(+1);
+  p.flow()._change_qty(+1);   // the reply to the first change arrives stale
   ASSERT_TRUE(test::wait_for_server_calls(*app_));   // both replies are in
   EXPECT_EQ(app_->session["qty"], 3);
-  EXPECT_EQ(p.price_info()["gross"], server_gross_for(3));
-  for (int i = 0; i < 5; ++i) p._change_qty(+1);
-  EXPECT_EQ(app_->session["qty"], PaymentPage::MAX_QTY);
-  const int gen = p.generation();
-  p._change_qty(+1);   // at the top: nothing, no request
-  EXPECT_EQ(p.generation(), gen);
+  EXPECT_EQ(p.flow().price_info()["gross"], server_gross_for(3));
+  for (int i = 0; i < 5; ++i) p.flow()._change_qty(+1);
+  EXPECT_EQ(app_->session["qty"], PaymentFlow::MAX_QTY);
+  const int gen = p.flow().generation();
+  p.flow()._change_qty(+1);   // at the top: nothing, no request
+  EXPECT_EQ(p.flow().generation(), gen);
 
   app_->session["bundle"] = Record{{"copies", 2}};
-  for (int i = 0; i < 8; ++i) p._change_qty(-1);
+  for (int i = 0; i < 8; ++i) p.flow()._change_qty(-1);
   EXPECT_EQ(app_->session["qty"], 2);
 
   // A bundle of more copies than the stepper's top keeps its copies both ways.
   app_->session["bundle"] = Record{{"copies", 8}};
   app_->session["qty"] = 8;
-  const int before = p.generation();
-  p._change_qty(+1);
-  p._change_qty(-1);
+  const int before = p.flow().generation();
+  p.flow()._change_qty(+1);
+  p.flow()._change_qty(-1);
   EXPECT_EQ(app_->session["qty"], 8);
-  EXPECT_EQ(p.generation(), before);
+  EXPECT_EQ(p.flow().generation(), before);
 }
 
 // The price reply's total as the server may send it: numeric text is a
@@ -128,13 +129,13 @@ TEST_F(Payment, PriceTotalIsReadOrTheCardsStayShut) {
     const QPoint voucher_card = p.canvas().bbox("method_voucher").center().toPoint();
     QTest::mouseClick(p.canvas().viewport(), Qt::LeftButton, {}, voucher_card);
     if (c.shown) {
-      ASSERT_TRUE(p.price_info().is_object()) << p.price_msg();
-      EXPECT_EQ(p.price_info()["gross"], *c.shown);
-      EXPECT_EQ(p.current_view(), View::VoucherView);
+      ASSERT_TRUE(p.flow().price_info().is_object()) << p.flow().price_msg();
+      EXPECT_EQ(p.flow().price_info()["gross"], *c.shown);
+      EXPECT_EQ(p.flow().current_view(), View::VoucherView);
     } else {
-      EXPECT_FALSE(p.price_info().is_object());
-      EXPECT_EQ(p.price_msg(), "Harga tidak terbaca dari balasan.");
-      EXPECT_EQ(p.current_view(), View::MethodSelectionView);
+      EXPECT_FALSE(p.flow().price_info().is_object());
+      EXPECT_EQ(p.flow().price_msg(), "Harga tidak terbaca dari balasan.");
+      EXPECT_EQ(p.flow().current_view(), View::MethodSelectionView);
     }
   }
 }
@@ -148,17 +149,17 @@ TEST_F(Payment, CountdownNeverEndsAPaidSession) {
   } cases[] = {
       {"voucher covering the bill",
        [](PaymentPage& p) {
-         p.show_sub_view(View::VoucherView);
-         for (char c : std::string("GRATIS")) p.handle_virtual_key(std::string(1, c));
-         p.apply_voucher();
+         p.flow().show_sub_view(View::VoucherView);
+         for (char c : std::string("GRATIS")) p.flow().handle_virtual_key(std::string(1, c));
+         p.flow().apply_voucher();
        }},
-      {"QRIS confirmed by a poll", [](PaymentPage& p) { p.start_qris(); }},
+      {"QRIS confirmed by a poll", [](PaymentPage& p) { p.flow().start_qris(); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     PaymentPage& p = start();
     c.pay(p);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.current_view() == View::LunasView; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.flow().current_view() == View::LunasView; }, 10000));
     p.on_timer_expired();   // the countdown runs out on the confirmation
     ASSERT_TRUE(app_->session.is_object());
     EXPECT_TRUE(app_->session.value("paid", false));
@@ -176,19 +177,19 @@ TEST_F(Payment, CancelHonoursABillPaidSinceTheLastPoll) {
     const char* name;
     std::function<void(PaymentPage&)> cancel;
   } cases[] = {
-      {"Batalkan pembayaran", [](PaymentPage& p) { p.cancel_payment(false); }},
-      {"back", [](PaymentPage& p) { p.go_back(); }},
+      {"Batalkan pembayaran", [](PaymentPage& p) { p.flow().cancel_payment(false); }},
+      {"back", [](PaymentPage& p) { p.flow().go_back(); }},
       {"countdown out during the check",
        [&](PaymentPage& p) {
          sim_->control("fault", {{"endpoint", "api_payment.php"}, {"kind", "delay"}, {"delay_ms", 300}});
-         p.cancel_payment(false);
+         p.flow().cancel_payment(false);
          p.on_timer_expired();
        }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     PaymentPage& p = start();
-    p.start_qris();
+    p.flow().start_qris();
     ASSERT_TRUE(QTest::qWaitFor([&] { return text_or(p.current_payment(), "status", "") == "pending"; }, 5000));
     const long long id = p.current_payment()["payment_id"];
     c.cancel(p);   // before the first poll, which the simulator would answer "paid"
@@ -202,13 +203,13 @@ TEST_F(Payment, CancelHonoursABillPaidSinceTheLastPoll) {
 TEST_F(Payment, LeavingQrisBeforeTheBillArrivesCancelsItAtTheServer) {
   PaymentPage& p = start();
   sim_->control("fault", {{"endpoint", "api_payment.php"}, {"kind", "delay"}, {"delay_ms", 400}});
-  p.start_qris();
-  p.go_back();   // before the "create" answer
+  p.flow().start_qris();
+  p.flow().go_back();   // before the "create" answer
   ASSERT_TRUE(QTest::qWaitFor([&] { return newest_server_status() == "cancelled"; }, 5000)) << newest_server_status();
-  EXPECT_EQ(p.current_view(), View::MethodSelectionView);
+  EXPECT_EQ(p.flow().current_view(), View::MethodSelectionView);
   EXPECT_NE(text_or(p.current_payment(), "status", ""), "pending");   // the countdown is not held
-  EXPECT_FALSE(p.busy());
-  EXPECT_FALSE(p.polling());
+  EXPECT_FALSE(p.flow().busy());
+  EXPECT_FALSE(p.flow().polling());
 }
 
 // While a voucher check is out the stepper is still: a press would change
@@ -217,24 +218,24 @@ TEST_F(Payment, StepperWaitsForAVoucherCheck) {
   sim_->control("voucher", {{"code", "HEMAT5K"}, {"potongan", 5000}, {"label", "Hemat"}, {"kuota", 5}});
   PaymentPage& p = start();
   sim_->control("fault", {{"endpoint", "api_payment.php"}, {"kind", "delay"}, {"delay_ms", 500}});
-  p.show_sub_view(View::VoucherView);
-  for (char c : std::string("HEMAT5K")) p.handle_virtual_key(std::string(1, c));
-  p.apply_voucher();
-  ASSERT_TRUE(p.busy());
-  const int gen = p.generation();
-  p._change_qty(+1);
+  p.flow().show_sub_view(View::VoucherView);
+  for (char c : std::string("HEMAT5K")) p.flow().handle_virtual_key(std::string(1, c));
+  p.flow().apply_voucher();
+  ASSERT_TRUE(p.flow().busy());
+  const int gen = p.flow().generation();
+  p.flow()._change_qty(+1);
   EXPECT_EQ(app_->session["qty"], 1);
-  EXPECT_EQ(p.generation(), gen);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !p.busy(); }, 5000));
-  EXPECT_NE(p.voucher_msg().find("dibayar QRIS"), std::string::npos) << p.voucher_msg();   // the check's answer counted
+  EXPECT_EQ(p.flow().generation(), gen);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !p.flow().busy(); }, 5000));
+  EXPECT_NE(p.flow().voucher_msg().find("dibayar QRIS"), std::string::npos) << p.flow().voucher_msg();   // the check's answer counted
 }
 
 TEST_F(Payment, QrisPaysAfterPollingAndMovesOn) {
   PaymentPage& p = start();
-  p.start_qris();
-  EXPECT_EQ(p.current_view(), View::QRISView);
+  p.flow().start_qris();
+  EXPECT_EQ(p.flow().current_view(), View::QRISView);
   ASSERT_TRUE(QTest::qWaitFor([&] { return text_or(p.current_payment(), "status", "") == "pending"; }, 5000));
-  EXPECT_TRUE(p.polling());
+  EXPECT_TRUE(p.flow().polling());
   EXPECT_FALSE(p.canvas().find_withtag("cancel").empty());
   ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name.value_or("") == "FramesPage"; }, 20000));
   EXPECT_TRUE(app_->session.value("paid", false));
@@ -243,31 +244,31 @@ TEST_F(Payment, QrisPaysAfterPollingAndMovesOn) {
 
 TEST_F(Payment, PaidRemainderAfterAVoucherNamesWhatWasPaid) {
   PaymentPage& p = start();
-  for (char c : std::string("HEMAT10")) p.handle_virtual_key(std::string(1, c));
-  p.apply_voucher();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return p.current_view() == View::QRISView; }, 5000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return p.current_view() == View::LunasView; }, 20000));
-  EXPECT_EQ(p.paid_info(), "Rp 10.000  \u00B7  hemat Rp 10.000");   // a bill of Rp 20.000
+  for (char c : std::string("HEMAT10")) p.flow().handle_virtual_key(std::string(1, c));
+  p.flow().apply_voucher();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return p.flow().current_view() == View::QRISView; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return p.flow().current_view() == View::LunasView; }, 20000));
+  EXPECT_EQ(p.flow().paid_info(), "Rp 10.000  \u00B7  hemat Rp 10.000");   // a bill of Rp 20.000
   EXPECT_EQ(app_->session["harga"], 20000);
 }
 
 // The customer has not paid: leaving cancels the bill at the server.
 TEST_F(PaymentNeverPaid, LateAnswersAndBackCancelAtTheServer) {
   PaymentPage& p = start();
-  p.start_qris();
+  p.flow().start_qris();
   app_->session["code"] = "S-2";   // a new session before the answer
   ASSERT_TRUE(test::wait_for_server_calls(*app_));
   EXPECT_FALSE(p.current_payment().is_object() && p.current_payment().contains("payment_id"));
-  EXPECT_FALSE(p.busy());
+  EXPECT_FALSE(p.flow().busy());
 
   app_->session["code"] = "S-1";
-  p.show_sub_view(View::MethodSelectionView);
-  p.start_qris();
+  p.flow().show_sub_view(View::MethodSelectionView);
+  p.flow().start_qris();
   ASSERT_TRUE(QTest::qWaitFor([&] { return text_or(p.current_payment(), "status", "") == "pending"; }, 5000));
   const long long id = p.current_payment()["payment_id"];
-  p.go_back();
-  EXPECT_EQ(p.current_view(), View::MethodSelectionView);
-  EXPECT_FALSE(p.polling());
+  p.flow().go_back();
+  EXPECT_EQ(p.flow().current_view(), View::MethodSelectionView);
+  EXPECT_FALSE(p.flow().polling());
   // Read from the simulator's state: a status poll of our own would count as
   // one and could mark the payment paid before the cancel arrives.
   ASSERT_TRUE(QTest::qWaitFor([&] {
@@ -292,12 +293,12 @@ TEST_F(Payment, QrisNotReadyIsMutedAndInert) {
   EXPECT_EQ(title_colour("voucher", "Voucher"), QColor(QString::fromStdString(glass::INK)));
   EXPECT_TRUE(title_colour("qris", "Belum diatur admin").isValid());
   // A tap asks the server for nothing and stays on the method view.
-  const int gen = p.generation();
+  const int gen = p.flow().generation();
   const QPoint at = p.canvas().bbox("method_qris").center().toPoint();
   QTest::mouseClick(p.canvas().viewport(), Qt::LeftButton, {}, at);
-  EXPECT_EQ(p.current_view(), View::MethodSelectionView);
-  EXPECT_EQ(p.generation(), gen);
-  EXPECT_FALSE(p.busy());
+  EXPECT_EQ(p.flow().current_view(), View::MethodSelectionView);
+  EXPECT_EQ(p.flow().generation(), gen);
+  EXPECT_FALSE(p.flow().busy());
   EXPECT_TRUE(sim_->state()["payments"].empty());
 }
 
@@ -305,35 +306,144 @@ TEST_F(PaymentNeverPaid, VoucherRules) {
   sim_->control("voucher", {{"code", "PROMO20K"}, {"potongan", 20000}, {"label", "Promo"}, {"kuota", 5}});
   sim_->control("voucher", {{"code", "HEMAT5K"}, {"potongan", 5000}, {"label", "Hemat"}, {"kuota", 5}});
   PaymentPage& p = start();
-  p.show_sub_view(View::VoucherView);
-  const int gen = p.generation();
-  for (const char* k : {"A", "B", "C"}) p.handle_virtual_key(k);
-  p.handle_virtual_key("\u2713");
-  EXPECT_EQ(p.voucher_msg(), "Kode minimal 4 karakter.");
-  EXPECT_EQ(p.generation(), gen);   // no server call
-  for (const char* k : {"D", "E", "F", "G", "H", "I"}) p.handle_virtual_key(k);
-  EXPECT_EQ(p.voucher_input(), "ABCDEFGH");   // the ninth is ignored
+  p.flow().show_sub_view(View::VoucherView);
+  const int gen = p.flow().generation();
+  for (const char* k : {"A", "B", "C"}) p.flow().handle_virtual_key(k);
+  p.flow().handle_virtual_key("\u2713");
+  EXPECT_EQ(p.flow().voucher_msg(), "Kode minimal 4 karakter.");
+  EXPECT_EQ(p.flow().generation(), gen);   // no server call
+  for (const char* k : {"D", "E", "F", "G", "H", "I"}) p.flow().handle_virtual_key(k);
+  EXPECT_EQ(p.flow().voucher_input(), "ABCDEFGH");   // the ninth is ignored
 
   // A voucher that leaves a remainder: the message, then QRIS for the rest.
-  p.show_sub_view(View::VoucherView);
-  for (char c : std::string("HEMAT5K")) p.handle_virtual_key(std::string(1, c));
-  p.apply_voucher();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return p.voucher_msg().find("dibayar QRIS") != std::string::npos; }, 5000));
-  EXPECT_EQ(p.voucher_msg().rfind("Hemat: \u2212Rp 5.000 \u00B7 sisa Rp ", 0), 0u) << p.voucher_msg();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return p.current_view() == View::QRISView; }, 3000));
+  p.flow().show_sub_view(View::VoucherView);
+  for (char c : std::string("HEMAT5K")) p.flow().handle_virtual_key(std::string(1, c));
+  p.flow().apply_voucher();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return p.flow().voucher_msg().find("dibayar QRIS") != std::string::npos; }, 5000));
+  EXPECT_EQ(p.flow().voucher_msg().rfind("Hemat: \u2212Rp 5.000 \u00B7 sisa Rp ", 0), 0u) << p.flow().voucher_msg();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return p.flow().current_view() == View::QRISView; }, 3000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return text_or(p.current_payment(), "status", "") == "pending"; }, 5000));
   EXPECT_EQ(p.current_payment()["discount"], 5000);
-  p.go_back();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !p.busy(); }, 5000));   // the bill checked and cancelled
+  p.flow().go_back();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !p.flow().busy(); }, 5000));   // the bill checked and cancelled
 
   // A voucher that covers the bill.
-  p.show_sub_view(View::VoucherView);
-  for (char c : std::string("PROMO20K")) p.handle_virtual_key(std::string(1, c));
-  p.apply_voucher();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return p.current_view() == View::LunasView; }, 5000));
-  EXPECT_EQ(p.paid_info(), "Promo  \u00B7  hemat Rp 20.000");
+  p.flow().show_sub_view(View::VoucherView);
+  for (char c : std::string("PROMO20K")) p.flow().handle_virtual_key(std::string(1, c));
+  p.flow().apply_voucher();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return p.flow().current_view() == View::LunasView; }, 5000));
+  EXPECT_EQ(p.flow().paid_info(), "Promo  \u00B7  hemat Rp 20.000");
   EXPECT_EQ(app_->session["payment_method"], "voucher");
   EXPECT_EQ(app_->session["harga"], 0);
+}
+
+// The colour of each message line comes from what it tells, not from its
+// words: a server that cannot be read is told calmly, whatever the server
+// refuses is an error, even when its text names the server.
+TEST_F(Payment, PriceMessageColourTellsItsKind) {
+  const struct {
+    const char* name;
+    Record fault;
+    const char* shown;   // the start of the message
+    const char* colour;
+  } cases[] = {
+      {"answer not readable", {{"kind", "html500"}}, "Balasan server bukan JSON", glass::MUTED},
+      {"refused", {{"kind", "reply"}, {"reply", {{"status", "error"}, {"message", "Layout tidak dijual."}}}},
+       "Layout tidak dijual.", theme::ACCENT},
+      {"refused, naming the server",
+       {{"kind", "reply"}, {"reply", {{"status", "error"}, {"message", "Harga belum diatur di server."}}}},
+       "Harga belum diatur di server.", theme::ACCENT},
+      {"no readable total", {{"kind", "reply"}, {"reply", {{"gross", "dua puluh ribu"}}}}, "Harga tidak terbaca", theme::ACCENT},
+      {"still asking", {{"kind", "delay"}, {"delay_ms", 1500}}, "Menghitung harga", glass::MUTED},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Record fault = c.fault;
+    fault["endpoint"] = "api_payment.php";
+    sim_->control("fault", fault);
+    PaymentPage& p = start(Record::object(), false);
+    if (std::string(c.shown) != "Menghitung harga") price_arrives(p);
+    ASSERT_EQ(p.flow().price_msg().rfind(c.shown, 0), 0u) << p.flow().price_msg();
+    QColor fill;
+    for (int id : p.canvas().find_withtag("all"))
+      if (p.canvas().text_of(id) == p.flow().price_msg()) fill = p.canvas().fill_of(id);
+    EXPECT_EQ(fill, QColor(QString::fromStdString(c.colour)));
+    ASSERT_TRUE(test::wait_for_server_calls(*app_));
+    sim_->control("clear_faults", Record::object());
+  }
+}
+
+TEST_F(PaymentNeverPaid, VoucherMessageColourTellsItsKind) {
+  sim_->control("voucher", {{"code", "HEMAT5K"}, {"potongan", 5000}, {"label", "Hemat"}, {"kuota", 5}});
+  const struct {
+    const char* name;
+    const char* code;
+    bool slow_server;
+    const char* shown;   // the start of the message
+    const char* colour;
+  } cases[] = {
+      {"too short", "ABC", false, "Kode minimal 4 karakter.", theme::ACCENT},
+      {"being checked", "HEMAT5K", true, "Memeriksa voucher", theme::WARNING},
+      {"leaves a remainder", "HEMAT5K", false, "Hemat: ", theme::SUCCESS},
+      {"unknown", "NOSUCH", false, "Voucher tidak ditemukan.", theme::ACCENT},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PaymentPage& p = start();
+    if (c.slow_server) sim_->control("fault", {{"endpoint", "api_payment.php"}, {"kind", "delay"}, {"delay_ms", 400}});
+    p.flow().show_sub_view(View::VoucherView);
+    for (char k : std::string(c.code)) p.flow().handle_virtual_key(std::string(1, k));
+    p.flow().apply_voucher();
+    if (!c.slow_server) ASSERT_TRUE(QTest::qWaitFor([&] { return !p.flow().busy(); }, 5000));
+    ASSERT_EQ(p.flow().voucher_msg().rfind(c.shown, 0), 0u) << p.flow().voucher_msg();
+    ASSERT_EQ(p.flow().current_view(), View::VoucherView);
+    EXPECT_EQ(p.canvas().text_of(p.canvas().find_withtag("vmsg").front()), p.flow().voucher_msg());
+    EXPECT_EQ(p.canvas().fill_of(p.canvas().find_withtag("vmsg").front()), QColor(QString::fromStdString(c.colour)));
+    p.flow().show_sub_view(View::MethodSelectionView);   // no QRIS for the remainder
+    ASSERT_TRUE(test::wait_for_server_calls(*app_));
+  }
+}
+
+// The line under the QRIS amount follows the bill's status.
+TEST_F(Payment, QrisStatusLineTellsItsKind) {
+  const struct {
+    Record payment;
+    const char* shown;
+    const char* colour;
+  } cases[] = {
+      {{{"status", "paid"}}, "\u2713 Pembayaran diterima \u2014 memulai sesi foto\u2026", theme::SUCCESS},
+      {{{"status", "expired"}}, "Pembayaran kedaluwarsa / dibatalkan. Tekan \u2190 untuk mengulang.", theme::ACCENT},
+      {{{"status", "failed"}}, "Pembayaran kedaluwarsa / dibatalkan. Tekan \u2190 untuk mengulang.", theme::ACCENT},
+      {{{"status", "pending"}, {"payment_id", 3}, {"manual_note", "Bayar di kasir"}}, "Bayar di kasir", glass::INK_SOFT},
+      {{{"status", "pending"}, {"payment_id", 3}}, "Menunggu konfirmasi pembayaran\u2026", glass::INK_SOFT},
+  };
+  PaymentPage& p = start();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.payment.dump());
+    p.show_for_review(View::QRISView, c.payment);
+    const int line = p.canvas().find_withtag("pay_status").front();
+    EXPECT_EQ(p.canvas().text_of(line), c.shown);
+    EXPECT_EQ(p.canvas().fill_of(line), QColor(QString::fromStdString(c.colour)));
+  }
+}
+
+// The flow needs no page: a kiosk and a listener are enough to be paid.
+TEST_F(Payment, FlowPaysWithoutAPage) {
+  dir_.write("config.json", config_.dump());
+  app_ = test::make_test_app();
+  app_->payment_info["qris_ready"] = true;
+  app_->session = Record{{"code", "S-1"}, {"layout", "Kolase & Strip"}, {"layout_key", "kolase"}, {"harga", 20000}, {"qty", 1}};
+  PaymentFlow flow(app_->host(), nullptr);
+  int redraws = 0;
+  flow.set_listener({.redraw = [&] { ++redraws; }});
+  ASSERT_TRUE(flow.on_show());
+  flow.refresh_price();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return flow.has_price(); }, 5000)) << flow.price_msg();
+  flow.start_qris();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->session.value("paid", false); }, 10000));
+  EXPECT_EQ(flow.current_view(), PaymentFlow::View::LunasView);
+  EXPECT_GE(redraws, 3);   // the price asked and answered, the QRIS card
+  ASSERT_TRUE(test::wait_for_server_calls(*app_));
 }
 
 TEST_F(Payment, EditHandlesOnlyForWhatTheViewDraws) {
@@ -346,7 +456,7 @@ TEST_F(Payment, EditHandlesOnlyForWhatTheViewDraws) {
     return out;
   };
   EXPECT_EQ(visible_moves().size(), 4);   // title, summary and the two method cards
-  p.show_sub_view(View::QRISView);
+  p.flow().show_sub_view(View::QRISView);
   EXPECT_EQ(visible_moves(), QStringList{QString::fromUtf8("\u2725 Panel QRIS / voucher")});
   p.end_edit();
 }
@@ -358,20 +468,20 @@ TEST_F(Payment, ArrivingPaidGoesStraightOn) {
 
 TEST_F(PaymentNeverPaid, PollAnswerAfterCancelChangesNothing) {
   PaymentPage& p = start();
-  p.start_qris();
+  p.flow().start_qris();
   ASSERT_TRUE(QTest::qWaitFor([&] { return text_or(p.current_payment(), "status", "") == "pending"; }, 5000));
   const long long id = p.current_payment()["payment_id"];
   // The poll and the next call wait at the server: a "pending" answer lands
   // after "Batalkan pembayaran".
   sim_->control("fault", {{"endpoint", "api_payment.php"}, {"kind", "delay"}, {"delay_ms", 500}, {"count", 2}});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return sim_->state()["faults"]["api_payment.php"]["count"] == 1; }, PaymentPage::POLL_MS + 2000));
-  p.cancel_payment(false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sim_->state()["faults"]["api_payment.php"]["count"] == 1; }, PaymentFlow::POLL_MS + 2000));
+  p.flow().cancel_payment(false);
   ASSERT_TRUE(QTest::qWaitFor([&] { return server_status(id) == "cancelled"; }, 5000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !p.busy(); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !p.flow().busy(); }, 2000));
   QTest::qWait(200);   // the poll's answer was on its way before the cancel
-  EXPECT_EQ(p.current_view(), View::MethodSelectionView);
+  EXPECT_EQ(p.flow().current_view(), View::MethodSelectionView);
   EXPECT_EQ(text_or(p.current_payment(), "status", ""), "cancelled");
-  EXPECT_FALSE(p.polling());
+  EXPECT_FALSE(p.flow().polling());
 }
 
 }  // namespace
