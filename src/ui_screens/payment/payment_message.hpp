@@ -9,11 +9,11 @@ namespace tavelune {
 // colour from this, never from the words.
 enum class MessageKind { Info, Waiting, Success, Error };
 
-// A failure to reach or read the server is the kiosk's line, not the bill:
-// told calmly. Anything the server refused is an error.
+// A price that could not be had is told calmly when it is about the server
+// (unreachable, unreadable, or the server's own words naming it), and as an
+// error otherwise. Decided once, when the message is set.
 inline MessageKind kind_of(const ApiError& e) {
-  const std::string code = e.code.value_or("");
-  return code == "network" || code == "bad_json" || code == "bad_token" ? MessageKind::Info : MessageKind::Error;
+  return e.message().find("server") != std::string::npos ? MessageKind::Info : MessageKind::Error;
 }
 
 }  // namespace tavelune

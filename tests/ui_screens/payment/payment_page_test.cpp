@@ -352,7 +352,7 @@ TEST_F(Payment, PriceMessageColourTellsItsKind) {
        "Layout tidak dijual.", theme::ACCENT},
       {"refused, naming the server",
        {{"kind", "reply"}, {"reply", {{"status", "error"}, {"message", "Harga belum diatur di server."}}}},
-       "Harga belum diatur di server.", theme::ACCENT},
+       "Harga belum diatur di server.", glass::MUTED},
       {"no readable total", {{"kind", "reply"}, {"reply", {{"gross", "dua puluh ribu"}}}}, "Harga tidak terbaca", theme::ACCENT},
       {"still asking", {{"kind", "delay"}, {"delay_ms", 1500}}, "Menghitung harga", glass::MUTED},
   };
