@@ -1,5 +1,4 @@
 #include "app/kiosk_screens.hpp"
-#include "ui_screens/framework/page_names.hpp"
 
 #include "ui_screens/capture/capture_page.hpp"
 #include "ui_screens/connect/connect_page.hpp"
@@ -9,6 +8,7 @@
 #include "ui_screens/print/print_page.hpp"
 #include "ui_screens/select_layout/select_layout_page.hpp"
 #include "ui_screens/tap_to_start/tap_to_start_page.hpp"
+#include "ui_screens/framework/page_names.hpp"
 
 namespace tavelune {
 

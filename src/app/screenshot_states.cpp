@@ -1,5 +1,4 @@
 #include "app/screenshot_states.hpp"
-#include "ui_screens/framework/page_names.hpp"
 
 #include <QImage>
 #include "app/event_wait.hpp"
@@ -13,6 +12,7 @@
 #include "ui_screens/frames/frames_page.hpp"
 #include "ui_screens/payment/payment_page.hpp"
 #include "ui_screens/print/print_page.hpp"
+#include "ui_screens/framework/page_names.hpp"
 
 namespace tavelune {
 namespace {

@@ -119,6 +119,10 @@ TEST(ImagingCli, BadArgumentsAndFilesFailClearly) {
       {"slots " + d + "/missing.png", 1},
       {"sheet " + d + "/junk.png " + d + "/o.png", 1},
       {"compose --layout kolase --bogus 1 " + d + "/o.png", 2},
+      {"filter --name nonexistent " + d + "/a.png " + d + "/o.png", 2},   // a typo is not "None"
+      {"filter --name vivid " + d + "/a.png " + d + "/o.png", 2},
+      {"compose --layout nosuch " + d + "/o.png", 2},
+      {"layout nosuch 3", 2},
   };
   for (const auto& [args, code] : cases) {
     ToolRun r = tool(args);

@@ -32,7 +32,9 @@ cv::Mat read_photo(const std::string& path, bool for_strip = false) {
   return rgb;
 }
 
-// A filter argument: a JSON object is a server filter record, anything else a name.
+// A filter argument: a JSON object is a server filter record, anything else a
+// name. The kiosk shows an unknown name unfiltered; an operator who typed one
+// is told instead.
 Record filter_argument(const std::string& text) {
   if (!text.empty() && text.front() == '{') {
     try {
@@ -42,7 +44,19 @@ Record filter_argument(const std::string& text) {
     }
     throw UsageError("filter record is not a JSON object: " + text);
   }
-  return Record(text);
+  std::string known;
+  for (const auto& name : FILTER_NAMES()) {
+    if (name == text) return Record(text);
+    known += (known.empty() ? "" : ", ") + name;
+  }
+  throw UsageError("unknown filter '" + text + "' (known: " + known + ")");
+}
+
+std::string layout_argument(const std::string& key) {
+  if (is_layout_key(key)) return key;
+  std::string known;
+  for (const auto& l : LAYOUTS()) known += (known.empty() ? "" : ", ") + l.key;
+  throw UsageError("unknown layout '" + key + "' (known: " + known + ")");
 }
 
 Record slots_json(const std::vector<SlotN>& slots) {
@@ -56,10 +70,11 @@ int run_filter(const Args& args) {
   a.expect_positional(2, "IN OUT");
   auto name = a.value("name");
   if (!name) throw UsageError("--name is required");
+  const Record filter = filter_argument(*name);
   const double intensity = a.number_value("intensity").value_or(100);
   check_output_name(a.positional()[1]);
   const cv::Mat photo = read_photo(a.positional()[0]);
-  write_image(apply_filter(photo, filter_argument(*name), intensity), a.positional()[1]);
+  write_image(apply_filter(photo, filter, intensity), a.positional()[1]);
   return 0;
 }
 
@@ -71,7 +86,7 @@ int run_compose(const Args& args) {
   if (!layout) throw UsageError("--layout is required");
   check_output_name(a.positional()[0]);
   ComposeOptions o;
-  o.layout_key = *layout;
+  o.layout_key = layout_argument(*layout);
   if (auto t = a.value("template")) {
     if (!std::filesystem::is_regular_file(*t)) throw std::runtime_error("template not found: " + *t);
     o.template_path = *t;
@@ -111,7 +126,7 @@ int run_layout(const Args& args) {
   const int n = parse_int(a.positional()[1], "N");
   Record out = Record::object();
   out["slots"] = Record::array();
-  for (const auto& s : slots_for(a.positional()[0], n)) out["slots"].push_back(Record(std::vector<double>(s.begin(), s.end())));
+  for (const auto& s : slots_for(layout_argument(a.positional()[0]), n)) out["slots"].push_back(Record(std::vector<double>(s.begin(), s.end())));
   std::cout << out.dump() << "\n";
   return 0;
 }

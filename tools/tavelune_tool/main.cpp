@@ -44,6 +44,10 @@ int main(int argc, char** argv) {
   }
   for (const auto& c : tavelune::tool::commands()) {
     if (c.name != first) continue;
+    if (argc == 3 && (std::string(argv[2]) == "--help" || std::string(argv[2]) == "-h")) {
+      std::cout << "usage: tavelune-tool " << c.usage << "\n" << c.summary << "\n";
+      return 0;
+    }
     try {
       return c.run(tavelune::tool::Args(argv + 2, argv + argc));
     } catch (const tavelune::tool::UsageError& e) {

@@ -1,5 +1,4 @@
 #include "ui_screens/capture/capture_flow.hpp"
-#include "ui_screens/framework/page_names.hpp"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -9,6 +8,7 @@
 
 #include "ui_screens/framework/kiosk_host.hpp"
 #include "ui_screens/framework/run_async.hpp"
+#include "ui_screens/framework/page_names.hpp"
 #include "core_logic/diag.hpp"
 #include "core_logic/image_processor/compose.hpp"
 #include "core_logic/image_processor/layouts.hpp"

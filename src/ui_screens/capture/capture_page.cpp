@@ -1,5 +1,4 @@
 #include "ui_screens/capture/capture_page.hpp"
-#include "ui_screens/framework/page_names.hpp"
 
 #include <QTimer>
 #include <algorithm>
@@ -7,6 +6,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "ui_screens/framework/kiosk_host.hpp"
+#include "ui_screens/framework/page_names.hpp"
 #include "core_logic/image_processor/resample.hpp"
 #include "ui_screens/capture/capture_images.hpp"
 #include "ui_screens/toolkit/glass_images.hpp"

@@ -1,5 +1,4 @@
 #include "ui_screens/connect/connect_page.hpp"
-#include "ui_screens/framework/page_names.hpp"
 
 #include <QTimer>
 #include <algorithm>
@@ -7,6 +6,7 @@
 
 #include "ui_screens/framework/kiosk_host.hpp"
 #include "ui_screens/framework/run_async.hpp"
+#include "ui_screens/framework/page_names.hpp"
 #include "core_logic/host.hpp"
 #include "core_logic/telemetry.hpp"
 #include "core_logic/version.hpp"

@@ -1,5 +1,4 @@
 #include "ui_screens/frames/frames_flow.hpp"
-#include "ui_screens/framework/page_names.hpp"
 
 #include <QPointer>
 #include <QTimer>
@@ -7,6 +6,7 @@
 
 #include "ui_screens/framework/kiosk_host.hpp"
 #include "ui_screens/framework/run_async.hpp"
+#include "ui_screens/framework/page_names.hpp"
 #include "core_logic/diag.hpp"
 #include "core_logic/image_processor/compose.hpp"
 #include "core_logic/image_processor/export.hpp"

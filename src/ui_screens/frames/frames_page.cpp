@@ -1,11 +1,11 @@
 #include "ui_screens/frames/frames_page.hpp"
-#include "ui_screens/framework/page_names.hpp"
 
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
 
 #include "ui_screens/framework/kiosk_host.hpp"
+#include "ui_screens/framework/page_names.hpp"
 #include "ui_screens/frames/frame_images.hpp"
 #include "ui_screens/toolkit/glass_images.hpp"
 #include "ui_screens/toolkit/theme.hpp"

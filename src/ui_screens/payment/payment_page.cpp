@@ -1,11 +1,11 @@
 #include "ui_screens/payment/payment_page.hpp"
-#include "ui_screens/framework/page_names.hpp"
 
 #include <algorithm>
 #include <array>
 #include <opencv2/imgproc.hpp>
 
 #include "ui_screens/framework/kiosk_host.hpp"
+#include "ui_screens/framework/page_names.hpp"
 #include "core_logic/session/session_record.hpp"
 #include "ui_screens/toolkit/theme.hpp"
 

@@ -1,5 +1,4 @@
 #include "ui_screens/select_layout/select_layout_page.hpp"
-#include "ui_screens/framework/page_names.hpp"
 
 #include <QTimer>
 #include <algorithm>
@@ -7,6 +6,7 @@
 #include <exception>
 
 #include "ui_screens/framework/kiosk_host.hpp"
+#include "ui_screens/framework/page_names.hpp"
 #include "core_logic/diag.hpp"
 #include "core_logic/image_processor/layouts.hpp"
 #include "ui_screens/toolkit/image_draw.hpp"

@@ -1,5 +1,4 @@
 #include "ui_screens/tap_to_start/tap_to_start_page.hpp"
-#include "ui_screens/framework/page_names.hpp"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -9,6 +8,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "ui_screens/framework/kiosk_host.hpp"
+#include "ui_screens/framework/page_names.hpp"
 #include "core_logic/format_number.hpp"
 #include "core_logic/image_processor/resample.hpp"
 #include "core_logic/text_case.hpp"
