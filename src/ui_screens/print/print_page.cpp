@@ -197,17 +197,20 @@ void PrintPage::draw_print(const QRectF& r) {
   // Panels of screens about 600 px high hold a flatter sheets box, so that
   // the print button and its result line stay inside.
   const bool compact = h < 500;
-  const double box_h = compact ? 124 : 150, number_y = compact ? 68 : 82, track_y = compact ? 100 : 126;
+  const double number_y = compact ? 68 : 82, track_y = compact ? 100 : 126;
+  const auto counts = print::sheet_counts(host_.session());
+  // The sub text goes beside the big number while it fits there; in a narrow
+  // panel under the progress track instead, and the box grows to hold it clear
+  // of its rounded corner.
+  const std::string sub = print::sub_text(counts);
+  const double beside = iw - 56 - g_.ukur(std::to_string(counts.left()), g_.font(compact ? 44 : 52));
+  const bool sub_beside = g_.ukur(sub, g_.font(9)) <= beside;
+  const double box_h = (compact ? 124 : 150) + (sub_beside ? 0 : 14);
   const double bx = ix, by0 = y + 180 + shift;
   g_.panel(bx, by0, iw, box_h, {.radius = 24, .alpha = 120, .blur = 10, .shadow = false});
   g_.eyebrow(bx + 22, by0 + (compact ? 24 : 30), "Lembar tersisa", {.size = eyebrow_size(g_, "Lembar tersisa", iw - 44)});
-  const auto counts = print::sheet_counts(host_.session());
   g_.text(bx + 22, by0 + number_y, "", {.size = compact ? 44 : 52, .color = glass::INK, .tag = "sheets_left"});
-  // Beside the big number while it fits there; in a narrow panel under the
-  // progress track instead.
-  const std::string sub = print::sub_text(counts);
-  const double beside = iw - 56 - g_.ukur(std::to_string(counts.left()), g_.font(compact ? 44 : 52));
-  if (g_.ukur(sub, g_.font(9)) <= beside)
+  if (sub_beside)
     g_.text(bx + iw - 22, by0 + number_y + 6, sub,
             {.size = 11, .color = glass::MUTED, .anchor = "e", .tag = "sub_text", .maks_lebar = beside});
   else
