@@ -45,6 +45,10 @@ PrintPage::PrintPage(QWidget* parent, KioskHost& host)
 }
 
 void PrintPage::on_show() {
+  // Each visit may belong to another session, whose strip can sit in the
+  // very buffer the last one had: no thumbnail outlives its visit.
+  thumb_.release();
+  thumb_src_.release();
   flow_->on_show(timer_seconds());
   apply_global_settings();
   if (host_.is_edit_mode())
@@ -142,15 +146,14 @@ void PrintPage::draw_home() {
 cv::Mat PrintPage::strip_thumbnail(int w, int h) {
   const cv::Mat& strip = host_.session().is_object() ? host_.session_composed() : cv::Mat();
   if (strip.empty()) return {};
-  if (strip.data == thumb_src_ && strip.size() == thumb_src_size_ && thumb_box_ == cv::Size(w, h) && !thumb_.empty())
+  if (strip.data == thumb_src_.data && strip.size() == thumb_src_.size() && thumb_box_ == cv::Size(w, h) && !thumb_.empty())
     return thumb_;
   try {
     const double k = std::min({1.0, static_cast<double>(w) / strip.cols, static_cast<double>(h) / strip.rows});
     const cv::Size size(std::max(1, static_cast<int>(std::lround(strip.cols * k))),
                         std::max(1, static_cast<int>(std::lround(strip.rows * k))));
     thumb_ = size == strip.size() ? strip.clone() : imaging::resample(strip, size, imaging::Resample::Lanczos);
-    thumb_src_ = strip.data;
-    thumb_src_size_ = strip.size();
+    thumb_src_ = strip;
     thumb_box_ = {w, h};
     return thumb_;
   } catch (const std::exception& e) {

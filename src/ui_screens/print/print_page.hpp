@@ -54,10 +54,11 @@ class PrintPage : public KioskPage {
   bool note_shown_ = false;
   bool compact_ = false;
   QRectF result_box_;   // where a compact panel shows the result
-  // The strip shrunk for the paper area, and what it was made from.
-  cv::Mat thumb_;
-  const unsigned char* thumb_src_ = nullptr;
-  cv::Size thumb_src_size_, thumb_box_;
+  // The strip shrunk for the paper area, and what it was made from. The
+  // source is held so that its buffer cannot be freed and handed to another
+  // strip that would then pass for it.
+  cv::Mat thumb_, thumb_src_;
+  cv::Size thumb_box_;
 };
 
 }  // namespace tavelune

@@ -236,6 +236,14 @@ TEST_F(Editor, BuiltInFiltersInOneGroupWithoutHeadingAndChoosingOneWritesTheSess
   EXPECT_EQ(p.flow().current(), "Warm");
 }
 
+TEST_F(Editor, AnUnreadablePhotoIsLeftOutOfThePreviewAndTheSamples) {
+  EditorPage& p = show(2);
+  app_->session_photos.insert(app_->session_photos.begin(), cv::Mat());
+  p.on_show();
+  EXPECT_FALSE(shows(p, "Pratinjau belum siap"));
+  for (const auto& s : p.flow().samples()) EXPECT_EQ(s.size(), cv::Size(120, 120));
+}
+
 TEST_F(Editor, ServerFiltersGroupedWithHeadingsAndLongNamesCut) {
   const Record list = Record::array({filter("Bioskop Malam Hari", "cinematic"), filter("Polos"),
                                      filter("Pesta Ulang Tahun 20", "pesta"), Record{{"nama", "Rusak"}, {"preset", "custom"}, {"brightness", "terang"}}});

@@ -206,6 +206,22 @@ TEST_F(Print, TimerTicksAndTheHomeLabel) {
   EXPECT_EQ(text(p, "home"), "\u2302  Selesai (0s)");
 }
 
+TEST_F(Print, NextSessionsStripIsShownNotTheLastOnesThumbnail) {
+  PrintPage& p = show();
+  auto strip_centre = [&] {
+    const QImage page = p.canvas().render_page();
+    return page.pixelColor(p.canvas().bbox("strip").center().toPoint());
+  };
+  EXPECT_EQ(strip_centre(), QColor(200, 120, 40));
+  // The next customer's strip may be handed the very buffer the last one
+  // was freed from, with the same size.
+  app_->session["code"] = "S-2";
+  app_->session_composed.setTo(cv::Scalar(30, 160, 90));
+  p.on_show();
+  p.redraw_ui();
+  EXPECT_EQ(strip_centre(), QColor(30, 160, 90));
+}
+
 TEST_F(Print, EditModeWithoutSession) {
   PrintPage& p = show(Record::object(), 1280, 800, true, false);
   EXPECT_TRUE(shows(p, "Contoh tampilan \u00B7 belum ada sesi foto"));
