@@ -6,6 +6,7 @@
 #include "support/test_sim.hpp"
 #include "app/photo_booth_app.hpp"
 #include "core_logic/config.hpp"
+#include "support/fake_printer.hpp"
 #include "support/temp_app_dir.hpp"
 #include "support/test_app.hpp"
 #include "ui_screens/framework/kiosk_page.hpp"
@@ -14,27 +15,7 @@
 namespace tavelune {
 namespace {
 
-// A printer that remembers what it was asked to print.
-struct FakePrinter : printer::PrinterBackend {
-  std::vector<std::string> printed;   // file names, one per document
-  bool fail = false;
-  std::string module_name() const override { return "Fake"; }
-  std::string install_command() const override { return "-"; }
-  bool is_available() const override { return true; }
-  std::optional<std::string> default_printer() override { return "Fake_Photo"; }
-  std::vector<std::string> list_printers() override { return {"Fake_Photo"}; }
-  std::vector<printer::DriverPaper> paper_sizes(const std::string&) override { return {{9, "A4", 210, 297}}; }
-  std::vector<printer::MediaType> media_types(const std::string&) override { return {}; }
-  printer::PaperLimits paper_limits(const std::string&) override { return {}; }
-  printer::DeviceMetrics measure(const std::string&, const printer::DeviceSetup&) override {
-    return {300, 1200, 1800, 1130, 1730, 35, 35};
-  }
-  void print_page(const std::string&, const printer::DeviceSetup&, const cv::Mat&, const cv::Rect&, const std::string& name,
-                  const std::optional<std::string>&) override {
-    if (fail) throw std::runtime_error("paper jam");
-    printed.push_back(name);
-  }
-};
+using test::FakePrinter;
 
 // Placeholder screens with the few hooks the controller asks of real ones.
 class FlowPage : public KioskPage, public PaymentHolder, public PairingStatus {
@@ -64,12 +45,7 @@ class KioskFlow : public ::testing::Test {
   void SetUp() override {
     sim_ = test::start_test_sim();
     ASSERT_TRUE(sim_);
-    ApiClient pairer(sim_->base_url());
-    Record reply = pairer.pair(sim_->pairing_code(), "booth", "Linux", "1.1.4");
-    dir_.write("config.json", Record{{"server_url", sim_->base_url()},
-                                     {"device_id", reply["device_id"]},
-                                     {"device_token", reply["device_token"]},
-                                     {"device_name", "Booth Tes"}}.dump());
+    dir_.write("config.json", test::paired_config(*sim_, "Booth Tes").dump());
     printer_ = std::make_shared<FakePrinter>();
     printer::set_backend(printer_);
   }

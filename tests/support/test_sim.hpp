@@ -2,6 +2,8 @@
 #include <memory>
 
 #include "admin_sim.hpp"
+#include "core_logic/api/api_client.hpp"
+#include "core_logic/record.hpp"
 
 namespace tavelune::test {
 
@@ -17,6 +19,16 @@ inline std::unique_ptr<sim::AdminSim> start_test_sim(sim::SimOptions o = test_si
   auto s = std::make_unique<sim::AdminSim>(o);
   if (!s->start()) return nullptr;
   return s;
+}
+
+// The configuration of a kiosk paired with `sim` (a fresh pairing each call),
+// with a device name when one is given.
+inline Record paired_config(sim::AdminSim& sim, const std::string& device_name = "") {
+  ApiClient pairer(sim.base_url());
+  const Record reply = pairer.pair(sim.pairing_code(), "booth", "Linux", "1.1.4");
+  Record config{{"server_url", sim.base_url()}, {"device_id", reply["device_id"]}, {"device_token", reply["device_token"]}};
+  if (!device_name.empty()) config["device_name"] = device_name;
+  return config;
 }
 
 }  // namespace tavelune::test

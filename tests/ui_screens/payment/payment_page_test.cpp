@@ -28,9 +28,7 @@ class Payment : public ::testing::Test {
     o.paid_after_polls = paid_after_polls_;
     sim_ = test::start_test_sim(o);
     ASSERT_TRUE(sim_);
-    ApiClient pairer(sim_->base_url());
-    const Record reply = pairer.pair(sim_->pairing_code(), "booth", "Linux", "1.1.4");
-    config_ = Record{{"server_url", sim_->base_url()}, {"device_id", reply["device_id"]}, {"device_token", reply["device_token"]}};
+    config_ = test::paired_config(*sim_);
   }
   void TearDown() override {
     app_.reset();

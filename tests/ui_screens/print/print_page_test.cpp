@@ -57,10 +57,7 @@ class Print : public ::testing::Test {
   void SetUp() override {
     sim_ = test::start_test_sim();
     ASSERT_TRUE(sim_);
-    ApiClient pairer(sim_->base_url());
-    const Record reply = pairer.pair(sim_->pairing_code(), "booth", "Linux", "1.1.4");
-    config_ = Record{{"server_url", sim_->base_url()}, {"device_id", reply["device_id"]},
-                     {"device_token", reply["device_token"]}, {"device_name", "Booth"}};
+    config_ = test::paired_config(*sim_, "Booth");
     printer_ = std::make_shared<test::FakePrinter>();
     printer::set_backend(printer_);
   }
