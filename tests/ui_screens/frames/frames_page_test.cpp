@@ -148,7 +148,10 @@ TEST_F(Frames, UnreadableTemplateLeavesTheCardUsableWithTheLayoutWindows) {
     app_->show_frame("FramesPage");
     page = dynamic_cast<FramesPage*>(app_->frame("FramesPage"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->flow().cards()[0].failed; }, 5000));
+    // The layout's windows are drawn after the re-render delay; a slow build
+    // (the sanitizers) takes longer than that to draw them.
     QTest::qWait(FramesFlow::RERENDER_MS + 300);
+    QTest::qWaitFor([&] { return !page->flow().preview_image().empty(); }, 15000);
   }
   const std::string log = testing::internal::GetCapturedStdout();
   EXPECT_NE(log.find("[frames] template tanpa jendela foto terbaca, jendela layout dipakai: " + url), std::string::npos) << log;
@@ -227,7 +230,9 @@ TEST_F(FramesWithServer, StartWaitsForASlowTemplateThenTakesItsPhotoCount) {
 }
 
 TEST_F(FramesWithServer, LatePreviewOfAnEarlierCardChangesNothing) {
-  slow("holes_kolase.png", 2500);
+  // Slow enough to still be on its way after the other card's preview, even
+  // in a build several times slower (the sanitizers).
+  slow("holes_kolase.png", 8000);
   FramesPage& p = show([&](PhotoBoothApp& a) {
     a.session = paid_session("kolase");
     a.content["frames"]["kolase"] = Record::array({Record{{"id", 1}, {"nama", "Lambat"}, {"url", url("holes_kolase.png")}},
@@ -240,7 +245,7 @@ TEST_F(FramesWithServer, LatePreviewOfAnEarlierCardChangesNothing) {
   ASSERT_EQ(app_->template_jobs.count(url("holes_kolase.png")), 1u) << "the slow template came too early to test";
   const int seq = f.preview_seq();
   const uchar* shown = f.preview_image().data;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->template_jobs.empty(); }, 6000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->template_jobs.empty(); }, 15000));
   QTest::qWait(300);
   EXPECT_EQ(app_->session["frame_template"], url("slots_frame.png"));
   EXPECT_EQ(app_->session["frame_template_path"], app_->template_cache_path(url("slots_frame.png"))->string());
