@@ -17,6 +17,7 @@
 #include <opencv2/core.hpp>
 
 #include "app/photo_booth_app.hpp"
+#include "bench_kiosk.hpp"
 #include "core_logic/camera/synthetic_source.hpp"
 #include "core_logic/image_processor/compose.hpp"
 #include "core_logic/image_processor/export.hpp"
@@ -29,16 +30,8 @@ namespace tavelune {
 namespace {
 
 std::unique_ptr<PhotoBoothApp> make_kiosk() {
-  PhotoBoothApp::Options o;
-  o.windowed = true;
-  o.timing.first_heartbeat_ms = 1 << 30;
-  o.timing.warmup_start_ms = 1 << 30;
-  auto app = std::make_unique<PhotoBoothApp>(o);
-  app->current_device_id = 1;
-  app->session = Record{{"code", "S-B"}, {"paid", true}, {"layout", "Kolase & Strip"}, {"layout_key", "kolase"}};
-  app->resize(1920, 1080);
-  app->show();
-  QTest::qWait(200);
+  auto app = make_bench_kiosk(Record{{"code", "S-B"}, {"paid", true}, {"layout", "Kolase & Strip"}, {"layout_key", "kolase"}});
+  show_bench_kiosk(*app);
   return app;
 }
 

@@ -13,6 +13,7 @@
 #include <opencv2/core.hpp>
 
 #include "app/photo_booth_app.hpp"
+#include "bench_kiosk.hpp"
 #include "core_logic/image_processor/compose.hpp"
 #include "core_logic/image_processor/export.hpp"
 #include "ui_screens/editor/editor_page.hpp"
@@ -33,19 +34,11 @@ std::vector<cv::Mat> four_photos() {
 }
 
 std::unique_ptr<PhotoBoothApp> make_kiosk() {
-  PhotoBoothApp::Options o;
-  o.windowed = true;
-  o.timing.first_heartbeat_ms = 1 << 30;
-  o.timing.warmup_start_ms = 1 << 30;
-  auto app = std::make_unique<PhotoBoothApp>(o);
-  app->current_device_id = 1;
   // A layout of four windows: the customer's four photos on the strip.
-  app->session = Record{{"code", "S-B"}, {"paid", true}, {"layout", "Strip"}, {"layout_key", "kolase"},
-                        {"frame_shots", 4}, {"filter", "Warm"}, {"filter_intensity", 100}};
+  auto app = make_bench_kiosk(Record{{"code", "S-B"}, {"paid", true}, {"layout", "Strip"}, {"layout_key", "kolase"},
+                                     {"frame_shots", 4}, {"filter", "Warm"}, {"filter_intensity", 100}});
   app->session_photos = four_photos();
-  app->resize(1920, 1080);
-  app->show();
-  QTest::qWait(200);
+  show_bench_kiosk(*app);
   return app;
 }
 
