@@ -1,0 +1,1 @@
+# The Kamera and Printer sections.

@@ -1,0 +1,1 @@
+# The Tampilan section: page controls.
