@@ -1,0 +1,60 @@
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+#include "core_logic/printer/printer_backend.hpp"
+#include "os/system_printer.hpp"
+#include "support/fake_inspector_host.hpp"
+#include "support/temp_app_dir.hpp"
+#include "ui_screens/inspector/panel_builders.hpp"
+#include "ui_screens/inspector/printer_section.hpp"
+#include "ui_screens/toolkit/theme.hpp"
+
+namespace tavelune {
+namespace {
+
+bool starts_with(const std::string& text, const std::string& head) { return text.rfind(head, 0) == 0; }
+
+// The section on the kiosk's own printing stack, against the private CUPS
+// scheduler the suite starts (CUPS_SERVER).
+TEST(PrinterSectionCups, ChoosesChecksAndPrintsOnRealQueues) {
+  printer::set_backend(os::make_system_printer_backend());
+  test::TempAppDir dir;
+  ::setenv("TEMP", dir.path().c_str(), 1);
+  test::FakeInspectorHost host;
+  test::FakeSectionContext ctx(host);
+  host.config = {{"printer_name", "Tav_3r"}};
+  {
+    PrinterSection section(nullptr, ctx);
+    auto* note = section.findChild<QLabel*>("printerNote");
+    EXPECT_NE(note->text().toStdString().find(" printer terpasang. Default Windows: Tav_photo."), std::string::npos);
+    auto* printers = section.findChild<QComboBox*>("printerMenu");
+    EXPECT_EQ(printers->currentText().toStdString(), "Tav_3r");
+    auto* papers = section.findChild<QComboBox*>("paperMenu");
+    EXPECT_GE(papers->findText("✕ ", Qt::MatchStartsWith), 1);   // the strip does not fit the 3R printer
+
+    section.pilih_printer("Tav_photo");
+    EXPECT_EQ(host.config["printer_name"], "Tav_photo");
+    const int four_r = papers->findText("4R", Qt::MatchStartsWith);
+    ASSERT_GE(four_r, 1);
+    section.pilih_kertas(papers->itemText(four_r).toStdString());
+    EXPECT_EQ(host.config["paper_key"], "foto:4R");
+    EXPECT_NE(host.config["paper_id"], 0);
+
+    auto* status = section.findChild<QLabel*>("printerStatus");
+    section.cek_tepi();
+    EXPECT_TRUE(starts_with(status->text().toStdString(), "Driver menyisakan tepi ~3.0 mm.")) << status->text().toStdString();
+    EXPECT_EQ(inspector::label_colour(status), theme::WARNING);
+
+    section.cetak_uji();
+    EXPECT_TRUE(starts_with(status->text().toStdString(), "Dikirim ke 'Tav_photo' (")) << status->text().toStdString();
+    EXPECT_EQ(inspector::label_colour(status), theme::SUCCESS);
+  }
+  ::unsetenv("TEMP");
+  printer::set_backend(nullptr);
+}
+
+}  // namespace
+}  // namespace tavelune

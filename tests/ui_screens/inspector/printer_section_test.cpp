@@ -1,0 +1,332 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <gtest/gtest.h>
+
+#include "support/fake_inspector_host.hpp"
+#include "ui_screens/inspector/choice_controls.hpp"
+#include "ui_screens/inspector/panel_builders.hpp"
+#include "ui_screens/inspector/printer_section.hpp"
+#include "ui_screens/toolkit/theme.hpp"
+
+namespace tavelune {
+namespace {
+
+using printer::PaperOption;
+
+PaperOption option(const std::string& kunci, const std::string& label, long long kode, double w, double h,
+                   bool bisa = true, const std::string& asal = "driver") {
+  return {kunci, label, label + " ket", kode, w, h, bisa, bisa ? "" : "lebih besar dari batas printer", asal};
+}
+
+// Two printers: a photo printer whose driver also lists A3 and A3+, and a
+// small one that cannot take the strip.
+class PrinterSectionTest : public ::testing::Test {
+ protected:
+  inspector::PrinterDevices fakes() {
+    return {
+        [this] { return printers; },
+        [this] { return default_name; },
+        [this](const std::string& name) {
+          paper_asked.push_back(name);
+          return papers[name];
+        },
+        [this](const std::string& name) {
+          media_asked.push_back(name);
+          return media[name];
+        },
+        [this](const std::optional<PaperOption>& o, const std::string& name) {
+          checked.emplace_back(o ? o->kunci : "-", name);
+          printer::PaperCheck c;
+          c.diterima = o.has_value();
+          c.pesan = o ? "Kertas diterima." : "Memakai ukuran bawaan driver.";
+          return c;
+        },
+        [this](const std::string& name, std::optional<long long> id, std::optional<std::pair<double, double>> mm) {
+          margins.push_back({name, id, mm});
+          printer::MarginRecord m;
+          m.ok = true;
+          m.borderless = driver_borderless;
+          m.pesan = driver_borderless ? "Driver sedang borderless - tidak ada tepi putih."
+                                      : "Driver menyisakan tepi ~3.0 mm.";
+          return m;
+        },
+        [this](const printer::PrintRequest& r) {
+          prints.push_back(r);
+          return printer::PrintResult{print_ok, print_ok ? "Dikirim ke 'x'." : "Gagal mencetak: paper jam"};
+        },
+    };
+  }
+  PrinterSection& build() {
+    section = std::make_unique<PrinterSection>(nullptr, ctx, fakes());
+    return *section;
+  }
+  QComboBox* menu(const char* name) { return section->findChild<QComboBox*>(name); }
+  std::string current(const char* name) { return menu(name)->currentText().toStdString(); }
+  std::vector<std::string> entries(const char* name) {
+    std::vector<std::string> out;
+    for (int i = 0; i < menu(name)->count(); ++i) out.push_back(menu(name)->itemText(i).toStdString());
+    return out;
+  }
+  QLabel* label(const char* name) { return section->findChild<QLabel*>(name); }
+  std::string text(const char* name) { return label(name)->text().toStdString(); }
+  QPushButton* button(const QString& t) {
+    for (auto* b : section->findChildren<QPushButton*>())
+      if (b->text() == t) return b;
+    return nullptr;
+  }
+  void choose(const char* name, const std::string& entry) {
+    const int at = menu(name)->findText(QString::fromStdString(entry));
+    ASSERT_GE(at, 0) << entry;
+    menu(name)->setCurrentIndex(at);
+    Q_EMIT menu(name)->activated(at);
+  }
+
+  test::FakeInspectorHost host;
+  test::FakeSectionContext ctx{host};
+  std::vector<std::string> printers{"Tav_photo", "Tav_3r"};
+  std::optional<std::string> default_name = std::string("Tav_photo");
+  std::map<std::string, std::vector<PaperOption>> papers{
+      {"", {option("foto:4R", "4R - 102x152 mm", 7, 101.6, 152.4)}},
+      {"Tav_photo",
+       {option("foto:Strip 2x6 in", "Strip 2x6 in - 51x152 mm", 0, 50.8, 152.4, true, "kustom"),
+        option("foto:4R", "4R - 102x152 mm", 7, 101.6, 152.4), option("driver:9", "A4 - 210x297 mm", 9, 210, 297),
+        option("driver:8", "A3 - 297x420 mm", 8, 297, 420), option("driver:100", "A3+ - 329x483 mm", 100, 329, 483)}},
+      {"Tav_3r",
+       {option("foto:Strip 2x6 in", "Strip 2x6 in - 51x152 mm", 0, 50.8, 152.4, false, "kustom"),
+        option("foto:3R", "3R - 89x127 mm", 0, 88.9, 127, true, "kustom"),
+        option("driver:9", "A4 - 210x297 mm", 9, 210, 297, false)}},
+  };
+  std::map<std::string, std::vector<printer::MediaType>> media{
+      {"Tav_photo", {{1, "Plain Paper", "stationery"}, {11, "Photo Glossy", "photographic-glossy"}}},
+      {"Tav_3r", {{5, "Photo Matte", "photographic-matte"}}},
+  };
+  bool driver_borderless = false;
+  bool print_ok = true;
+
+  struct MarginCall {
+    std::string printer;
+    std::optional<long long> id;
+    std::optional<std::pair<double, double>> mm;
+  };
+  std::vector<std::string> paper_asked, media_asked;
+  std::vector<std::pair<std::string, std::string>> checked;
+  std::vector<MarginCall> margins;
+  std::vector<printer::PrintRequest> prints;
+  std::unique_ptr<PrinterSection> section;
+};
+
+TEST_F(PrinterSectionTest, BuildsFromTheSavedChoices) {
+  host.config = {{"printer_name", "Tav_photo"}, {"paper_key", "foto:4R"}, {"paper_id", 7}, {"print_media", 11},
+                 {"print_quality", "tinggi"}, {"print_borderless", true}, {"print_fit", "isi"}};
+  build();
+  EXPECT_EQ(text("printerNote"), "2 printer terpasang. Default Windows: Tav_photo.");
+  EXPECT_EQ(entries("printerMenu"), (std::vector<std::string>{"(printer default Windows)", "Tav_photo", "Tav_3r"}));
+  EXPECT_EQ(current("printerMenu"), "Tav_photo");
+  EXPECT_EQ(current("paperMenu"), "4R - 102x152 mm");
+  EXPECT_EQ(current("mediaMenu"), "Photo Glossy");
+  EXPECT_EQ(section->findChild<inspector::SegmentedChoice*>("qualityChoice")->value(), "tinggi");
+  EXPECT_TRUE(section->findChild<QCheckBox*>("borderlessSwitch")->isChecked());
+  EXPECT_TRUE(section->findChild<QRadioButton*>("fit_isi")->isChecked());
+  EXPECT_EQ(text("printerStatus"),
+            "Printer: Tav_photo  ·  Kertas: 4R - 102x152 mm  ·  Media: Photo Glossy  ·  Kualitas: tinggi  ·  Tanpa tepi: ya");
+  EXPECT_EQ(host.saved, 0);   // showing the saved choices saves nothing
+  EXPECT_TRUE(margins.empty());
+}
+
+TEST_F(PrinterSectionTest, DefaultsWithoutAnyPrinter) {
+  printers.clear();
+  default_name.reset();
+  build();
+  EXPECT_EQ(text("printerNote"), "0 printer terpasang. Default Windows: tidak ada.");
+  EXPECT_EQ(entries("printerMenu"), std::vector<std::string>{"(printer default Windows)"});
+  EXPECT_EQ(entries("mediaMenu"), std::vector<std::string>{"(bawaan driver)"});
+  EXPECT_EQ(current("paperMenu"), "(bawaan driver)");
+  EXPECT_EQ(section->findChild<inspector::SegmentedChoice*>("qualityChoice")->value(), "standar");
+  EXPECT_TRUE(section->findChild<QRadioButton*>("fit_pas")->isChecked());
+  EXPECT_FALSE(section->findChild<QCheckBox*>("borderlessSwitch")->isChecked());
+  EXPECT_EQ(text("printerStatus"),
+            "Printer: default Windows  ·  Kertas: (bawaan driver)  ·  Media: (bawaan driver)  ·  Kualitas: standar  ·  "
+            "Tanpa tepi: tidak");
+}
+
+TEST_F(PrinterSectionTest, ASavedPrinterThatIsGoneShowsTheDefault) {
+  host.config = {{"printer_name", "Old_Printer"}};
+  build();
+  EXPECT_EQ(current("printerMenu"), "(printer default Windows)");
+  EXPECT_EQ(host.config["printer_name"], "Old_Printer");
+  EXPECT_EQ(paper_asked, std::vector<std::string>{""});
+  EXPECT_EQ(media_asked, std::vector<std::string>{""});
+}
+
+TEST_F(PrinterSectionTest, LargeDriverSizesAreHiddenAndCounted) {
+  host.config = {{"printer_name", "Tav_photo"}};
+  build();
+  EXPECT_EQ(entries("paperMenu"), (std::vector<std::string>{"(bawaan driver)", "Strip 2x6 in - 51x152 mm",
+                                                            "4R - 102x152 mm", "A4 - 210x297 mm"}));
+  EXPECT_EQ(text("paperNote"), "Memakai ukuran bawaan driver printer. (2 ukuran di atas 320 mm disembunyikan.)");
+  choose("paperMenu", "Strip 2x6 in - 51x152 mm");
+  EXPECT_EQ(text("paperNote"),
+            "Ukuran kustom — belum tentu diterima driver. Tekan Uji ukuran. (2 ukuran di atas 320 mm disembunyikan.)");
+  EXPECT_EQ(inspector::label_colour(label("paperNote")), theme::WARNING);
+}
+
+TEST_F(PrinterSectionTest, ASavedPaperFoundByItsCode) {
+  host.config = {{"printer_name", "Tav_3r"}, {"paper_key", "foto:A4-borderless"}, {"paper_id", 9}};
+  build();
+  EXPECT_EQ(current("paperMenu"), "✕ A4 - 210x297 mm");
+  EXPECT_EQ(text("paperNote"), "✕ lebih besar dari batas printer.");
+  EXPECT_EQ(inspector::label_colour(label("paperNote")), theme::ACCENT_DARK);
+}
+
+TEST_F(PrinterSectionTest, ChoosingAPrinterReloadsPapersAndMedia) {
+  host.config = {{"printer_name", "Tav_photo"}, {"print_media", 11}, {"paper_key", "foto:4R"}, {"paper_id", 7}};
+  build();
+  choose("printerMenu", "Tav_3r");
+  EXPECT_EQ(host.config["printer_name"], "Tav_3r");
+  EXPECT_EQ(host.config["print_media"], 0);
+  EXPECT_EQ(host.config["paper_key"], "foto:4R");   // the saved paper stays
+  EXPECT_EQ(ctx.saved_keys, (std::vector<std::pair<std::string, bool>>{{"printer_name", false}, {"print_media", true}}));
+  EXPECT_EQ(ctx.status, "✓ Disimpan: printer_name");
+  EXPECT_EQ(entries("paperMenu").size(), 4u);
+  EXPECT_EQ(entries("paperMenu")[1], "✕ Strip 2x6 in - 51x152 mm");
+  EXPECT_EQ(current("paperMenu"), "(bawaan driver)");
+  EXPECT_EQ(entries("mediaMenu"), (std::vector<std::string>{"(bawaan driver)", "Photo Matte"}));
+  EXPECT_EQ(current("mediaMenu"), "(bawaan driver)");
+
+  choose("printerMenu", "(printer default Windows)");
+  EXPECT_EQ(host.config["printer_name"], "");
+  EXPECT_EQ(paper_asked.back(), "");
+}
+
+TEST_F(PrinterSectionTest, ChoosingAPaperSavesItsKeys) {
+  host.config = {{"printer_name", "Tav_3r"}};
+  build();
+  choose("paperMenu", "✕ Strip 2x6 in - 51x152 mm");
+  EXPECT_EQ(host.config["paper_key"], "foto:Strip 2x6 in");
+  EXPECT_EQ(host.config["paper_id"], 0);
+  EXPECT_EQ(host.config["paper_w_mm"], 50.8);
+  EXPECT_EQ(host.config["paper_h_mm"], 152.4);
+  EXPECT_EQ(ctx.saved_keys, (std::vector<std::pair<std::string, bool>>{
+                                {"paper_key", true}, {"paper_id", true}, {"paper_w_mm", true}, {"paper_h_mm", false}}));
+  EXPECT_EQ(text("printerStatus"),
+            "Printer ini tidak bisa memuat Strip 2x6 in - 51x152 mm — lebih besar dari batas printer.");
+  EXPECT_EQ(inspector::label_colour(label("printerStatus")), theme::ACCENT_DARK);
+
+  ctx.saved_keys.clear();
+  choose("paperMenu", "(bawaan driver)");
+  EXPECT_EQ(host.config["paper_key"], "");
+  EXPECT_EQ(host.config["paper_id"], 0);
+  EXPECT_EQ(host.config["paper_w_mm"], 0);
+  EXPECT_EQ(host.config["paper_h_mm"], 0);
+  EXPECT_EQ(ctx.saved_keys.size(), 4u);
+  EXPECT_TRUE(ctx.saved_keys.back().second);
+  EXPECT_EQ(ctx.status, "✓ Kertas: bawaan driver");
+  EXPECT_EQ(ctx.status_colour, theme::SUCCESS);
+  EXPECT_EQ(text("paperNote"), "Memakai ukuran bawaan driver printer.");
+}
+
+TEST_F(PrinterSectionTest, MediaQualityAndFitAreSaved) {
+  host.config = {{"printer_name", "Tav_photo"}};
+  build();
+  choose("mediaMenu", "Photo Glossy");
+  EXPECT_EQ(host.config["print_media"], 11);
+  choose("mediaMenu", "(bawaan driver)");
+  EXPECT_EQ(host.config["print_media"], 0);
+  section->findChild<inspector::SegmentedChoice*>("qualityChoice")->button("draft")->click();
+  EXPECT_EQ(host.config["print_quality"], "draft");
+  section->findChild<QRadioButton*>("fit_isi")->click();
+  EXPECT_EQ(host.config["print_fit"], "isi");
+  EXPECT_EQ(ctx.status, "✓ Disimpan: print_fit");
+}
+
+TEST_F(PrinterSectionTest, BorderlessOnMeasuresTheMarginsAtOnce) {
+  struct Case {
+    bool driver_borderless;
+    std::string colour;
+  } cases[] = {{false, theme::WARNING}, {true, theme::SUCCESS}};
+  for (const auto& c : cases) {
+    driver_borderless = c.driver_borderless;
+    margins.clear();
+    host.config = {{"printer_name", "Tav_photo"}, {"paper_key", "foto:4R"}};
+    build();
+    section->findChild<QCheckBox*>("borderlessSwitch")->click();
+    EXPECT_EQ(host.config["print_borderless"], true);
+    ASSERT_EQ(margins.size(), 1u);
+    EXPECT_EQ(margins[0].printer, "Tav_photo");
+    EXPECT_EQ(margins[0].id, 7);
+    EXPECT_EQ(margins[0].mm, std::nullopt);
+    EXPECT_EQ(inspector::label_colour(label("printerStatus")), c.colour);
+    EXPECT_EQ(ctx.flushes, 1);
+    ctx.flushes = 0;
+    section->findChild<QCheckBox*>("borderlessSwitch")->click();   // off: nothing measured
+    EXPECT_EQ(host.config["print_borderless"], false);
+    EXPECT_EQ(margins.size(), 1u);
+  }
+  EXPECT_EQ(text("printerStatus"), "Driver sedang borderless - tidak ada tepi putih.");
+}
+
+TEST_F(PrinterSectionTest, MarginsOfACustomSizeAndOfTheDefault) {
+  host.config = {{"printer_name", "Tav_photo"}, {"paper_key", "foto:Strip 2x6 in"}};
+  build();
+  button("📏  Cek tepi")->click();
+  choose("paperMenu", "(bawaan driver)");
+  button("📏  Cek tepi")->click();
+  ASSERT_EQ(margins.size(), 2u);
+  EXPECT_EQ(margins[0].id, std::nullopt);
+  EXPECT_EQ(margins[0].mm, (std::pair{50.8, 152.4}));
+  EXPECT_EQ(margins[1].id, std::nullopt);
+  EXPECT_EQ(margins[1].mm, std::nullopt);
+  EXPECT_EQ(text("printerStatus"), "Driver menyisakan tepi ~3.0 mm.");
+}
+
+TEST_F(PrinterSectionTest, TestPrintUsesTheCurrentChoices) {
+  host.config = {{"printer_name", "Tav_photo"}, {"print_media", 11}, {"print_quality", "rendah"}, {"print_fit", "isi"},
+                 {"print_borderless", true}};
+  build();
+  button("🖨  Cetak uji")->click();
+  ASSERT_EQ(prints.size(), 1u);
+  EXPECT_EQ(prints[0].printer_name, "Tav_photo");
+  EXPECT_EQ(prints[0].paper_id, std::nullopt);   // the driver's default paper
+  EXPECT_EQ(prints[0].kertas_mm, std::nullopt);
+  EXPECT_EQ(prints[0].muat, "isi");
+  EXPECT_EQ(prints[0].kualitas, "rendah");
+  EXPECT_EQ(prints[0].media, 11);
+  EXPECT_TRUE(prints[0].borderless);
+  EXPECT_EQ(text("printerStatus"), "Dikirim ke 'x'.");
+  EXPECT_EQ(inspector::label_colour(label("printerStatus")), theme::SUCCESS);
+
+  print_ok = false;
+  choose("paperMenu", "4R - 102x152 mm");
+  section->cetak_uji();
+  EXPECT_EQ(prints[1].paper_id, 7);
+  EXPECT_EQ(prints[1].kertas_mm, std::nullopt);
+  EXPECT_EQ(text("printerStatus"), "Gagal mencetak: paper jam");
+  EXPECT_EQ(inspector::label_colour(label("printerStatus")), theme::ACCENT_DARK);
+}
+
+TEST_F(PrinterSectionTest, PaperCheckAndReload) {
+  host.config = {{"printer_name", "Tav_photo"}};
+  build();
+  button("✓  Uji ukuran ini ke driver")->click();
+  EXPECT_EQ(checked.back(), (std::pair<std::string, std::string>{"-", "Tav_photo"}));
+  EXPECT_EQ(text("printerStatus"), "Memakai ukuran bawaan driver.");
+  EXPECT_EQ(inspector::label_colour(label("printerStatus")), theme::ACCENT_DARK);
+  choose("paperMenu", "4R - 102x152 mm");
+  section->uji_kertas();
+  EXPECT_EQ(checked.back(), (std::pair<std::string, std::string>{"foto:4R", "Tav_photo"}));
+  EXPECT_EQ(inspector::label_colour(label("printerStatus")), theme::SUCCESS);
+
+  printers = {"Tav_photo"};
+  default_name.reset();
+  button("↻  Muat ulang daftar printer")->click();
+  EXPECT_EQ(entries("printerMenu"), (std::vector<std::string>{"(printer default Windows)", "Tav_photo"}));
+  EXPECT_EQ(current("printerMenu"), "Tav_photo");
+  EXPECT_EQ(text("printerStatus"), "1 printer terbaca. Default Windows: tidak ada.");
+  EXPECT_EQ(paper_asked.size(), 2u);
+}
+
+}  // namespace
+}  // namespace tavelune
