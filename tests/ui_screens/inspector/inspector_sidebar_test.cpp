@@ -2,6 +2,7 @@
 // the global card, the footer and the status line.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -201,7 +202,7 @@ TEST(InspectorSidebar, AllScreensSwitchIsThePanelsFlag) {
 TEST(InspectorSidebar, OperatorPinIsSetOrClearedAndARefusalShowsItsReason) {
   struct RefusingHost : test::InspectorKiosk {
     bool set_operator_pin(const std::string& value, std::string& error) override {
-      if (value.size() < 4) {
+      if (!value.empty() && value.size() < 4) {
         error = "PIN minimal 4 angka";
         return false;
       }
@@ -247,7 +248,7 @@ TEST(InspectorSidebar, SimpanCfgStoresSavesDropsTheHardwareCacheAndNamesTheLastK
 }
 
 TEST(InspectorSidebar, WheelOverTheBodyScrollsItAndLeavesSlidersAlone) {
-  Panel p(std::string(pages::CAPTURE));
+  Panel p{std::string(pages::CAPTURE)};
   p->resize(380, 500);
   p->show();
   QTest::qWait(20);

@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "inspector_fixture.hpp"
+#include "support/temp_app_dir.hpp"
 #include "support/test_sim.hpp"
 #include "ui_screens/framework/editable.hpp"
 #include "ui_screens/inspector/page_controls.hpp"
@@ -181,7 +182,7 @@ TEST(PageControls, AllScreensSwitchDecidesColourAndFontButNotShape) {
   ASSERT_GE(fonts->count(), 1);
   const std::vector<std::string> offered = available_fonts();
   ASSERT_EQ(fonts->count(), static_cast<int>(offered.size()));
-  emit fonts->activated(fonts->count() - 1);
+  Q_EMIT fonts->activated(fonts->count() - 1);
   for (const char* page : pages::ALL_PAGES) EXPECT_EQ(k.cfg(page)["font"], offered.back()) << page;
 
   k.all_screens = false;
@@ -226,6 +227,7 @@ TEST(PageControls, PresetGoesThroughTheControllerToTheSwitchTargetsAndRebuilds) 
 }
 
 TEST(PageControls, SoundAndOptionMenusWriteTheEditedScreenOnly) {
+  test::TempAppDir app_dir;   // the previewed sound is made in its cache
   Controls capture(pages::CAPTURE);
   capture.all_screens = true;
   auto* sound = capture.controls.content()->findChild<QComboBox*>("choice_sound");
@@ -247,7 +249,7 @@ TEST(PageControls, SoundAndOptionMenusWriteTheEditedScreenOnly) {
   auto* theme_menu = pay.controls.content()->findChild<QComboBox*>("choice_pay_theme");
   ASSERT_NE(theme_menu, nullptr);
   EXPECT_EQ(theme_menu->currentIndex(), 0);
-  emit theme_menu->activated(1);
+  Q_EMIT theme_menu->activated(1);
   EXPECT_EQ(pay.cfg(pages::PAYMENT)["pay_theme"], "bulat");
   EXPECT_EQ(pay.host.persisted, 1);
 }
@@ -272,6 +274,7 @@ TEST(PageControls, ElementRowsSwitchesAndResets) {
   EXPECT_EQ(k.ctx.status, "✓ Elemen ditampilkan");
 
   k.cfg(pages::PRINT)["pos"] = {{"qr", {5, 5}}};
+  k.cfg(pages::PRINT)["pos_v"] = 4;
   k.cfg(pages::PRINT)["size_el"] = {{"qr", {10, 10}}};
   QTest::mouseClick(k.find<QPushButton>("↺  Ukuran"), Qt::LeftButton);
   EXPECT_FALSE(k.cfg(pages::PRINT).contains("size_el"));
