@@ -110,24 +110,43 @@ void BM_SwitchEditedScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_SwitchEditedScreen)->Unit(benchmark::kMillisecond);
 
+// Arg 0: the start button's size (a size not drawn before makes a new lens);
+// arg 1: the text scale.
 void BM_SliderMoveRedrawsShownScreen(benchmark::State& state) {
   Bench& b = bench();
   auto p = b.panel();
   p->sync_page("TapToStartPage");
   auto* page = dynamic_cast<TapToStartPage*>(b.app->frame("TapToStartPage"));
-  inspector::SliderRow* size = p->page_controls().slider("size");
-  if (!page || !size) {
-    state.SkipWithError("no start screen or size slider");
+  inspector::SliderRow* row = p->page_controls().slider(state.range(0) == 0 ? "size" : "font_scale");
+  if (!page || !row) {
+    state.SkipWithError("no start screen or slider");
     return;
   }
+  const int steps = row->slider()->maximum();
   int n = 0;
   for (auto _ : state) {
-    size->slider()->setValue(10 + ++n % 20);
+    row->slider()->setValue(++n % (steps + 1));
     page->canvas().viewport()->repaint();
   }
+  state.SetLabel(row->spec().key + ", " + std::to_string(steps + 1) + " positions");
   b.app->persist_screen_configs();
 }
-BENCHMARK(BM_SliderMoveRedrawsShownScreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SliderMoveRedrawsShownScreen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The same redraw without the panel: what the screen itself costs.
+void BM_StartScreenApplyStyleAlone(benchmark::State& state) {
+  Bench& b = bench();
+  auto* page = dynamic_cast<TapToStartPage*>(b.app->frame("TapToStartPage"));
+  if (!page) {
+    state.SkipWithError("no start screen");
+    return;
+  }
+  for (auto _ : state) {
+    page->apply_style();
+    page->canvas().viewport()->repaint();
+  }
+}
+BENCHMARK(BM_StartScreenApplyStyleAlone)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tavelune

@@ -26,7 +26,7 @@ QHBoxLayout* button_row(QVBoxLayout* card) {
 
 QCheckBox* build_global_card(QVBoxLayout* body, InspectorSidebar& panel) {
   QVBoxLayout* card = _card(body, "🌐", "Global — semua layar");
-  auto* all = new QCheckBox("Terapkan font & warna ke semua layar");
+  auto* all = new QCheckBox(button_text("Terapkan font & warna ke semua layar"));
   all->setFont(panel_font(11, true));
   all->setStyleSheet(QString("QCheckBox{color:%1;margin-left:14px;margin-bottom:6px;}").arg(theme::TEXT));
   all->setChecked(panel.all_screens());

@@ -21,7 +21,7 @@ std::map<std::string, QPushButton*> build_navigation_card(QVBoxLayout* body,
   grid->setColumnStretch(1, 1);
   int i = 0;
   for (const auto& p : PAGES) {
-    auto* button = new QPushButton(QString::fromStdString(std::string(p.icon) + "  " + p.label));
+    auto* button = new QPushButton(button_text(std::string(p.icon) + "  " + p.label));
     button->setFixedHeight(34);
     button->setFont(panel_font(11, true));
     button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);

@@ -105,7 +105,7 @@ void PageControls::preset_card(QVBoxLayout* parent, const Record& cfg) {
   int i = 0;
   for (const auto& preset : pages::THEME_PRESETS) {
     auto* button = new QToolButton;
-    button->setText(preset.name);
+    button->setText(button_text(preset.name));
     button->setIcon(QIcon(shape_thumb(preset.shape, preset.accent, 44)));
     button->setIconSize(QSize(44, 44));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -129,7 +129,7 @@ void PageControls::shape_card(QVBoxLayout* parent, const Record& cfg) {
   int i = 0;
   for (const auto& shape : pages::SHAPES) {
     auto* button = new QToolButton;
-    button->setText(shape.label);
+    button->setText(button_text(shape.label));
     button->setIcon(QIcon(shape_thumb(shape.key, accent, 30)));
     button->setIconSize(QSize(30, 30));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -165,7 +165,7 @@ void PageControls::layouts_card(QVBoxLayout* parent) {
       {"Receipt", "active_receipt"},
   };
   for (const auto& [label, flag] : LAYOUT_FLAGS) {
-    auto* toggle = new QCheckBox(label);
+    auto* toggle = new QCheckBox(button_text(label));
     toggle->setFont(panel_font(11, true));
     toggle->setStyleSheet(QString("QCheckBox{color:%1;margin-left:16px;margin-bottom:3px;}").arg(theme::TEXT));
     toggle->setChecked(host().layout_flag(flag));
@@ -295,7 +295,7 @@ void PageControls::elements_card(QVBoxLayout* parent) {
   for (const auto& e : elements) {
     const std::string text = e.label + (e.resizable ? "  ⤡" : "");
     if (e.hideable) {
-      auto* toggle = new QCheckBox(qs(text));
+      auto* toggle = new QCheckBox(button_text(text));
       toggle->setFont(panel_font(10));
       toggle->setStyleSheet(QString("QCheckBox{color:%1;margin-left:14px;}"
                                     "QCheckBox::indicator{width:38px;height:18px;}").arg(theme::TEXT));

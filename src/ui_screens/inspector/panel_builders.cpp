@@ -25,6 +25,12 @@ QFont panel_font(int size, bool bold) {
   return f;
 }
 
+QString button_text(const std::string& text) { return qs(text).replace("&", "&&"); }
+
+std::string shown_text(const QAbstractButton* button) {
+  return button->text().replace("&&", "&").toStdString();
+}
+
 void set_button_colours(QAbstractButton* button, const std::string& colour, const std::string& text,
                         const std::string& hover, int radius, const std::string& extra) {
   button->setProperty("inspector_bg", qs(colour));
@@ -78,7 +84,7 @@ QVBoxLayout* _card(QVBoxLayout* parent, const std::string& /*icon*/, const std::
 
 QPushButton* _soft(QWidget* parent, const std::string& text, std::function<void()> command,
                    const SoftColours& colours) {
-  auto* button = new QPushButton(qs(text), parent);
+  auto* button = new QPushButton(button_text(text), parent);
   button->setFixedHeight(36);
   button->setFont(panel_font(11, true));
   const std::string fg = colours.text.empty() ? theme::TEXT : colours.text;

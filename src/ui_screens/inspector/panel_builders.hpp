@@ -10,6 +10,7 @@ class QComboBox;
 class QFont;
 class QLabel;
 class QPushButton;
+class QString;
 class QVBoxLayout;
 class QWidget;
 
@@ -20,6 +21,11 @@ namespace tavelune::inspector {
 // The theme family at a design size (points at 96 dpi), independent of the
 // font chosen for the screens.
 QFont panel_font(int size, bool bold = false);
+
+// Button and switch texts are shown as written: "&" marks no shortcut here.
+QString button_text(const std::string& text);
+// The text a button shows, as written.
+std::string shown_text(const QAbstractButton* button);
 
 // A heading in capitals, then a white card; returns the card's own layout.
 QVBoxLayout* _card(QVBoxLayout* parent, const std::string& icon, const std::string& title);

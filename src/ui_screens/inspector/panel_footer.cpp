@@ -26,7 +26,7 @@ PanelFooter build_footer(int wrap, std::function<void()> close) {
   f.status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   set_label_colour(f.status, theme::MUTED);
   column->addWidget(f.status, 1);
-  f.close = new QPushButton("Simpan & Tutup");
+  f.close = new QPushButton(button_text("Simpan & Tutup"));
   f.close->setFixedHeight(44);
   f.close->setFont(panel_font(13, true));
   set_button_colours(f.close, "#1a1d24", theme::WHITE, "#000000", 22);

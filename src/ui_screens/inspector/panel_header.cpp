@@ -40,7 +40,7 @@ PanelHeader build_header(std::function<void()> hide) {
   auto* title = new QLabel("Inspector");
   title->setFont(title_font());
   set_label_colour(title, theme::TEXT_STRONG);
-  h.hide = new QPushButton("Sembunyikan  ›");
+  h.hide = new QPushButton(button_text("Sembunyikan  ›"));
   h.hide->setFixedSize(104, 25);
   h.hide->setFont(panel_font(10, true));
   set_button_colours(h.hide, CHIP, CHIP_TEXT, BTN_SOFT_HOVER, 12);
@@ -73,7 +73,7 @@ TabBar build_tab_bar(std::function<void(const std::string&)> choose) {
   static const std::pair<const char*, const char*> TABS[] = {
       {TAMPILAN, "🎨  Tampilan"}, {KAMERA, "📷  Kamera"}, {PRINTER, "🖨  Printer"}};
   for (const auto& [key, text] : TABS) {
-    auto* tab = new QPushButton(text);
+    auto* tab = new QPushButton(button_text(text));
     tab->setFixedHeight(30);
     tab->setFont(panel_font(11, true));
     tab->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -26,7 +26,7 @@ using inspector::button_text_colour;
 
 QPushButton* button(QWidget& root, const QString& text) {
   for (auto* b : root.findChildren<QPushButton*>())
-    if (b->text() == text) return b;
+    if (inspector::shown_text(b) == text.toStdString()) return b;
   ADD_FAILURE() << "no button " << text.toStdString();
   return nullptr;
 }
@@ -150,7 +150,9 @@ TEST(InspectorSidebar, HeaderNavigationAndFooterAskTheController) {
   EXPECT_EQ(p.host.shown, std::vector<std::string>{pages::CAPTURE});
   QTest::mouseClick(button(*p, "Sembunyikan  ›"), Qt::LeftButton);
   EXPECT_EQ(p.host.hidden_calls, std::vector<bool>{true});
-  QTest::mouseClick(button(*p, "Simpan & Tutup"), Qt::LeftButton);
+  QPushButton* close = button(*p, "Simpan & Tutup");
+  EXPECT_EQ(close->text().toStdString(), "Simpan && Tutup");   // shown as written, not as a shortcut
+  QTest::mouseClick(close, Qt::LeftButton);
   EXPECT_EQ(p.host.closed, 1);
 }
 
@@ -190,7 +192,7 @@ TEST(InspectorSidebar, AllScreensSwitchIsThePanelsFlag) {
   Panel p;
   QCheckBox* all = nullptr;
   for (auto* c : p->findChildren<QCheckBox*>())
-    if (c->text() == "Terapkan font & warna ke semua layar") all = c;
+    if (inspector::shown_text(c) == "Terapkan font & warna ke semua layar") all = c;
   ASSERT_NE(all, nullptr);
   EXPECT_FALSE(p->all_screens());
   all->setChecked(true);

@@ -50,7 +50,7 @@ struct Controls {
   template <typename W>
   W* find(const QString& text) {
     for (auto* w : controls.content()->findChildren<W*>())
-      if (w->text() == text) return w;
+      if (QString(w->text()).replace("&&", "&") == text) return w;
     ADD_FAILURE() << "nothing reads " << text.toStdString();
     return nullptr;
   }
