@@ -14,7 +14,9 @@ WheelScroll::WheelScroll(QScrollArea* area) : QObject(area), area_(area) {}
 void WheelScroll::watch(QWidget* root) {
   if (!root) return;
   root->installEventFilter(this);
-  for (QWidget* w : root->findChildren<QWidget*>()) w->installEventFilter(this);
+  // A menu's drop-down list is a window of its own and scrolls itself.
+  for (QWidget* w : root->findChildren<QWidget*>())
+    if (w->window() == root->window()) w->installEventFilter(this);
 }
 
 bool WheelScroll::eventFilter(QObject* watched, QEvent* event) {
