@@ -128,7 +128,7 @@ void BM_SliderMoveRedrawsShownScreen(benchmark::State& state) {
     row->slider()->setValue(++n % (steps + 1));
     page->canvas().viewport()->repaint();
   }
-  state.SetLabel(row->spec().key + ", " + std::to_string(steps + 1) + " positions");
+  state.SetLabel(row->setup().key + ", " + std::to_string(steps + 1) + " positions");
   b.app->persist_screen_configs();
 }
 BENCHMARK(BM_SliderMoveRedrawsShownScreen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -79,9 +79,9 @@ std::string current_label(const pages::PageChoiceMenu& menu, const Record& cfg, 
 
 }  // namespace
 
-SliderRow* PageControls::slider_row(QVBoxLayout* card, SliderSpec spec) {
-  const std::string key = spec.key;
-  auto* row = new SliderRow(std::move(spec));
+SliderRow* PageControls::slider_row(QVBoxLayout* card, SliderSetup setup) {
+  const std::string key = setup.key;
+  auto* row = new SliderRow(std::move(setup));
   row->on_move = [this, key](double v) {
     if (building_) return;
     Record value = row_is_integer(key) ? Record(static_cast<long long>(std::llround(v))) : Record(v);
@@ -95,7 +95,7 @@ SliderRow* PageControls::slider_row(QVBoxLayout* card, SliderSpec spec) {
 
 bool PageControls::row_is_integer(const std::string& key) const {
   const SliderRow* row = slider(key);
-  return !row || row->spec().integer;
+  return !row || row->setup().integer;
 }
 
 void PageControls::preset_card(QVBoxLayout* parent, const Record& cfg) {

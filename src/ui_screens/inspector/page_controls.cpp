@@ -91,7 +91,7 @@ void PageControls::set_initial_values(const Record& cfg) {
     } else {
       const Record defaults = pages::PAGE_DEFAULTS(page_);
       const Record* d = find_key(defaults, key);
-      value = d ? *d : Record(row->spec().min);
+      value = d ? *d : Record(row->setup().min);
     }
     row->set_value(value);   // a value that is not a number leaves the row unset
   }

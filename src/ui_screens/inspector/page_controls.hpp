@@ -80,7 +80,7 @@ class PageControls {
   void colour_card(QVBoxLayout* parent, const Record& cfg);
   void choice_card(QVBoxLayout* parent, const Record& cfg, bool with_preview);
   void elements_card(QVBoxLayout* parent);
-  SliderRow* slider_row(QVBoxLayout* card, SliderSpec spec);
+  SliderRow* slider_row(QVBoxLayout* card, SliderSetup setup);
   bool row_is_integer(const std::string& key) const;
   void set_initial_values(const Record& cfg);
   void paint_shapes(const std::string& chosen);

@@ -15,14 +15,14 @@
 
 namespace tavelune::inspector {
 
-SliderRow::SliderRow(SliderSpec spec, QWidget* parent) : QWidget(parent), spec_(std::move(spec)) {
-  steps_ = std::max(1, static_cast<int>(std::lround((spec_.max - spec_.min) / spec_.step)));
+SliderRow::SliderRow(SliderSetup setup, QWidget* parent) : QWidget(parent), setup_(std::move(setup)) {
+  steps_ = std::max(1, static_cast<int>(std::lround((setup_.max - setup_.min) / setup_.step)));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(14, 6, 14, 4);
   column->setSpacing(4);
 
   auto* head = new QHBoxLayout;
-  auto* label = new QLabel(QString::fromStdString(spec_.label));
+  auto* label = new QLabel(QString::fromStdString(setup_.label));
   label->setFont(panel_font(10, true));
   set_label_colour(label, theme::TEXT_SECOND);
   badge_ = new QLabel;
@@ -55,24 +55,24 @@ SliderRow::SliderRow(SliderSpec spec, QWidget* parent) : QWidget(parent), spec_(
 }
 
 double SliderRow::at(int index) const {
-  const double raw = spec_.min + (spec_.max - spec_.min) * index / steps_;
-  return spec_.integer ? std::round(raw) : std::round(raw * 100.0) / 100.0;
+  const double raw = setup_.min + (setup_.max - setup_.min) * index / steps_;
+  return setup_.integer ? std::round(raw) : std::round(raw * 100.0) / 100.0;
 }
 
 void SliderRow::show_value(double v) {
   value_ = v;
-  badge_->setText(QString::fromStdString(spec_.format ? spec_.format(v) : std::to_string(v)));
+  badge_->setText(QString::fromStdString(setup_.format ? setup_.format(v) : std::to_string(v)));
 }
 
 bool SliderRow::set_value(const Record& value) {
   const auto v = as_number(value);
   if (!v) return false;
-  const int index = std::clamp(static_cast<int>(std::lround((*v - spec_.min) / (spec_.max - spec_.min) * steps_)), 0, steps_);
+  const int index = std::clamp(static_cast<int>(std::lround((*v - setup_.min) / (setup_.max - setup_.min) * steps_)), 0, steps_);
   {
     const QSignalBlocker quiet(slider_);
     slider_->setValue(index);
   }
-  show_value(spec_.integer ? std::round(*v) : std::round(*v * 100.0) / 100.0);
+  show_value(setup_.integer ? std::round(*v) : std::round(*v * 100.0) / 100.0);
   return true;
 }
 

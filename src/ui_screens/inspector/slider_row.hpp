@@ -11,7 +11,7 @@ class QSlider;
 
 namespace tavelune::inspector {
 
-struct SliderSpec {
+struct SliderSetup {
   std::string key;
   std::string label;
   double min = 0, max = 1, step = 1;
@@ -24,9 +24,9 @@ struct SliderSpec {
 // the caller saves.
 class SliderRow : public QWidget {
  public:
-  SliderRow(SliderSpec spec, QWidget* parent = nullptr);
+  SliderRow(SliderSetup setup, QWidget* parent = nullptr);
 
-  const SliderSpec& spec() const { return spec_; }
+  const SliderSetup& setup() const { return setup_; }
   // Places the knob without reporting a move; false (nothing changed) for a
   // value that is not a number.
   bool set_value(const Record& value);
@@ -45,7 +45,7 @@ class SliderRow : public QWidget {
   double at(int index) const;
   void show_value(double v);
 
-  SliderSpec spec_;
+  SliderSetup setup_;
   int steps_ = 1;
   QSlider* slider_ = nullptr;
   QLabel* badge_ = nullptr;
