@@ -1,5 +1,6 @@
 #include "ui_screens/inspector/panel_builders.hpp"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QFrame>
@@ -15,6 +16,8 @@ namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
+}  // namespace
+
 QFont panel_font(int size, bool bold) {
   QFont f(qs(theme::family()));
   f.setPixelSize(size + size / 3);   // the design sizes are points at 96 dpi
@@ -22,7 +25,29 @@ QFont panel_font(int size, bool bold) {
   return f;
 }
 
-}  // namespace
+QString button_text(const std::string& text) { return qs(text).replace("&", "&&"); }
+
+std::string shown_text(const QAbstractButton* button) {
+  return button->text().replace("&&", "&").toStdString();
+}
+
+void set_button_colours(QAbstractButton* button, const std::string& colour, const std::string& text,
+                        const std::string& hover, int radius, const std::string& extra) {
+  button->setProperty("inspector_bg", qs(colour));
+  button->setProperty("inspector_fg", qs(text));
+  const std::string r = std::to_string(radius);
+  button->setStyleSheet(qs("QAbstractButton{background:" + colour + ";color:" + text + ";border-radius:" + r +
+                           "px;" + (extra.find("border") == std::string::npos ? "border:none;" : "") + extra +
+                           "}QAbstractButton:hover{background:" + hover + ";}"));
+}
+
+std::string button_colour(const QAbstractButton* button) {
+  return button->property("inspector_bg").toString().toStdString();
+}
+
+std::string button_text_colour(const QAbstractButton* button) {
+  return button->property("inspector_fg").toString().toStdString();
+}
 
 void set_label_colour(QLabel* label, const std::string& colour) {
   label->setProperty("inspector_colour", qs(colour));
@@ -59,13 +84,11 @@ QVBoxLayout* _card(QVBoxLayout* parent, const std::string& /*icon*/, const std::
 
 QPushButton* _soft(QWidget* parent, const std::string& text, std::function<void()> command,
                    const SoftColours& colours) {
-  auto* button = new QPushButton(qs(text), parent);
+  auto* button = new QPushButton(button_text(text), parent);
   button->setFixedHeight(36);
   button->setFont(panel_font(11, true));
   const std::string fg = colours.text.empty() ? theme::TEXT : colours.text;
-  button->setStyleSheet(qs("QPushButton{background:" + colours.colour + ";color:" + fg +
-                           ";border:none;border-radius:11px;padding:0 10px;}QPushButton:hover{background:" +
-                           colours.hover + ";}"));
+  set_button_colours(button, colours.colour, fg, colours.hover, 11, "padding:0 10px;");
   if (command) QObject::connect(button, &QPushButton::clicked, button, [command] { command(); });
   return button;
 }

@@ -1,0 +1,25 @@
+#pragma once
+#include <QObject>
+
+class QScrollArea;
+class QWidget;
+
+namespace tavelune::inspector {
+
+// Wheel turns anywhere over the panel's body scroll the body three steps per
+// notch and go no further, so a menu or slider under the pointer never
+// changes its value by accident.
+class WheelScroll : public QObject {
+ public:
+  explicit WheelScroll(QScrollArea* area);
+  // Routes the wheel of `root` and every widget below it.
+  void watch(QWidget* root);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QScrollArea* area_;
+};
+
+}  // namespace tavelune::inspector
