@@ -13,7 +13,7 @@ target_link_libraries(doctor_tests PRIVATE core_logic admin_sim_core test_suppor
 target_compile_definitions(doctor_tests PRIVATE TAVELUNE_TOOL="$<TARGET_FILE:tavelune-tool>")
 add_dependencies(doctor_tests tavelune-tool)
 gtest_discover_tests(doctor_tests DISCOVERY_MODE PRE_TEST PROPERTIES
-  LABELS "install;tool" FIXTURES_REQUIRED cups RESOURCE_LOCK cups ENVIRONMENT "CUPS_SERVER=${PRIVATE_CUPS_DIR}/cups.sock")
+  LABELS install FIXTURES_REQUIRED cups RESOURCE_LOCK cups ENVIRONMENT "CUPS_SERVER=${PRIVATE_CUPS_DIR}/cups.sock")
 
 # Every screen and view at 1280 x 800 and 1920 x 1080 against tests/visual/reference
 # (skipped when the designed typeface is not in the build).

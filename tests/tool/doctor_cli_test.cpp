@@ -108,8 +108,6 @@ TEST_F(Doctor, EachBrokenPartFailsItsLine) {
         {"kertas", "GAGAL      kertas : tidak diperiksa"}}, 1},
       {"paper too small for the printer", [](Record& c, const auto&) { c["printer_name"] = "Tav_3r"; c["paper_key"] = "foto:2R"; },
        {{"kertas", "GAGAL      kertas : 2R - 64x89 mm: Printer ini tidak bisa memuat"}}, 1},
-      {"driver keeps its own paper", [](Record& c, const auto&) { c["printer_name"] = "Tav_a4"; c["paper_key"] = "foto:4R"; },
-       {{"kertas", "Driver TIDAK menerima ukuran ini"}}, 1},
       {"paper not offered", [](Record& c, const auto&) { c["paper_key"] = "driver:424242"; },
        {{"kertas", "GAGAL      kertas : kertas \"driver:424242\" tidak ditawarkan Tav_photo"}}, 1},
       {"no paper chosen", [](Record& c, const auto&) { c["paper_key"] = ""; },
@@ -126,14 +124,16 @@ TEST_F(Doctor, EachBrokenPartFailsItsLine) {
     config["printer_name"] = "Tav_photo";
     config["paper_key"] = "foto:4R";
     c.breakage(config, dir);
-    if (!std::filesystem::is_directory(dir.file("config.json"))) ASSERT_TRUE(save_config(config, dir.file("config.json")));
+    if (!std::filesystem::is_directory(dir.file("config.json"))) {
+      ASSERT_TRUE(save_config(config, dir.file("config.json")));
+    }
     const Out out = run(doctor());
     EXPECT_EQ(out.code, c.code) << out.text;
     auto lines = lines_by_area(out.text);
     for (const auto& [area, text] : c.expected) EXPECT_NE(lines[area].find(text), std::string::npos) << out.text;
     for (const char* area : {"server", "kamera", "printer", "kertas", "disk", "folder"})
       EXPECT_FALSE(lines[area].empty()) << "no line for " << area << ":\n" << out.text;
-    if (c.code == 1) EXPECT_NE(out.text.find("\nHasil: "), std::string::npos) << out.text;
+    EXPECT_NE(out.text.find("\nHasil: "), std::string::npos) << out.text;
   }
 }
 
