@@ -16,6 +16,7 @@ build_dir="${TAVELUNE_BUILD_DIR:-$root/build}"
 references="$root/tests/visual/reference"
 compare="$build_dir/tools/visual_compare/tavelune-visual-compare"
 refresh=0
+VISUAL_HOST=tavelune-uji
 case "${1:-}" in
   --refresh) refresh=1 ;;
   "") ;;
@@ -32,7 +33,16 @@ fi
 work="$build_dir/visual"
 rm -rf "$work"
 mkdir -p "$work/actual" "$work/diff"
-TAVELUNE_SCREENSHOT_SIZES="1280x800 1920x1080" "$root/scripts/screenshots.sh" "$work/actual" >/dev/null
+# The pairing screen's footer and the start screen's device pill show the host
+# name: the screens are drawn under a fixed one where the system lets a user
+# have a host name of its own (a UTS namespace), else under the real one.
+render=("$root/scripts/screenshots.sh" "$work/actual")
+if unshare --uts --map-root-user sh -c "hostname $VISUAL_HOST" >/dev/null 2>&1; then
+  render=(unshare --uts --map-root-user sh -c 'hostname "$0" && exec "$@"' "$VISUAL_HOST" "${render[@]}")
+else
+  echo "[visual] the screens show this machine's host name $(hostname); the references show $VISUAL_HOST"
+fi
+TAVELUNE_SCREENSHOT_SIZES="1280x800 1920x1080" "${render[@]}" >/dev/null
 
 if [ "$refresh" = 1 ]; then
   rm -rf "$references"
@@ -45,12 +55,17 @@ if [ "$refresh" = 1 ]; then
   exit 0
 fi
 
-# The start screen's rings breathe and the capture screen's photos carry the
-# synthetic camera's clock and frame number: they may move a little more.
+# Two renderings of a screen on one machine are identical; the tolerance is
+# for another machine's font rendering. Changes count over the whole screen
+# and in the 16-pixel square (at half size) where they are densest, so that a
+# changed word fails although it is small against the screen. The start
+# screen's rings breathe and the capture screen's photos carry the synthetic
+# camera's clock and frame number: they may move more.
 tolerance() {   # NAME -> compare options
   case "$1" in
-    *-02-start | *-07-capture) echo "--max-mean 4 --max-changed 0.03" ;;
-    *) echo "--max-mean 3 --max-changed 0.005" ;;
+    *-02-start) echo "--max-mean 3 --max-changed 0.02 --max-block 0.4" ;;
+    *-07-capture) echo "--max-mean 3 --max-changed 0.02 --max-block 1" ;;
+    *) echo "--max-mean 1.5 --max-changed 0.0025 --max-block 0.25" ;;
   esac
 }
 failed=0

@@ -1,6 +1,7 @@
 // Compares a kiosk screenshot with its reviewed reference picture, or writes
 // that reference.
-//   tavelune-visual-compare REFERENCE.jpg SCREENSHOT.png [--max-mean M] [--max-changed F] [--diff OUT.png]
+//   tavelune-visual-compare REFERENCE.jpg SCREENSHOT.png [--max-mean M] [--max-changed F] [--max-block B]
+//                           [--diff OUT.png]
 //   tavelune-visual-compare --write-reference SCREENSHOT.png REFERENCE.jpg
 // Exit 0: within the tolerance (or written); 1: beyond it; 2: bad arguments or unreadable pictures.
 #include <charconv>
@@ -20,8 +21,17 @@ using namespace tavelune;
 
 constexpr int REFERENCE_JPEG_QUALITY = 90;
 
+// The reference went through JPEG; the screenshot goes the same way, so the
+// compression's own noise cancels and only real changes remain.
+cv::Mat as_reference_would_be(const cv::Mat& screenshot) {
+  std::vector<unsigned char> bytes;
+  cv::imencode(".jpg", visual::reduce_to_reference(screenshot), bytes, {cv::IMWRITE_JPEG_QUALITY, REFERENCE_JPEG_QUALITY});
+  return cv::imdecode(bytes, cv::IMREAD_COLOR);
+}
+
 int usage() {
-  std::cerr << "usage: tavelune-visual-compare REFERENCE SCREENSHOT [--max-mean M] [--max-changed F] [--diff OUT.png]\n"
+  std::cerr << "usage: tavelune-visual-compare REFERENCE SCREENSHOT [--max-mean M] [--max-changed F] [--max-block B] "
+               "[--diff OUT.png]\n"
                "       tavelune-visual-compare --write-reference SCREENSHOT REFERENCE\n";
   return 2;
 }
@@ -54,7 +64,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 3 && args[0] == "--write-reference") return write_reference(args[1], args[2]);
   if (args.size() < 2) return usage();
-  double max_mean = 3.0, max_changed = 0.005;
+  double max_mean = 1.5, max_changed = 0.0025, max_block = 0.25;
   std::string diff_out;
   for (std::size_t i = 2; i < args.size(); i += 2) {
     if (i + 1 >= args.size()) return usage();
@@ -62,6 +72,7 @@ int main(int argc, char** argv) {
     if (args[i] == "--diff") diff_out = args[i + 1];
     else if (args[i] == "--max-mean" && value && *value >= 0) max_mean = *value;
     else if (args[i] == "--max-changed" && value && *value >= 0 && *value <= 1) max_changed = *value;
+    else if (args[i] == "--max-block" && value && *value >= 0 && *value <= 1) max_block = *value;
     else return usage();
   }
   const cv::Mat reference = cv::imread(args[0], cv::IMREAD_COLOR);
@@ -71,16 +82,17 @@ int main(int argc, char** argv) {
     return 2;
   }
   // A screenshot of another shape than the reference's screen is a changed screen.
-  const cv::Mat actual = visual::reduce_to_reference(shot);
+  const cv::Mat actual = as_reference_would_be(shot);
   if (actual.size() != reference.size()) {
     std::cout << "size " << shot.cols << "x" << shot.rows << " does not match the reference " << reference.cols << "x"
               << reference.rows << " (at half size)\n";
     return 1;
   }
   const visual::Difference d = visual::measure(reference, actual);
-  const bool pass = d.mean <= max_mean && d.changed <= max_changed;
+  const bool pass = d.mean <= max_mean && d.changed <= max_changed && d.worst_block <= max_block;
   std::cout << "mean " << fixed(d.mean, 2) << " (max " << fixed(max_mean, 2) << "), changed " << fixed(d.changed * 100, 2)
-            << " % (max " << fixed(max_changed * 100, 2) << " %)\n";
+            << " % (max " << fixed(max_changed * 100, 2) << " %), worst square " << fixed(d.worst_block * 100, 0)
+            << " % (max " << fixed(max_block * 100, 0) << " %)\n";
   if (!pass && !diff_out.empty()) write_diff(diff_out, actual, d);
   return pass ? 0 : 1;
 }

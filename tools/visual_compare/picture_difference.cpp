@@ -1,5 +1,6 @@
 #include "picture_difference.hpp"
 
+#include <algorithm>
 #include <opencv2/imgproc.hpp>
 
 namespace tavelune::visual {
@@ -29,7 +30,12 @@ Difference measure(const cv::Mat& reference, const cv::Mat& actual) {
   cv::max(channels[0], channels[1], d.map);
   cv::max(d.map, channels[2], d.map);
   const double total = static_cast<double>(d.map.total());
-  d.changed = total > 0 ? cv::countNonZero(d.map > CHANGED_LEVEL) / total : 0;
+  const cv::Mat changed = d.map > CHANGED_LEVEL;
+  d.changed = total > 0 ? cv::countNonZero(changed) / total : 0;
+  cv::Mat share, blocks;
+  changed.convertTo(share, CV_32F, 1.0 / 255);
+  cv::resize(share, blocks, cv::Size(std::max(1, share.cols / BLOCK), std::max(1, share.rows / BLOCK)), 0, 0, cv::INTER_AREA);
+  cv::minMaxLoc(blocks, nullptr, &d.worst_block);
   return d;
 }
 

@@ -10,10 +10,14 @@ inline constexpr double REFERENCE_SCALE = 0.5;
 // A pixel counts as changed when a channel moved more than this (0..255):
 // well above JPEG noise, well below a moved edge or a changed colour.
 inline constexpr int CHANGED_LEVEL = 40;
+// Side of the squares (in reference pixels) in which changes are also counted
+// locally: a changed word is small against the screen but fills its square.
+inline constexpr int BLOCK = 16;
 
 struct Difference {
   double mean = 0;          // mean absolute difference over every channel, 0..255
   double changed = 0;       // fraction of pixels with a channel beyond CHANGED_LEVEL
+  double worst_block = 0;   // the same fraction in the BLOCK square where it is largest
   cv::Mat map;              // per pixel, the largest channel difference (8 bit)
 };
 
