@@ -37,10 +37,12 @@ mkdir -p "$work/actual" "$work/diff"
 # name: the screens are drawn under a fixed one where the system lets a user
 # have a host name of its own (a UTS namespace), else under the real one.
 render=("$root/scripts/screenshots.sh" "$work/actual")
+host_fixed=0
 if unshare --uts --map-root-user sh -c "hostname $VISUAL_HOST" >/dev/null 2>&1; then
   render=(unshare --uts --map-root-user sh -c 'hostname "$0" && exec "$@"' "$VISUAL_HOST" "${render[@]}")
+  host_fixed=1
 else
-  echo "[visual] the screens show this machine's host name $(hostname); the references show $VISUAL_HOST"
+  echo "[visual] the screens show this machine's host name; the references show $VISUAL_HOST (the squares of the pairing and start screens are not checked)"
 fi
 TAVELUNE_SCREENSHOT_SIZES="1280x800 1920x1080" "${render[@]}" >/dev/null
 
@@ -62,7 +64,9 @@ fi
 # screen's rings breathe and the capture screen's photos carry the synthetic
 # camera's clock and frame number: they may move more.
 tolerance() {   # NAME -> compare options
-  case "$1" in
+  case "$host_fixed:$1" in
+    0:*-01-connect) echo "--max-mean 1.5 --max-changed 0.005 --max-block 1" ;;
+    0:*-02-start) echo "--max-mean 3 --max-changed 0.02 --max-block 1" ;;
     *-02-start) echo "--max-mean 3 --max-changed 0.02 --max-block 0.4" ;;
     *-07-capture) echo "--max-mean 3 --max-changed 0.02 --max-block 1" ;;
     *) echo "--max-mean 1.5 --max-changed 0.0025 --max-block 0.25" ;;

@@ -8,7 +8,11 @@ add_test(NAME install_layout COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY
 set_tests_properties(install_layout PROPERTIES LABELS install)
 
 # The doctor against the simulator, the synthetic camera and the private CUPS queues.
-add_executable(doctor_tests tool/doctor_cli_test.cpp)
+# Its pure parts (verdicts, lines) are compiled in as well.
+add_executable(doctor_tests tool/doctor_cli_test.cpp
+  ${PROJECT_SOURCE_DIR}/tools/tavelune_tool/doctor_folder_checks.cpp
+  ${PROJECT_SOURCE_DIR}/tools/tavelune_tool/doctor_server_check.cpp)
+target_include_directories(doctor_tests PRIVATE ${PROJECT_SOURCE_DIR}/tools/tavelune_tool)
 target_link_libraries(doctor_tests PRIVATE core_logic admin_sim_core test_support GTest::gtest_main)
 target_compile_definitions(doctor_tests PRIVATE TAVELUNE_TOOL="$<TARGET_FILE:tavelune-tool>")
 add_dependencies(doctor_tests tavelune-tool)

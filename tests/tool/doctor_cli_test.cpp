@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include "core_logic/config.hpp"
+#include "doctor_checks.hpp"
 #include "support/temp_app_dir.hpp"
 #include "support/test_sim.hpp"
 
@@ -144,6 +145,42 @@ TEST_F(Doctor, RefusesBadArguments) {
   const Out help = run(std::string(TAVELUNE_TOOL) + " doctor --help");
   EXPECT_EQ(help.code, 0);
   EXPECT_EQ(help.text.rfind("usage: tavelune-tool doctor", 0), 0u) << help.text;
+}
+
+// The verdict on free space at and around its two thresholds.
+TEST(DoctorParts, DiskThresholds) {
+  using tool::doctor::Verdict;
+  const struct {
+    std::uintmax_t free_bytes;
+    Verdict verdict;
+    const char* line;
+  } cases[] = {
+      {0, Verdict::failed, "GAGAL      disk   : hanya 0.0 GB bebas di /k (perlu minimal 0.5 GB)"},
+      {tool::doctor::DISK_FAIL_BYTES - 1, Verdict::failed, "GAGAL      disk   : hanya 0.5 GB bebas di /k (perlu minimal 0.5 GB)"},
+      {tool::doctor::DISK_FAIL_BYTES, Verdict::warning, "PERINGATAN disk   : hanya 0.5 GB bebas di /k (sebaiknya 2.0 GB atau lebih)"},
+      {tool::doctor::DISK_WARN_BYTES - 1, Verdict::warning, "PERINGATAN disk   : hanya 2.0 GB bebas di /k (sebaiknya 2.0 GB atau lebih)"},
+      {tool::doctor::DISK_WARN_BYTES, Verdict::ok, "OK         disk   : 2.0 GB bebas di /k"},
+      {123456789012ull, Verdict::ok, "OK         disk   : 123.5 GB bebas di /k"},
+  };
+  for (const auto& c : cases) {
+    const auto f = tool::doctor::disk_verdict(c.free_bytes, "/k");
+    EXPECT_EQ(f.verdict, c.verdict) << c.free_bytes;
+    EXPECT_EQ(tool::doctor::line_of(f), c.line);
+  }
+}
+
+// A server address may carry a user and password; they never reach the screen.
+TEST(DoctorParts, ServerAddressShownWithoutCredentials) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"http://admin:rahasia@studio.example/ORVANTIS/web_admin/", "http://***@studio.example/ORVANTIS/web_admin/"},
+      {"http://token@10.0.0.2:8080/", "http://***@10.0.0.2:8080/"},
+      {"http://127.0.0.1:8787/ORVANTIS/web_admin/", "http://127.0.0.1:8787/ORVANTIS/web_admin/"},
+      {"http://host/a@b/", "http://host/a@b/"},   // an @ in the path is no user
+      {"http://host/\x1b[2J/", "http://host/\\u001b[2J/"},
+      {"http://host/\n", "http://host/\\n"},
+      {"", ""},
+  };
+  for (const auto& [url, shown] : cases) EXPECT_EQ(tool::doctor::url_for_display(url), shown) << url;
 }
 
 }  // namespace

@@ -32,18 +32,18 @@ Finding check_server(const Record& config) {
     return {Verdict::failed, "server", "device_token di config.json rusak (berisi karakter kontrol); pasangkan ulang kiosk"};
   try {
     Telemetry telemetry;
-    const Record sent = telemetry.snapshot({.app_version = APP_VERSION, .hostname = hostname()}, app_dir());
-    const Record reply = client.heartbeat(sent);
-    std::string message = "terhubung ke " + shown + ", token perangkat diterima";
-    if (const Record* id = find_key(config, "device_id"); id && as_int(*id)) message += " (perangkat #" + std::to_string(*as_int(*id)) + ")";
-    if (auto ms = client.last_latency_ms()) message += ", " + std::to_string(*ms) + " ms";
-    return {Verdict::ok, "server", message};
-  } catch (const AuthError& e) {
-    return {Verdict::failed, "server",
-            "token ditolak server " + shown + ": " + escape_controls(e.message()) + " (pasangkan ulang kiosk)"};
+    client.heartbeat(telemetry.snapshot({.app_version = APP_VERSION, .hostname = hostname()}, app_dir()));
   } catch (const ApiError& e) {
+    if (e.is_auth())
+      return {Verdict::failed, "server",
+              "token ditolak server " + shown + ": " + escape_controls(e.message()) + " (pasangkan ulang kiosk)"};
     return {Verdict::failed, "server", shown + ": " + escape_controls(e.message())};
   }
+  std::string message = "terhubung ke " + shown + ", token perangkat diterima";
+  if (const Record* id = find_key(config, "device_id"); id && as_int(*id))
+    message += " (perangkat #" + std::to_string(*as_int(*id)) + ")";
+  if (auto ms = client.last_latency_ms()) message += ", " + std::to_string(*ms) + " ms";
+  return {Verdict::ok, "server", message};
 }
 
 }  // namespace tavelune::tool::doctor
