@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QStackedLayout>
 #include <QTimer>
 #include <cstdlib>
@@ -103,6 +104,9 @@ void PhotoBoothApp::apply_window_mode(bool windowed) {
   if (windowed) {
     resize(1280, 800);
   } else {
+    // A kiosk may run a bare X session: without a window manager nothing acts
+    // on the full-screen request, so the window covers the screen by itself.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->geometry());
     setWindowState(windowState() | Qt::WindowFullScreen);
   }
 }

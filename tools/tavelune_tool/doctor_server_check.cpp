@@ -1,0 +1,49 @@
+#include "core_logic/api/api_client.hpp"
+#include "core_logic/control_chars.hpp"
+#include "core_logic/host.hpp"
+#include "core_logic/paths.hpp"
+#include "core_logic/telemetry.hpp"
+#include "core_logic/version.hpp"
+#include "doctor_checks.hpp"
+
+namespace tavelune::tool::doctor {
+
+std::string url_for_display(const std::string& url) {
+  const auto scheme = url.find("://");
+  if (scheme == std::string::npos) return escape_controls(url);
+  const auto host_start = scheme + 3;
+  const auto host_end = url.find_first_of("/?#", host_start);
+  const auto at = url.rfind('@', host_end == std::string::npos ? url.size() : host_end);
+  if (at == std::string::npos || at < host_start) return escape_controls(url);
+  return escape_controls(url.substr(0, host_start) + "***" + url.substr(at));
+}
+
+// A heartbeat, as the kiosk sends every few seconds: it proves the address,
+// the server's answer and that the token is still accepted. Commands in the
+// reply are left alone; the server lists them again until the kiosk acknowledges.
+Finding check_server(const Record& config) {
+  const std::string url = text_or(config, "server_url", "");
+  const std::string shown = url_for_display(url);
+  const std::string token = text_or(config, "device_token", "");
+  if (token.empty())
+    return {Verdict::failed, "server", "belum pairing: config.json tanpa device_token (pasangkan kiosk dengan kode dari admin)"};
+  ApiClient client(url, token);
+  if (!client.token())
+    return {Verdict::failed, "server", "device_token di config.json rusak (berisi karakter kontrol); pasangkan ulang kiosk"};
+  try {
+    Telemetry telemetry;
+    client.heartbeat(telemetry.snapshot({.app_version = APP_VERSION, .hostname = hostname()}, app_dir()));
+  } catch (const ApiError& e) {
+    if (e.is_auth())
+      return {Verdict::failed, "server",
+              "token ditolak server " + shown + ": " + escape_controls(e.message()) + " (pasangkan ulang kiosk)"};
+    return {Verdict::failed, "server", shown + ": " + escape_controls(e.message())};
+  }
+  std::string message = "terhubung ke " + shown + ", token perangkat diterima";
+  if (const Record* id = find_key(config, "device_id"); id && as_int(*id))
+    message += " (perangkat #" + std::to_string(*as_int(*id)) + ")";
+  if (auto ms = client.last_latency_ms()) message += ", " + std::to_string(*ms) + " ms";
+  return {Verdict::ok, "server", message};
+}
+
+}  // namespace tavelune::tool::doctor
