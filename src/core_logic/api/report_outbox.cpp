@@ -38,8 +38,9 @@ ReportOutbox::ReportOutbox(std::filesystem::path file) : file_(std::move(file)) 
   const Record list = Record::parse(text.str(), nullptr, false);
   if (!list.is_array()) return;
   for (const auto& r : list) {
+    if (!r.is_object()) continue;
     const auto id = as_int(r.value("id", Record()));
-    if (!r.is_object() || !id || text_or(r, "kind", "").empty()) continue;
+    if (!id || text_or(r, "kind", "").empty()) continue;
     entries_.push_back(r);
     next_id_ = std::max(next_id_, *id + 1);
     if (entries_.size() == MAX_ENTRIES) break;
