@@ -167,7 +167,7 @@ void PhotoBoothApp::finalize_photos(std::function<void(const std::string&)> on_p
     const session::StripFiles saved = session::save_strip_files(r.strip, sheet, snap.code, session::strip_folders(out_dir));
     if (saved.output_file.empty()) {
       diag("finalize", "strip " + snap.code + " tidak tersimpan: " + saved.error);
-      throw std::runtime_error("Gagal menyimpan foto: " + saved.error);
+      throw std::runtime_error("Gagal menyusun foto: " + saved.error);
     }
     r.output_file = saved.output_file;
     r.print_file = saved.print_file;

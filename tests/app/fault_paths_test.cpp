@@ -328,7 +328,7 @@ TEST_F(FaultPaths, UnwritableOutputAndAFullDisk) {
   testing::internal::GetCapturedStdout();
   setrlimit(RLIMIT_FSIZE, &before);
   EXPECT_FALSE(full->first);
-  EXPECT_EQ(full->second.rfind("Gagal menyimpan foto: ", 0), 0u) << full->second;
+  EXPECT_EQ(full->second.rfind("Gagal menyusun foto: ", 0), 0u) << full->second;
   EXPECT_FALSE(app.session.contains("output_file"));
   EXPECT_EQ(app.session_photos.size(), 3u);   // still there for a retry
   (void)code;
