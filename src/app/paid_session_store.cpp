@@ -10,7 +10,7 @@
 namespace tavelune {
 
 void PhotoBoothApp::remember_paid_session() {
-  if (!has_session() || !session::is_paid(session)) return;
+  if (!options_.keep_paid_session || !has_session() || !session::is_paid(session)) return;
   const std::string text = session.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   if (text == paid_session_stored_) return;
   if (const std::string err = session::store_paid(session); !err.empty()) {
@@ -21,6 +21,7 @@ void PhotoBoothApp::remember_paid_session() {
 }
 
 bool PhotoBoothApp::resume_paid_session() {
+  if (!options_.keep_paid_session) return false;
   const auto stored = session::load_paid();
   if (!stored) return false;
   session = session::resumable(*stored);

@@ -41,6 +41,9 @@ class PhotoBoothApp : public QWidget {
     PageFactory page_factory{};   // empty: the kiosk's own screens
     // Starts the kiosk again and ends this process; tests replace it.
     std::function<void(const std::vector<std::string>&)> restart{};
+    // Keep a paid session on disk and take it up at start (off for renders
+    // of made-up sessions).
+    bool keep_paid_session = true;
     static Options from_environment();
   };
 

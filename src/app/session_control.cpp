@@ -40,7 +40,7 @@ void PhotoBoothApp::clear_session_state() {
   ++session_serial_;
   session_time_left = 0;
   // The session is over: a restart from here on starts afresh.
-  session::forget_paid();
+  if (options_.keep_paid_session) session::forget_paid();
   paid_session_stored_.clear();
 }
 

@@ -10,6 +10,7 @@
 
 #include "admin_sim.hpp"
 #include "app/photo_booth_app.hpp"
+#include "app/screenshot_mode.hpp"
 #include "core_logic/config.hpp"
 #include "core_logic/session/paid_session_file.hpp"
 #include "support/canvas_texts.hpp"
@@ -372,6 +373,25 @@ TEST_F(FaultPaths, KilledAfterPaymentResumesThePaidSession) {
   app_ = test::make_test_app();
   EXPECT_EQ(app_->current_frame_name, "TapToStartPage");
   EXPECT_TRUE(app_->session.is_null());
+}
+
+// A render of a made-up paid session neither leaves it behind to be taken up
+// nor touches a real one waiting.
+TEST_F(FaultPaths, ScreenshotsOfPaidSessionsLeaveNoSessionBehind) {
+  const auto file = dir_.path() / "cache" / "paid_session.json";
+  for (const bool real_one_waiting : {false, true}) {
+    if (real_one_waiting) ASSERT_EQ(session::store_paid({{"code", "S-real"}, {"paid", true}}), "");
+    ScreenshotRequest r;
+    r.page = "FramesPage";
+    r.out = (dir_.path() / "shot.png").string();
+    r.session_json = R"({"code":"S-shot","paid":true})";
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(take_screenshot(r), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(std::filesystem::exists(r.out));
+    EXPECT_EQ(std::filesystem::exists(file), real_one_waiting);
+    if (real_one_waiting) EXPECT_EQ(session::load_paid()->value("code", ""), "S-real");
+  }
 }
 
 }  // namespace
