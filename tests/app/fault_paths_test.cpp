@@ -21,6 +21,7 @@
 #include "support/test_sim.hpp"
 #include "ui_screens/capture/capture_page.hpp"
 #include "ui_screens/editor/editor_page.hpp"
+#include "ui_screens/frames/frames_page.hpp"
 #include "ui_screens/print/print_page.hpp"
 
 namespace tavelune {
@@ -146,9 +147,12 @@ TEST_F(FaultPaths, ServerStopsAfterPayment) {
   ASSERT_TRUE(wait_until([&] { return app.session.contains("queue_number"); }));
   sim_->stop();
 
-  EXPECT_FALSE(app.frames_for_session().is_null());
-  app.show_frame("CapturePage");
-  EXPECT_EQ(app.current_frame_name, "CapturePage");
+  // The designs offered come from what the kiosk already holds; the start
+  // button does not wait for a server that is gone.
+  auto& frames = screen<FramesPage>("FramesPage");
+  EXPECT_FALSE(frames.flow().cards().empty());
+  frames.flow().confirm();
+  ASSERT_TRUE(wait_until([&] { return app.current_frame_name == "CapturePage"; }, 10000));
   app.session_photos = photos(3);
   const Outcome done = finalize(app);
   EXPECT_TRUE(done->first);
