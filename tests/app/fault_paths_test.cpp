@@ -379,6 +379,37 @@ TEST_F(FaultPaths, KilledAfterPaymentResumesThePaidSession) {
   EXPECT_TRUE(app_->session.is_null());
 }
 
+// The same with a real SIGKILL: a child kiosk is killed the moment its
+// session is paid (no destructor runs, nothing more is written), and a kiosk
+// started on its folder takes the session up.
+TEST_F(FaultPaths, SigkillRightAfterPaymentThenStartAgain) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The child runs this test again from its start: it keeps the parent's folder.
+  ::setenv("TAVELUNE_KILLED_APP_DIR", dir_.path().c_str(), 0);
+  EXPECT_EXIT(
+      {
+        const std::filesystem::path parent_dir = std::getenv("TAVELUNE_KILLED_APP_DIR");
+        if (parent_dir != dir_.path()) std::filesystem::remove_all(dir_.path());   // the child's own is not needed
+        ::setenv("TAVELUNE_APP_DIR", parent_dir.c_str(), 1);
+        testing::internal::CaptureStdout();
+        PhotoBoothApp killed(test::quiet_app_options());
+        killed.start_session();
+        killed.set_session_layout("Kolase & Strip", 20000, "kolase");
+        killed.session["qty"] = 2;
+        killed.session["paid"] = true;
+        killed.show_frame("FramesPage");
+        std::raise(SIGKILL);
+      },
+      testing::KilledBySignal(SIGKILL), "");
+  ::unsetenv("TAVELUNE_KILLED_APP_DIR");
+  auto& app = start_app();
+  EXPECT_EQ(app.current_frame_name, "FramesPage");
+  ASSERT_TRUE(app.session.is_object());
+  EXPECT_TRUE(app.session["paid"].get<bool>());
+  EXPECT_EQ(app.session["qty"], 2);
+  EXPECT_EQ(app.session["layout"], "Kolase & Strip");
+}
+
 // A render of a made-up paid session neither leaves it behind to be taken up
 // nor touches a real one waiting.
 TEST_F(FaultPaths, ScreenshotsOfPaidSessionsLeaveNoSessionBehind) {
