@@ -12,6 +12,7 @@
 #include "core_logic/printer/reprint_job.hpp"
 #include "core_logic/local_time.hpp"
 #include "core_logic/session/session_record.hpp"
+#include "core_logic/session/strip_files.hpp"
 #include "ui_screens/framework/run_async.hpp"
 
 namespace tavelune {
@@ -126,7 +127,7 @@ void PhotoBoothApp::finalize_photos(std::function<void(const std::string&)> on_p
   struct Result {
     cv::Mat strip;
     std::string output_file, print_file;
-    std::optional<std::string> download_url, upload_error;
+    std::optional<std::string> download_url, upload_error, save_note;
   };
   run_async(this, [snap, progress, client, out_dir]() -> Result {
     progress("Menyusun strip foto\u2026");
@@ -143,6 +144,7 @@ void PhotoBoothApp::finalize_photos(std::function<void(const std::string&)> on_p
       }
     }
     Result r;
+    cv::Mat sheet;
     try {
       imaging::ComposeOptions o;
       o.layout_key = snap.layout_key;
@@ -156,12 +158,22 @@ void PhotoBoothApp::finalize_photos(std::function<void(const std::string&)> on_p
       o.shots = snap.shots;
       if (const Record* sl = find_key(s, session_key::FRAME_SLOTS)) o.template_slots = *sl;
       r.strip = imaging::compose(snap.photos, o);
-      r.output_file = imaging::save_jpeg(r.strip, out_dir / (snap.code + ".jpg")).string();
-      cv::Mat sheet = imaging::print_sheet(r.strip);
-      r.print_file = sheet.size() == r.strip.size() ? r.output_file
-                                                    : imaging::save_jpeg(sheet, out_dir / (snap.code + "_sheet.jpg")).string();
+      sheet = imaging::print_sheet(r.strip);
     } catch (const std::exception& e) {
       throw std::runtime_error(std::string("Gagal menyusun foto: ") + e.what());
+    }
+    // output/ unwritable or full: the paid strip goes to a fallback folder
+    // rather than being lost; success is never claimed for a file not written.
+    const session::StripFiles saved = session::save_strip_files(r.strip, sheet, snap.code, session::strip_folders(out_dir));
+    if (saved.output_file.empty()) {
+      diag("finalize", "strip " + snap.code + " tidak tersimpan: " + saved.error);
+      throw std::runtime_error("Gagal menyusun foto: " + saved.error);
+    }
+    r.output_file = saved.output_file;
+    r.print_file = saved.print_file;
+    if (!saved.error.empty()) {
+      diag("finalize", "folder output tidak dapat ditulis (" + saved.error + "); strip disimpan di " + r.output_file);
+      r.save_note = "Folder output tidak dapat ditulis \u2014 foto disimpan di folder cadangan.";
     }
     progress("Mengunggah ke server untuk tautan unduh\u2026");
     try {
@@ -172,12 +184,21 @@ void PhotoBoothApp::finalize_photos(std::function<void(const std::string&)> on_p
       r.upload_error = e.what();
     }
     return r;
-  }, std::function<void(Result)>([this, serial = session_serial_, on_done](Result r) {
+  }, std::function<void(Result)>([this, serial = session_serial_, code = snap.code, title = snap.title, on_done](Result r) {
     if (is_current_session(serial)) {
       session_composed = r.strip;
       session::set_finished_files(session, r.output_file, r.print_file, r.download_url);
+      if (r.save_note) session[session_key::OUTPUT_NOTE] = *r.save_note;
+      else session.erase(session_key::OUTPUT_NOTE);
+      remember_paid_session();
     }
-    on_done(true, r.upload_error ? "Foto tersusun, tetapi unggah ke server gagal: " + *r.upload_error : std::string());
+    // The download link is lost for this customer, the picture is not: the
+    // admin gets it once the server answers again.
+    if (r.upload_error) outbox().add(api::upload_report(code, title, r.output_file));
+    std::string message;
+    if (r.save_note) message = *r.save_note;
+    if (r.upload_error) message += (message.empty() ? "" : " ") + ("Foto tersusun, tetapi unggah ke server gagal: " + *r.upload_error);
+    on_done(true, message);
   }), std::function<void(const ApiError&, bool)>([on_done](const ApiError& e, bool) { on_done(false, e.message()); }));
 }
 
@@ -219,11 +240,15 @@ void PhotoBoothApp::request_print(int copies, std::function<void(bool, const std
     if (printing_for_ == serial) printing_for_.reset();
     auto client = api;
     const std::string file = output_file.empty() ? "" : std::filesystem::path(output_file).filename().string();
-    run_async(this, [client, code, r, file, n] { return client->print_log(code, r.ok ? "success" : "failed", r.message, file, n); },
-              {}, _log_api_error("log cetak"));
+    const std::string status = r.ok ? "success" : "failed";
+    run_async(this, [client, code, status, r, file, n] { return client->print_log(code, status, r.message, file, n); },
+              {}, _keep_report("log cetak", api::print_log_report(code, status, r.message, file, n)));
     if (r.ok) {
       stok_kertas = std::max(0, stok_kertas - n);
-      if (is_current_session(serial)) session::add_printed(session, n);
+      if (is_current_session(serial)) {
+        session::add_printed(session, n);
+        remember_paid_session();
+      }
     }
     on_result(r.ok, r.message);
   }), std::function<void(const ApiError&, bool)>([this, serial = session_serial_, on_result](const ApiError& e, bool) {

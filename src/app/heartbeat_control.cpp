@@ -12,6 +12,7 @@
 #include "core_logic/host.hpp"
 #include "core_logic/paths.hpp"
 #include "core_logic/restart_command.hpp"
+#include "core_logic/session/session_record.hpp"
 #include "core_logic/version.hpp"
 #include "ui_screens/framework/kiosk_page.hpp"
 #include "ui_screens/framework/page_roles.hpp"
@@ -78,9 +79,16 @@ void PhotoBoothApp::forget_pairing(const std::string& message) {
   clear_pairing(config_data);
   api->set_token(std::nullopt);
   current_device_id.reset();
+  const std::string status = message.empty() ? "Perangkat diputus. Masukkan kode pairing baru." : message;
+  if (auto* connect = dynamic_cast<PairingStatus*>(frame(pages::CONNECT))) connect->set_status(status, "#c62828");
+  // A customer who has paid finishes first (photos, print); the pairing
+  // screen follows when the session ends.
+  if (has_session() && session::is_paid(session)) {
+    pairing_lost_message = status;
+    diag("pairing", "pairing dicabut; sesi berbayar " + session_code() + " diselesaikan dulu");
+    return;
+  }
   clear_session_state();
-  if (auto* connect = dynamic_cast<PairingStatus*>(frame(pages::CONNECT)))
-    connect->set_status(message.empty() ? "Perangkat diputus. Masukkan kode pairing baru." : message, "#c62828");
   show_frame(pages::CONNECT);
 }
 
@@ -111,8 +119,12 @@ void PhotoBoothApp::heartbeat_tick() {
   // pairing: it only ends the heartbeat in flight.
   run_async(this, [client, record] { return client->heartbeat(record); },
             std::function<void(Record)>([this, sent, pairing](Record reply) {
-              if (pairing != pairing_serial_) heartbeat_busy = false;
-              else heartbeat_reply(reply, sent);
+              if (pairing != pairing_serial_) {
+                heartbeat_busy = false;
+                return;
+              }
+              heartbeat_reply(reply, sent);
+              send_outbox();   // the server answers again: what it missed goes now
             }),
             std::function<void(const ApiError&, bool)>([this, pairing](const ApiError& e, bool auth) {
               if (pairing != pairing_serial_) heartbeat_busy = false;

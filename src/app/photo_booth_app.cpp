@@ -82,8 +82,8 @@ PhotoBoothApp::PhotoBoothApp(Options options)
     warmup_timer_->start();
   });
 
-  // 10. First screen.
-  show_frame(current_device_id ? pages::TAP_TO_START : pages::CONNECT);
+  // 10. First screen: a paid session left by a killed run comes first.
+  if (!resume_paid_session()) show_frame(current_device_id ? pages::TAP_TO_START : pages::CONNECT);
 
   // 11. Heartbeat.
   heartbeat_timer_ = new QTimer(this);
@@ -197,6 +197,7 @@ void PhotoBoothApp::show_frame(const std::string& page_name) {
   page->gambar_tertunda = false;
   run_hook(target, "redraw_ui", [&] { page->redraw_ui(); });
   start_page_timer(target);
+  remember_paid_session();
   if (is_edit_mode) {
     QTimer::singleShot(options_.timing.begin_edit_delay_ms, page, [this, page] {
       if (is_edit_mode && current_frame_name == page->page_key())

@@ -11,6 +11,7 @@
 #include <opencv2/core.hpp>
 
 #include "core_logic/api/api_client.hpp"
+#include "core_logic/api/report_outbox.hpp"
 #include "core_logic/camera_handler.hpp"
 #include "core_logic/config.hpp"
 #include "core_logic/printer/printer_handler.hpp"
@@ -40,6 +41,9 @@ class PhotoBoothApp : public QWidget {
     PageFactory page_factory{};   // empty: the kiosk's own screens
     // Starts the kiosk again and ends this process; tests replace it.
     std::function<void(const std::vector<std::string>&)> restart{};
+    // Keep a paid session on disk and take it up at start (off for renders
+    // of made-up sessions).
+    bool keep_paid_session = true;
     static Options from_environment();
   };
 
@@ -108,6 +112,21 @@ class PhotoBoothApp : public QWidget {
   // `sent` is the number of the heartbeat it answers.
   void heartbeat_reply(const Record& reply, unsigned long sent = 0);
   void run_command(const Record& command);
+
+  // --- a paid session kept on disk, reports kept until the server answers ---
+  // Takes up a paid session that an earlier run left unfinished; true when it did.
+  bool resume_paid_session();
+  // Stores the current session when it is paid and changed since last stored.
+  void remember_paid_session();
+  // An error callback for a background report: re-pairs on a refused token,
+  // logs the error, and keeps the report to send later when that is safe.
+  std::function<void(const ApiError&, bool)> _keep_report(const std::string& label, Record report);
+  // Sends the kept reports one after another while the server takes them.
+  void send_outbox();
+  api::ReportOutbox& outbox();
+  // The pairing was withdrawn while a paid session ran: the customer finishes,
+  // and the pairing screen shows this once the session has ended.
+  std::optional<std::string> pairing_lost_message;
 
   // Stops the camera. Every way out of the process passes here; safe to repeat.
   void shutdown();
@@ -203,6 +222,10 @@ class PhotoBoothApp : public QWidget {
   // are per second, so two sessions in one second share one; the serial does not.
   unsigned long session_serial_ = 0;
   bool is_current_session(unsigned long serial) const { return has_session() && session_serial_ == serial; }
+
+  std::unique_ptr<api::ReportOutbox> outbox_;
+  bool outbox_sending_ = false;
+  std::string paid_session_stored_;
 
   std::unique_ptr<ControllerHost> host_;
   Telemetry telemetry_;

@@ -6,6 +6,7 @@
 #include "ui_screens/framework/run_async.hpp"
 #include "core_logic/diag.hpp"
 #include "core_logic/image_processor/layouts.hpp"
+#include "core_logic/session/paid_session_file.hpp"
 #include "core_logic/session/session_record.hpp"
 #include "core_logic/session/session_shots.hpp"
 #include "ui_screens/framework/kiosk_page.hpp"
@@ -38,6 +39,9 @@ void PhotoBoothApp::clear_session_state() {
   session_composed.release();
   ++session_serial_;
   session_time_left = 0;
+  // The session is over: a restart from here on starts afresh.
+  if (options_.keep_paid_session) session::forget_paid();
+  paid_session_stored_.clear();
 }
 
 void PhotoBoothApp::start_session() {
@@ -55,7 +59,7 @@ void PhotoBoothApp::start_session() {
               if (!is_current_session(serial)) return;   // a late answer for an ended session
               if (const Record* q = find_key(reply, "queue_number")) session::set_queue_number(session, *q);
             }),
-            _log_api_error("antrean"));
+            _keep_report("antrean", api::queue_report("start", code, layout)));
   show_frame(layouts.size() == 1 ? pages::PAYMENT : pages::SELECT_LAYOUT);
 }
 
@@ -97,8 +101,13 @@ void PhotoBoothApp::end_session(const std::string& result) {
   if (had && current_device_id) {
     auto client = api;
     run_async(this, [client, result, code, layout] { return client->queue(result, code, layout); }, {},
-              _log_api_error("antrean"));
+              _keep_report("antrean", api::queue_report(result, code, layout)));
+  } else if (had && pairing_lost_message) {
+    // Paid under a pairing that was withdrawn since: the admin still hears
+    // how it ended, after the next pairing.
+    outbox().add(api::queue_report(result, code, layout));
   }
+  pairing_lost_message.reset();
   if (current_frame_name != pages::CONNECT) show_frame(pages::TAP_TO_START);
   run_pending_restart();   // a remote restart that waited for this session
 }

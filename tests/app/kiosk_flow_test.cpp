@@ -449,22 +449,28 @@ TEST_F(KioskFlow, HardwareSummaryAndUnwritableOutput) {
   app.lupakan_hardware_cache();
   EXPECT_EQ(app.hardware_snapshot()["kertas"], "4R 102x152mm - pas - borderless");
 
-  // A file where output/ should be: finalisation fails with the reason, and a retry works.
+  // A file where output/ should be: the strip goes to the fallback folder and
+  // the message says so; once output/ is free again it goes there.
   std::filesystem::remove_all(dir_.path() / "output");
   dir_.write("output", "in the way");
   app.start_session();
   app.set_session_layout("Receipt", 15000, "receipt");
   app.session_photos = photos(2);
   std::optional<std::pair<bool, std::string>> done;
+  testing::internal::CaptureStdout();
   app.finalize_photos({}, [&](bool ok, const std::string& m) { done = std::pair{ok, m}; });
   ASSERT_TRUE(wait_until([&] { return done.has_value(); }, 15000));
-  EXPECT_FALSE(done->first);
-  EXPECT_EQ(done->second.rfind("Gagal menyusun foto: ", 0), 0u) << done->second;
+  testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(done->first);
+  EXPECT_EQ(done->second.rfind("Folder output tidak dapat ditulis", 0), 0u) << done->second;
+  EXPECT_EQ(std::filesystem::path(app.session["output_file"].get<std::string>()).parent_path(),
+            dir_.path() / "cache" / "unsaved_output");
   std::filesystem::remove(dir_.path() / "output");
   done.reset();
   app.finalize_photos({}, [&](bool ok, const std::string& m) { done = std::pair{ok, m}; });
   ASSERT_TRUE(wait_until([&] { return done.has_value(); }, 15000));
   EXPECT_TRUE(done->first) << done->second;
+  EXPECT_EQ(std::filesystem::path(app.session["output_file"].get<std::string>()).parent_path(), dir_.path() / "output");
   std::optional<std::pair<bool, std::string>> none;
   app.end_session();
   app.finalize_photos({}, [&](bool ok, const std::string& m) { none = std::pair{ok, m}; });

@@ -12,8 +12,14 @@ TEST(Navigation, RedirectRules) {
     const char* shown;
   };
   const Case cases[] = {
-      {"PrintPage", {false, true, true, false}, "ConnectPage"},
-      {"PrintPage", {false, true, true, true}, "ConnectPage"},   // pairing rule holds in edit mode
+      // A paid session finishes its steps after the pairing was withdrawn...
+      {"PrintPage", {false, true, true, false}, "PrintPage"},
+      {"CapturePage", {false, true, true, true}, "CapturePage"},
+      // ...and nothing else is reached unpaired, in edit mode neither.
+      {"PaymentPage", {false, true, true, false}, "ConnectPage"},
+      {"TapToStartPage", {false, true, true, false}, "ConnectPage"},
+      {"PrintPage", {false, true, false, true}, "ConnectPage"},
+      {"PrintPage", {false, false, false, true}, "ConnectPage"},   // pairing rule holds in edit mode
       {"ConnectPage", {false, false, false, false}, "ConnectPage"},
       {"TapToStartPage", {false, false, false, false}, "ConnectPage"},
       {"CapturePage", {true, false, false, false}, "TapToStartPage"},

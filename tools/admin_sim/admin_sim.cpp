@@ -470,6 +470,8 @@ struct AdminSim::Impl {
   std::optional<Fault> take_fault(const std::string& file) {
     std::lock_guard lock(m);
     auto it = faults.find(file);
+    // "*" breaks every endpoint that has no fault of its own (a slow server).
+    if (it == faults.end() && !file.starts_with("templates/")) it = faults.find("*");
     if (it == faults.end()) return std::nullopt;
     Fault f = it->second;
     if (--it->second.count <= 0) faults.erase(it);
@@ -567,13 +569,18 @@ AdminSim::~AdminSim() { stop(); }
 
 bool AdminSim::start() {
   auto& s = impl_->server;
+  // Started again after a stop: the same port, the same state (a server that
+  // was down for a while).
+  const bool again = impl_->bound_port > 0;
   s.set_read_timeout(10, 0);
   s.set_keep_alive_max_count(1000);
   s.set_keep_alive_timeout(impl_->options.keep_alive_seconds);
-  impl_->bound_port = impl_->options.port == 0 ? s.bind_to_any_port(impl_->options.host)
-                                                : (s.bind_to_port(impl_->options.host, impl_->options.port) ? impl_->options.port : -1);
-  if (impl_->bound_port <= 0) return false;
-  {
+  if (again) {
+    if (!s.bind_to_port(impl_->options.host, impl_->bound_port)) return false;
+  } else {
+    impl_->bound_port = impl_->options.port == 0 ? s.bind_to_any_port(impl_->options.host)
+                                                  : (s.bind_to_port(impl_->options.host, impl_->options.port) ? impl_->options.port : -1);
+    if (impl_->bound_port <= 0) return false;
     std::lock_guard lock(impl_->m);
     impl_->content = impl_->default_content();
   }

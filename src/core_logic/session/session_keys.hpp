@@ -32,6 +32,8 @@ inline constexpr const char* PRINT_FILE = "print_file";
 inline constexpr const char* DOWNLOAD_URL = "download_url";
 inline constexpr const char* PRINTED = "printed";
 inline constexpr const char* QUEUE_NUMBER = "queue_number";
+// Set when the strip could not go into output/ and went to a fallback folder.
+inline constexpr const char* OUTPUT_NOTE = "output_note";
 
 }  // namespace tavelune::session_key
 

@@ -246,9 +246,26 @@ void CaptureFlow::preview_tick() {
       set_live(false);
       if (auto err = host_.camera()->error())
         set_status("\u26A0\uFE0F", "Kamera tidak tersedia", *err + "\nPeriksa sambungan webcam.");
+      retry_camera();
     }
   }
   preview_timer_->start(std::max<qint64>(8, PREVIEW_MS - spent.elapsed()));
+}
+
+void CaptureFlow::retry_camera() {
+  // A camera that was unplugged and plugged in again is taken up without a
+  // restart of the kiosk.
+  CameraHandler* cam = host_.camera();
+  if (!cam || cam->running() || host_.is_edit_mode()) return;
+  static QElapsedTimer clock;
+  if (!clock.isValid()) clock.start();
+  if (clock.elapsed() - last_camera_retry_ms_ < CAMERA_RETRY_MS) return;
+  last_camera_retry_ms_ = clock.elapsed();
+  try {
+    cam->start();
+  } catch (const std::exception& e) {
+    diag("capture", std::string("kamera gagal dinyalakan ulang: ") + e.what());
+  }
 }
 
 void CaptureFlow::take_photo() {
@@ -370,6 +387,15 @@ void CaptureFlow::on_timer_expired() {
       if (!photos().empty() && !host_.is_edit_mode()) {
         diag("capture", "kamera mati, lanjut dengan " + std::to_string(photos().size()) + " foto");
         return finish();
+      }
+      // A customer who paid is never sent away by a broken camera: the
+      // screen waits for it (the kiosk keeps trying it) and says so.
+      if (session::is_paid(host_.session())) {
+        if (dead_count_ == 2)
+          diag("capture", "kamera tidak tersedia; sesi berbayar " + session_code() + " menunggu kamera");
+        set_status("\u26A0\uFE0F", "Kamera belum siap", PAID_WAIT_TEXT);
+        host_.restart_page_timer();
+        return;
       }
       host_.end_session("timeout");
       return;

@@ -22,6 +22,10 @@ class CaptureFlow : public QObject {
   Q_OBJECT
  public:
   static constexpr int PREVIEW_MS = 40;
+  // A camera that failed is opened again this often while the screen shows.
+  static constexpr int CAMERA_RETRY_MS = 2000;
+  static constexpr const char* PAID_WAIT_TEXT =
+      "Sesi Anda tetap tersimpan. Menunggu kamera tersambung kembali\u2026 Bila lama, hubungi petugas.";
   static constexpr int AUTO_CAPTURE_GAP_MS = 1400;
   static constexpr int FINISH_DELAY_MS = 1800;
   static constexpr int FLASH_MS = 120;
@@ -102,6 +106,7 @@ class CaptureFlow : public QObject {
   std::vector<cv::Mat>& photos_mut();
   bool complete() const { return taken() >= shots_needed_; }
   void preview_tick();
+  void retry_camera();
   void countdown_tick();
   void capture();
   void set_status(const std::string& icon, const std::string& title, const std::string& sub);
@@ -119,6 +124,7 @@ class CaptureFlow : public QObject {
   int shots_needed_ = 3;
   bool busy_ = false, auto_ = false, retake_pending_ = false, live_ = false, flashing_ = false;
   int dead_count_ = 0;
+  qint64 last_camera_retry_ms_ = 0;
   int count_ = 0, shown_number_ = 0;
   Status status_;
   std::string auto_text_, auto_colour_;

@@ -43,6 +43,14 @@ void PrintFlow::on_show(int screen_seconds) {
                     ? "\u2302  Selesai"
                     : "\u2302  Selesai (" + std::to_string(screen_seconds) + "s)";
   qr_.release();
+  // The strip could not go into output/: said here, where the operator and
+  // the customer look next.
+  if (host_.session().is_object()) {
+    if (auto note = text_or(host_.session(), session_key::OUTPUT_NOTE, ""); !note.empty()) {
+      result_text_ = note;
+      result_colour_ = accent_ ? accent_() : glass::MUTED;
+    }
+  }
   const std::string url = host_.session().is_object() ? text_or(host_.session(), session_key::DOWNLOAD_URL, "") : "";
   if (!url.empty()) {
     try {

@@ -157,7 +157,9 @@ TEST_F(Capture, RetakeLimitCountsOverTheWholeSession) {
   EXPECT_TRUE(shows(p, "Ulangi (sisa 2)"));
 }
 
-TEST_F(Capture, CameraThatNeverDeliversEndsTheSessionOnTheSecondExpiry) {
+// A customer who paid is never sent away by a camera that does not work: the
+// screen keeps waiting for it and says so.
+TEST_F(Capture, CameraThatNeverDeliversKeepsThePaidSessionWaiting) {
   cam_->opens = false;
   CapturePage& p = show();
   ASSERT_TRUE(QTest::qWaitFor([&] { return p.flow().status().title == "Kamera tidak tersedia"; }, 5000));
@@ -169,8 +171,10 @@ TEST_F(Capture, CameraThatNeverDeliversEndsTheSessionOnTheSecondExpiry) {
   EXPECT_TRUE(app_->session.is_object());
   EXPECT_EQ(app_->session_time_left, 60);
   p.on_timer_expired();
-  EXPECT_TRUE(app_->session.is_null());
-  EXPECT_EQ(app_->current_frame_name, "TapToStartPage");
+  ASSERT_TRUE(app_->session.is_object());
+  EXPECT_EQ(app_->current_frame_name, "CapturePage");
+  EXPECT_EQ(p.flow().status().sub, CaptureFlow::PAID_WAIT_TEXT);
+  EXPECT_EQ(app_->session_time_left, 60);
 }
 
 TEST_F(Capture, CameraLostMidCountdownKeepsThePhotosAndRestartsTheTimer) {

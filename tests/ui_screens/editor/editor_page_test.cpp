@@ -1,5 +1,6 @@
 #include <QTest>
 #include <QWheelEvent>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -398,8 +399,13 @@ TEST_F(Editor, UploadWarningStillReachesThePrintScreen) {
 
 TEST_F(Editor, FailedFinalisationOffersARetryAndKeepsThePhotos) {
   EditorPage& p = show(2);
-  // An output folder that cannot be made.
+  // An output folder that cannot be made, nor any fallback folder.
   dir_.write("output", "a file where the folder belongs");
+  std::filesystem::create_directories(dir_.file("cache"));
+  dir_.write("cache/unsaved_output", "a file where the folder belongs");
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string old_tmp = tmp ? tmp : "";
+  setenv("TMPDIR", dir_.file("output").c_str(), 1);
   p.confirm();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !p.flow().busy(); }, 15000));
   EXPECT_EQ(app_->current_frame_name, "EditorPage");
@@ -408,6 +414,8 @@ TEST_F(Editor, FailedFinalisationOffersARetryAndKeepsThePhotos) {
   EXPECT_EQ(p.flow().progress_text().rfind("Gagal menyusun foto: ", 0), 0u) << p.flow().progress_text();
   EXPECT_EQ(p.flow().progress_colour(), "#c62828");
   EXPECT_EQ(app_->session_photos.size(), 2u);
+  if (tmp) setenv("TMPDIR", old_tmp.c_str(), 1);
+  else unsetenv("TMPDIR");
   // Fixed, the retry goes through.
   std::filesystem::remove(dir_.file("output"));
   click(p, "confirm");

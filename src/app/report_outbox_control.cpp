@@ -1,0 +1,63 @@
+// Reports the server did not take are kept and sent again once it answers.
+#include "app/photo_booth_app.hpp"
+#include "core_logic/diag.hpp"
+#include "core_logic/paths.hpp"
+#include "ui_screens/framework/run_async.hpp"
+
+namespace tavelune {
+namespace {
+
+const char* UNPAIRED = "Perangkat diputus dari admin. Masukkan kode pairing baru.";
+
+}  // namespace
+
+api::ReportOutbox& PhotoBoothApp::outbox() {
+  if (!outbox_) outbox_ = std::make_unique<api::ReportOutbox>(app_path({"cache", "outbox.json"}));
+  return *outbox_;
+}
+
+std::function<void(const ApiError&, bool)> PhotoBoothApp::_keep_report(const std::string& label, Record report) {
+  QPointer<PhotoBoothApp> self(this);
+  return [self, label, report](const ApiError& e, bool is_auth) {
+    if (!self) return;
+    if (api::safe_to_send_again(report, e)) {
+      self->outbox().add(report);
+      diag("api:" + label, e.message() + " (disimpan, dikirim lagi nanti)");
+    } else {
+      // The server may have counted it already: sending it again could count it twice.
+      diag("api:" + label, e.message() + " (mungkin sudah sampai di server, tidak dikirim ulang)");
+    }
+    if (is_auth) self->forget_pairing(UNPAIRED);
+  };
+}
+
+void PhotoBoothApp::send_outbox() {
+  if (outbox_sending_ || !current_device_id || !api->token() || outbox().empty()) return;
+  outbox_sending_ = true;
+  const Record report = outbox().entries().front();
+  const long long id = int_or(report, "id", 0);
+  auto client = api;
+  const unsigned long pairing = pairing_serial_;
+  run_async(this, [client, report] {
+    api::send_report(*client, report);
+    return true;
+  }, std::function<void(bool)>([this, id, report](bool) {
+    outbox_sending_ = false;
+    outbox().remove(id);
+    diag("outbox", "laporan tertunda terkirim: " + text_or(report, "kind", "") + " " + text_or(report, "session_code", ""));
+    send_outbox();
+  }), std::function<void(const ApiError&, bool)>([this, id, report, pairing](const ApiError& e, bool is_auth) {
+    outbox_sending_ = false;
+    const bool unreadable = e.code == "missing_file" || e.code == "unknown_kind";
+    if (unreadable || !api::safe_to_send_again(report, e)) {
+      outbox().remove(id);
+      diag("outbox", "laporan tertunda dilepas: " + text_or(report, "kind", "") + " " +
+                         text_or(report, "session_code", "") + ": " + e.message());
+    } else {
+      diag("outbox", "laporan tertunda belum terkirim: " + e.message());
+    }
+    if (is_auth && pairing == pairing_serial_) forget_pairing(UNPAIRED);
+  }));
+}
+
+}  // namespace tavelune

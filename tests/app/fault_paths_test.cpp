@@ -1,0 +1,433 @@
+// A paid session meets a failing server, camera, printer or disk, or a kiosk
+// killed and started again: the customer ends where they would expect, and
+// nothing paid for is lost.
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include "admin_sim.hpp"
+#include "app/photo_booth_app.hpp"
+#include "app/screenshot_mode.hpp"
+#include "core_logic/config.hpp"
+#include "core_logic/session/paid_session_file.hpp"
+#include "support/canvas_texts.hpp"
+#include "support/fake_printer.hpp"
+#include "support/temp_app_dir.hpp"
+#include "support/test_app.hpp"
+#include "support/test_camera.hpp"
+#include "support/test_sim.hpp"
+#include "ui_screens/capture/capture_page.hpp"
+#include "ui_screens/editor/editor_page.hpp"
+#include "ui_screens/frames/frames_page.hpp"
+#include "ui_screens/print/print_page.hpp"
+
+namespace tavelune {
+namespace {
+
+using Outcome = std::optional<std::pair<bool, std::string>>;
+
+template <typename Pred>
+bool wait_until(Pred p, int ms = 8000) {
+  return QTest::qWaitFor(p, ms);
+}
+
+// The longest the GUI thread went without turning its event loop while it
+// lived: a screen that waited on the network would show here.
+class LoopWatch {
+ public:
+  LoopWatch() {
+    clock_.start();
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      longest_ = std::max(longest_, clock_.restart());
+    });
+    timer_.start(10);
+  }
+  qint64 longest_gap_ms() const { return longest_; }
+
+ private:
+  QTimer timer_;
+  QElapsedTimer clock_;
+  qint64 longest_ = 0;
+};
+
+class FaultPaths : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sim_ = test::start_test_sim();
+    ASSERT_TRUE(sim_);
+    dir_.write("config.json", test::paired_config(*sim_, "Booth Tes").dump());
+    printer::set_backend(printer_);
+  }
+  void TearDown() override {
+    app_.reset();
+    printer::set_backend(nullptr);
+    sim_->stop();
+  }
+  PhotoBoothApp& start_app() {
+    auto o = test::quiet_app_options();
+    app_ = test::make_test_app(o);
+    app_->camera = test::TestCamera::handler(cam_);
+    return *app_;
+  }
+  // A session the customer has paid for, on the frame screen.
+  std::string paid_session(PhotoBoothApp& app, int qty = 1) {
+    app.start_session();
+    app.set_session_layout("Kolase & Strip", 20000, "kolase");
+    app.session["qty"] = qty;
+    app.session["paid"] = true;
+    app.session["payment_method"] = "qris";
+    app.show_frame("FramesPage");
+    return app.session["code"];
+  }
+  static Outcome finalize(PhotoBoothApp& app) {
+    Outcome done;
+    app.finalize_photos({}, [&](bool ok, const std::string& m) { done = std::pair{ok, m}; });
+    EXPECT_TRUE(wait_until([&] { return done.has_value(); }, 40000));
+    return done;
+  }
+  static Outcome print(PhotoBoothApp& app, int copies) {
+    Outcome done;
+    app.request_print(copies, [&](bool ok, const std::string& m) { done = std::pair{ok, m}; });
+    EXPECT_TRUE(wait_until([&] { return done.has_value(); }, 15000));
+    return done;
+  }
+  static std::vector<cv::Mat> photos(int n) {
+    std::vector<cv::Mat> out;
+    for (int i = 0; i < n; ++i) out.emplace_back(480, 640, CV_8UC3, cv::Scalar(40 * i, 120, 200));
+    return out;
+  }
+  // "kind session_code [action/status]" of every report waiting in the outbox.
+  std::vector<std::string> waiting(PhotoBoothApp& app) {
+    std::vector<std::string> out;
+    for (const auto& r : app.outbox().entries())
+      out.push_back(text_or(r, "kind", "") + " " + text_or(r, "action", text_or(r, "status", "")));
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  Record state() { return sim_->state(); }
+  bool heartbeat_once() {
+    const int before = state()["devices"].back()["heartbeats"];
+    app_->heartbeat_tick();
+    return wait_until([&] { return !app_->heartbeat_busy && state()["devices"].back()["heartbeats"].get<int>() > before; });
+  }
+  // The session's rows at the server: queue actions, print log statuses, uploads.
+  std::vector<std::string> at_server(const std::string& code) {
+    std::vector<std::string> out;
+    const Record s = state();
+    for (const auto& q : s["queue"])
+      if (q["session_code"] == code) out.push_back("queue " + q["action"].get<std::string>());
+    for (const auto& l : s["print_logs"])
+      if (l.value("trx_id", "") == code) out.push_back("print_log " + l["status"].get<std::string>());
+    for (const auto& u : s["uploads"])
+      if (u["file"] == code + ".jpg") out.push_back("upload");
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  template <typename Page>
+  Page& screen(const char* name) {
+    return *dynamic_cast<Page*>(app_->frame(name));
+  }
+
+  test::TempAppDir dir_;
+  std::unique_ptr<sim::AdminSim> sim_;
+  std::shared_ptr<test::FakePrinter> printer_ = std::make_shared<test::FakePrinter>();
+  std::shared_ptr<test::TestCamera> cam_ = std::make_shared<test::TestCamera>();
+  std::unique_ptr<PhotoBoothApp> app_;
+};
+
+// The server goes away after payment: the customer still gets the strip on
+// disk and on paper; what the server missed waits on disk and reaches it
+// when it is back.
+TEST_F(FaultPaths, ServerStopsAfterPayment) {
+  auto& app = start_app();
+  const std::string code = paid_session(app, 2);
+  ASSERT_TRUE(wait_until([&] { return app.session.contains("queue_number"); }));
+  sim_->stop();
+
+  // The designs offered come from what the kiosk already holds; the start
+  // button does not wait for a server that is gone.
+  auto& frames = screen<FramesPage>("FramesPage");
+  EXPECT_FALSE(frames.flow().cards().empty());
+  frames.flow().confirm();
+  ASSERT_TRUE(wait_until([&] { return app.current_frame_name == "CapturePage"; }, 10000));
+  app.session_photos = photos(3);
+  const Outcome done = finalize(app);
+  EXPECT_TRUE(done->first);
+  EXPECT_EQ(done->second.rfind("Foto tersusun, tetapi unggah ke server gagal: ", 0), 0u) << done->second;
+  EXPECT_TRUE(std::filesystem::exists(dir_.path() / "output" / (code + ".jpg")));
+  EXPECT_FALSE(app.session.contains("download_url"));
+
+  app.show_frame("PrintPage");
+  auto& print_page = screen<PrintPage>("PrintPage");
+  EXPECT_TRUE(print_page.flow().qr().empty());
+  EXPECT_TRUE(test::canvas_shows(print_page.canvas(), "Tautan unduh belum tersedia."));
+  const Outcome printed = print(app, 2);
+  EXPECT_TRUE(printed->first) << printed->second;
+  ASSERT_TRUE(test::wait_for_server_calls(app));
+  app.end_session("complete");
+  ASSERT_TRUE(test::wait_for_server_calls(app));
+  EXPECT_EQ(waiting(app), (std::vector<std::string>{"print_log success", "queue complete", "upload "}));
+  EXPECT_TRUE(std::filesystem::exists(dir_.path() / "cache" / "outbox.json"));
+
+  // A restart in between keeps them too.
+  app_.reset();
+  auto& again = start_app();
+  EXPECT_EQ(waiting(again).size(), 3u);
+  ASSERT_TRUE(sim_->start());
+  ASSERT_TRUE(heartbeat_once());
+  ASSERT_TRUE(wait_until([&] { return again.outbox().empty() && again.api.use_count() == 1; }, 15000));
+  EXPECT_EQ(at_server(code), (std::vector<std::string>{"print_log success", "queue complete", "queue start", "upload"}));
+}
+
+// A 401 while the paid customer takes photos forgets the pairing at once, but
+// the customer finishes; the pairing screen comes when the session ends, and
+// the session's reports reach the server after the next pairing.
+TEST_F(FaultPaths, PairingWithdrawnDuringCaptureLetsThePaidSessionFinish) {
+  auto& app = start_app();
+  const std::string code = paid_session(app);
+  app.show_frame("CapturePage");
+  sim_->control("revoke", Record::object());
+  app.heartbeat_tick();
+  ASSERT_TRUE(wait_until([&] { return !app.current_device_id; }));
+  EXPECT_TRUE(load_config()["device_token"].is_null());
+  EXPECT_EQ(app.current_frame_name, "CapturePage");
+  ASSERT_TRUE(app.session.is_object());
+
+  app.session_photos = photos(3);
+  ASSERT_TRUE(finalize(app)->first);
+  app.show_frame("PrintPage");
+  EXPECT_EQ(app.current_frame_name, "PrintPage");
+  EXPECT_TRUE(print(app, 1)->first);
+  ASSERT_TRUE(test::wait_for_server_calls(app));
+  screen<PrintPage>("PrintPage").flow().go_home();
+  EXPECT_EQ(app.current_frame_name, "ConnectPage");
+  EXPECT_TRUE(app.session.is_null());
+  EXPECT_EQ(waiting(app), (std::vector<std::string>{"print_log success", "queue complete", "upload "}));
+
+  ApiClient pairer(sim_->base_url());
+  app.on_paired(pairer.pair(sim_->pairing_code(), "booth", "Linux", "1.1.4"));
+  ASSERT_TRUE(heartbeat_once());
+  ASSERT_TRUE(wait_until([&] { return app.outbox().empty() && app.api.use_count() == 1; }, 15000));
+  EXPECT_EQ(at_server(code), (std::vector<std::string>{"print_log success", "queue complete", "queue start", "upload"}));
+}
+
+// Every call answered after 10 s: no screen waits for it, and the countdown
+// of a paid step running out during finalisation neither drops the customer
+// nor starts a second strip. A report that timed out may have been taken:
+// it is not sent again.
+TEST_F(FaultPaths, SlowRepliesOnEveryCallFreezeNothing) {
+  auto& app = start_app();
+  app.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&app));
+  app.screen_configs["EditorPage"]["timer"] = 2;
+  sim_->control("fault", {{"endpoint", "*"}, {"kind", "delay"}, {"delay_ms", 10000}, {"count", 1000}});
+  LoopWatch watch;
+  const std::string code = paid_session(app);
+  app.heartbeat_tick();
+  app.session_photos = photos(3);
+  app.show_frame("EditorPage");
+  screen<EditorPage>("EditorPage").flow().confirm();
+  ASSERT_TRUE(wait_until([&] { return app.current_frame_name == "PrintPage"; }, 30000));
+  ASSERT_TRUE(app.session.is_object());
+  EXPECT_EQ(app.session["code"], code);
+  EXPECT_FALSE(screen<PrintPage>("PrintPage").flow().qr().empty());   // the slow upload got through
+  EXPECT_FALSE(app.server_online && app.heartbeat_busy);
+  EXPECT_LT(watch.longest_gap_ms(), 1000);
+  ASSERT_TRUE(test::wait_for_server_calls(app, 30000));
+  EXPECT_EQ(state()["uploads"].size(), 1u);
+  // The queue "start" timed out on the kiosk but the server took it: kept once.
+  EXPECT_EQ(at_server(code), (std::vector<std::string>{"queue start", "upload"}));
+  EXPECT_TRUE(app.outbox().empty());
+}
+
+// The camera is unplugged during the countdown: the paid customer is told,
+// is never sent away by the timer, and carries on when it is back.
+TEST_F(FaultPaths, CameraVanishingDuringTheCountdownKeepsThePaidSession) {
+  auto& app = start_app();
+  app.screen_configs["CapturePage"]["countdown"] = 2;
+  paid_session(app);
+  app.show_frame("CapturePage");
+  auto& capture = screen<CapturePage>("CapturePage");
+  ASSERT_TRUE(wait_until([&] { return capture.flow().live(); }));
+  capture.flow().take_photo();
+  ASSERT_TRUE(capture.flow().busy());
+  cam_->delivers = false;
+  ASSERT_TRUE(wait_until([&] { return !capture.flow().busy() && !capture.flow().live(); }));
+  EXPECT_EQ(capture.flow().taken(), 0);
+  for (int i = 0; i < 4; ++i) capture.on_timer_expired();
+  ASSERT_TRUE(app.session.is_object());
+  EXPECT_EQ(app.current_frame_name, "CapturePage");
+  EXPECT_EQ(capture.flow().status().sub, CaptureFlow::PAID_WAIT_TEXT);
+  EXPECT_GT(app.session_time_left, 0);
+
+  cam_->delivers = true;   // plugged in again: taken up without a restart
+  ASSERT_TRUE(wait_until([&] { return capture.flow().live(); }, 10000));
+  capture.flow().take_photo();
+  ASSERT_TRUE(wait_until([&] { return !capture.flow().busy(); }));
+  EXPECT_EQ(capture.flow().taken(), 1);
+}
+
+// The printer's queue is stopped or gone when the customer prints: the screen
+// says so, the strip stays, the server's print monitor gets "failed", and the
+// print is made later by the admin's reprint or the customer's retry.
+TEST_F(FaultPaths, PrinterQueueStoppedBeforePrinting) {
+  auto& app = start_app();
+  const std::string code = paid_session(app);
+  app.session_photos = photos(3);
+  ASSERT_TRUE(finalize(app)->first);
+  app.show_frame("PrintPage");
+  auto& page = screen<PrintPage>("PrintPage");
+  printer_->fail = true;
+  page.flow().do_print();
+  ASSERT_TRUE(wait_until([&] { return page.flow().print_done(); }));
+  EXPECT_EQ(page.flow().result_text().rfind("Cetak gagal: ", 0), 0u) << page.flow().result_text();
+  EXPECT_EQ(page.flow().button_label(), "\U0001F5A8   COBA LAGI");
+  EXPECT_TRUE(std::filesystem::exists(dir_.path() / "output" / (code + ".jpg")));
+  EXPECT_EQ(app.session["printed"], 0);
+  ASSERT_TRUE(wait_until([&] { return at_server(code) == std::vector<std::string>{"print_log failed", "queue start", "upload"}; }));
+
+  printer_->fail = false;   // the operator starts the queue again
+  sim_->control("reprint", {{"file_name", code + ".jpg"}, {"copies", 1}});
+  ASSERT_TRUE(heartbeat_once());
+  ASSERT_TRUE(wait_until([&] { return printer_->printed_count() == 1; }));
+  page.flow().do_print();   // the customer's own retry still prints the sheet paid for
+  ASSERT_TRUE(wait_until([&] { return !page.flow().printing(); }));
+  EXPECT_EQ(app.session["printed"], 1);
+}
+
+// output/ cannot take the strip: it goes to a fallback folder, the screens say
+// so and it prints from there. With no room anywhere, success is not claimed.
+TEST_F(FaultPaths, UnwritableOutputAndAFullDisk) {
+  auto& app = start_app();
+  const std::string code = paid_session(app);
+  std::filesystem::remove_all(dir_.path() / "output");
+  dir_.write("output", "in the way");
+  app.session_photos = photos(3);
+  testing::internal::CaptureStdout();
+  const Outcome done = finalize(app);
+  const std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(done->first);
+  EXPECT_EQ(done->second.rfind("Folder output tidak dapat ditulis", 0), 0u) << done->second;
+  EXPECT_NE(log.find("[finalize] folder output tidak dapat ditulis"), std::string::npos) << log;
+  const std::filesystem::path saved = app.session["output_file"].get<std::string>();
+  EXPECT_EQ(saved.parent_path(), dir_.path() / "cache" / "unsaved_output");
+  EXPECT_TRUE(std::filesystem::exists(saved));
+  app.show_frame("PrintPage");
+  EXPECT_EQ(screen<PrintPage>("PrintPage").flow().result_text(),
+            "Folder output tidak dapat ditulis \u2014 foto disimpan di folder cadangan.");
+  EXPECT_TRUE(print(app, 1)->first);
+
+  // No room for any file at all.
+  app.session.erase("output_file");
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit before{};
+  getrlimit(RLIMIT_FSIZE, &before);
+  rlimit tiny = before;
+  tiny.rlim_cur = 512;
+  setrlimit(RLIMIT_FSIZE, &tiny);
+  testing::internal::CaptureStdout();
+  const Outcome full = finalize(app);
+  testing::internal::GetCapturedStdout();
+  setrlimit(RLIMIT_FSIZE, &before);
+  EXPECT_FALSE(full->first);
+  EXPECT_EQ(full->second.rfind("Gagal menyusun foto: ", 0), 0u) << full->second;
+  EXPECT_FALSE(app.session.contains("output_file"));
+  EXPECT_EQ(app.session_photos.size(), 3u);   // still there for a retry
+  (void)code;
+}
+
+// Killed right after payment, started again: the paid session comes back at
+// the frame screen; killed after the strip was made, at the print screen with
+// what was printed already.
+TEST_F(FaultPaths, KilledAfterPaymentResumesThePaidSession) {
+  auto& app = start_app();
+  const std::string code = paid_session(app, 2);
+  const auto file = dir_.path() / "cache" / "paid_session.json";
+  ASSERT_TRUE(std::filesystem::exists(file));
+  app_.reset();   // no session end: what a killed process leaves
+
+  testing::internal::CaptureStdout();
+  auto o = test::quiet_app_options();
+  app_ = std::make_unique<PhotoBoothApp>(o);
+  const std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_NE(log.find("[sesi] melanjutkan sesi berbayar " + code), std::string::npos) << log;
+  EXPECT_EQ(app_->current_frame_name, "FramesPage");
+  EXPECT_EQ(app_->session["code"], code);
+  EXPECT_EQ(app_->session["qty"], 2);
+  EXPECT_EQ(app_->session["payment_method"], "qris");
+
+  app_->session_photos = photos(3);
+  ASSERT_TRUE(finalize(*app_)->first);
+  app_->show_frame("PrintPage");
+  EXPECT_TRUE(print(*app_, 1)->first);
+  app_.reset();
+  app_ = test::make_test_app();
+  EXPECT_EQ(app_->current_frame_name, "PrintPage");
+  EXPECT_EQ(app_->session["printed"], 1);
+  EXPECT_FALSE(app_->session_composed.empty());
+  EXPECT_TRUE(print(*app_, 2)->first);   // the one sheet still paid for
+  EXPECT_EQ(app_->session["printed"], 2);
+
+  app_->end_session("complete");
+  EXPECT_FALSE(std::filesystem::exists(file));
+  app_.reset();
+  app_ = test::make_test_app();
+  EXPECT_EQ(app_->current_frame_name, "TapToStartPage");
+  EXPECT_TRUE(app_->session.is_null());
+}
+
+// The same with a real SIGKILL: a child kiosk is killed the moment its
+// session is paid (no destructor runs, nothing more is written), and a kiosk
+// started on its folder takes the session up.
+TEST_F(FaultPaths, SigkillRightAfterPaymentThenStartAgain) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The child runs this test again from its start: it keeps the parent's folder.
+  ::setenv("TAVELUNE_KILLED_APP_DIR", dir_.path().c_str(), 0);
+  EXPECT_EXIT(
+      {
+        const std::filesystem::path parent_dir = std::getenv("TAVELUNE_KILLED_APP_DIR");
+        if (parent_dir != dir_.path()) std::filesystem::remove_all(dir_.path());   // the child's own is not needed
+        ::setenv("TAVELUNE_APP_DIR", parent_dir.c_str(), 1);
+        testing::internal::CaptureStdout();
+        PhotoBoothApp killed(test::quiet_app_options());
+        killed.start_session();
+        killed.set_session_layout("Kolase & Strip", 20000, "kolase");
+        killed.session["qty"] = 2;
+        killed.session["paid"] = true;
+        killed.show_frame("FramesPage");
+        std::raise(SIGKILL);
+      },
+      testing::KilledBySignal(SIGKILL), "");
+  ::unsetenv("TAVELUNE_KILLED_APP_DIR");
+  auto& app = start_app();
+  EXPECT_EQ(app.current_frame_name, "FramesPage");
+  ASSERT_TRUE(app.session.is_object());
+  EXPECT_TRUE(app.session["paid"].get<bool>());
+  EXPECT_EQ(app.session["qty"], 2);
+  EXPECT_EQ(app.session["layout"], "Kolase & Strip");
+}
+
+// A render of a made-up paid session neither leaves it behind to be taken up
+// nor touches a real one waiting.
+TEST_F(FaultPaths, ScreenshotsOfPaidSessionsLeaveNoSessionBehind) {
+  const auto file = dir_.path() / "cache" / "paid_session.json";
+  for (const bool real_one_waiting : {false, true}) {
+    if (real_one_waiting) ASSERT_EQ(session::store_paid({{"code", "S-real"}, {"paid", true}}), "");
+    ScreenshotRequest r;
+    r.page = "FramesPage";
+    r.out = (dir_.path() / "shot.png").string();
+    r.session_json = R"({"code":"S-shot","paid":true})";
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(take_screenshot(r), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(std::filesystem::exists(r.out));
+    EXPECT_EQ(std::filesystem::exists(file), real_one_waiting);
+    if (real_one_waiting) EXPECT_EQ(session::load_paid()->value("code", ""), "S-real");
+  }
+}
+
+}  // namespace
+}  // namespace tavelune
