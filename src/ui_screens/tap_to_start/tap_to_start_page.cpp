@@ -45,7 +45,14 @@ cv::Mat rotated(const cv::Mat& img, double degrees) {
 
 TapToStartPage::TapToStartPage(QWidget* parent, KioskHost& host)
     : KioskPage(pages::TAP_TO_START, parent, host), canvas_(make_own_canvas()), g_(*this, *canvas_),
-      pulse_timer_(new QTimer(this)) {
+      pulse_timer_(new QTimer(this)), exact_lens_timer_(new QTimer(this)) {
+  exact_lens_timer_->setSingleShot(true);
+  exact_lens_timer_->setInterval(150);
+  connect(exact_lens_timer_, &QTimer::timeout, this, [this] {
+    exact_lens_due_ = true;
+    if (sedang_tampil()) redraw_ui();
+    exact_lens_due_ = false;
+  });
   canvas_->bind(CanvasEventKind::Press, [this](const CanvasEvent& e) { on_press(e.x, e.y); });
   canvas_->bind(CanvasEventKind::Drag, [this](const CanvasEvent& e) { on_drag(e.x, e.y); });
   canvas_->bind(CanvasEventKind::Release, [this](const CanvasEvent&) { on_release(); });
@@ -98,6 +105,21 @@ QRectF TapToStartPage::_fit_button(const QRectF& bb, int& r, int h) {
   return QRectF(bb.center().x() - r, cy - r, 2.0 * r, 2.0 * r);
 }
 
+std::optional<cv::Mat> TapToStartPage::quick_lens(const std::string& shape, int r, const std::string& accent,
+                                                  const std::string& key) {
+  if (!host_.is_edit_mode() || exact_lens_due_ || lens_.empty() || lens_r_ <= 0 || r == lens_r_) return std::nullopt;
+  auto [w, h] = drawing_size();
+  if (lens_look_ != shape + "|" + accent + "|" + tanda_latar(w, h)) return std::nullopt;
+  if (glass::cached_lens_image(shape, r, accent, key)) return std::nullopt;
+  exact_lens_timer_->start();
+  const double scale = static_cast<double>(r) / lens_r_;
+  cv::Mat scaled;
+  cv::resize(lens_, scaled, {std::max(1, static_cast<int>(lens_.cols * scale + 0.5)),
+                             std::max(1, static_cast<int>(lens_.rows * scale + 0.5))},
+             0, 0, cv::INTER_LINEAR);
+  return scaled;
+}
+
 void TapToStartPage::redraw_ui() {
   auto [w, h] = drawing_size();
   g_.begin(w, h);
@@ -129,18 +151,26 @@ void TapToStartPage::redraw_ui() {
   btn_cx_ = bb.center().x(), btn_cy_ = bb.center().y(), btn_r_ = r;
 
   // 3. The lens over the background behind it.
-  const cv::Mat bg = background_pil(w, h);
-  const int x0 = static_cast<int>(std::floor(std::max(0.0, btn_cx_ - r)));
-  const int y0 = static_cast<int>(std::floor(std::max(0.0, btn_cy_ - r)));
-  const int x1 = static_cast<int>(std::floor(std::min<double>(w, btn_cx_ + r)));
-  const int y1 = static_cast<int>(std::floor(std::min<double>(h, btn_cy_ + r)));
-  cv::Mat crop;
-  if (x1 > x0 && y1 > y0 && x1 <= bg.cols && y1 <= bg.rows)
-    crop = imaging::resample(bg(cv::Rect(x0, y0, x1 - x0, y1 - y0)), {2 * r, 2 * r}, imaging::Resample::Bicubic);
   const std::string key = tanda_latar(w, h) + "|" + std::to_string(static_cast<int>(btn_cx_)) + "|" +
                           std::to_string(static_cast<int>(btn_cy_)) + "|" + std::to_string(r);
-  cv::Mat lens = glass::lens_image(shape, r, accent, crop, 0, key);
   const double turn = rotation("button");
+  const std::optional<cv::Mat> quick = turn == 0 ? quick_lens(shape, r, accent, key) : std::nullopt;
+  cv::Mat lens;
+  if (quick) {
+    lens = *quick;
+  } else {
+    const cv::Mat bg = background_pil(w, h);
+    const int x0 = static_cast<int>(std::floor(std::max(0.0, btn_cx_ - r)));
+    const int y0 = static_cast<int>(std::floor(std::max(0.0, btn_cy_ - r)));
+    const int x1 = static_cast<int>(std::floor(std::min<double>(w, btn_cx_ + r)));
+    const int y1 = static_cast<int>(std::floor(std::min<double>(h, btn_cy_ + r)));
+    cv::Mat crop;
+    if (x1 > x0 && y1 > y0 && x1 <= bg.cols && y1 <= bg.rows)
+      crop = imaging::resample(bg(cv::Rect(x0, y0, x1 - x0, y1 - y0)), {2 * r, 2 * r}, imaging::Resample::Bicubic);
+    lens = glass::lens_image(shape, r, accent, crop, 0, key);
+  }
+  lens_look_ = shape + "|" + accent + "|" + tanda_latar(w, h);
+  lens_r_ = r;
   if (turn != 0) {
     // The same lens turned by the same angle stays the same image.
     if (rotated_from_.data != lens.data || rotated_by_ != turn || lens_.empty()) {

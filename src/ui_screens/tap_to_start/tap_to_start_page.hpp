@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <QPixmap>
 #include <map>
 #include <opencv2/core.hpp>
@@ -51,6 +52,9 @@ class TapToStartPage : public KioskPage {
   void warm_pop_images(const cv::Mat& for_lens, std::size_t next);
   void press_animation(std::size_t step);
   std::string chip_text() const;
+  // While an operator drags the button's size, the last lens scaled stands in
+  // for the new one until the drag pauses; the exact lens follows then.
+  std::optional<cv::Mat> quick_lens(const std::string& shape, int r, const std::string& accent, const std::string& key);
 
   Canvas* canvas_;
   glass::Glass g_;
@@ -62,6 +66,10 @@ class TapToStartPage : public KioskPage {
   cv::Mat lens_;             // after rotation
   cv::Mat rotated_from_;     // the unrotated lens the rotation was made from
   double rotated_by_ = 0;
+  std::string lens_look_;          // shape and accent of lens_
+  int lens_r_ = 0;                 // and its radius
+  QTimer* exact_lens_timer_;
+  bool exact_lens_due_ = false;
   int button_item_ = 0;
   double pop_ = 1.0;
   std::map<std::string, QPixmap> pop_cache_;

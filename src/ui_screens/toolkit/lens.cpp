@@ -122,12 +122,23 @@ cv::Mat _cincin(const std::string& shape, int W, int H, double r_outer, int thic
   return ring;
 }
 
+namespace {
+std::string lens_cache_key(const std::string& shape, int size, const std::string& accent, const std::string& key) {
+  return "lensa3|" + shape + "|" + std::to_string(size) + "|" + accent + "|" + key;
+}
+}  // namespace
+
+const cv::Mat* cached_lens_image(const std::string& shape, int size, const std::string& accent,
+                                 const std::string& cache_key) {
+  return shared_images().find(lens_cache_key(shape, size, accent, cache_key));
+}
+
 cv::Mat lens_image(const std::string& shape, int size, const std::string& accent, const cv::Mat& bg_crop, int ss,
                    const std::optional<std::string>& cache_key) {
   if (ss <= 0) ss = size <= 200 ? 3 : 2;
   std::string key;
   if (cache_key) {
-    key = "lensa3|" + shape + "|" + std::to_string(size) + "|" + accent + "|" + *cache_key;
+    key = lens_cache_key(shape, size, accent, *cache_key);
     if (const cv::Mat* hit = shared_images().find(key)) return *hit;
   }
   const cv::Mat M = shape_mask(shape, size, ss);

@@ -27,4 +27,9 @@ cv::Mat lens_image(const std::string& shape = "circle", int size = 180, const st
                    const cv::Mat& bg_crop = cv::Mat(), int ss = 0,
                    const std::optional<std::string>& cache_key = std::nullopt);
 
+// The lens lens_image would return from the shared cache for that key, or
+// nothing when it has not been made yet.
+const cv::Mat* cached_lens_image(const std::string& shape, int size, const std::string& accent,
+                                 const std::string& cache_key);
+
 }  // namespace tavelune::glass

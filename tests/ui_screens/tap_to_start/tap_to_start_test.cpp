@@ -90,6 +90,32 @@ TEST_F(TapToStart, EditModeDragsTheButtonAndShowsThePlaceholder) {
   EXPECT_FALSE(p.starting());
 }
 
+// An operator dragging the size slider sees the last lens scaled at once; the
+// exact lens for the new size replaces it when the drag pauses. Customers
+// (no edit mode) always get the exact lens.
+TEST_F(TapToStart, SizeDragInEditModeScalesTheLastLensThenDrawsTheExactOne) {
+  TapToStartPage& p = start(true);
+  const int r0 = p.button_radius();
+  const cv::Mat first = p.lens().clone();
+  p.page_config()["size"] = r0 + 37;
+  p.redraw_ui();
+  const int r1 = p.button_radius();
+  ASSERT_NE(r1, r0);
+  const cv::Mat quick = p.lens().clone();
+  EXPECT_NEAR(quick.cols, first.cols * static_cast<double>(r1) / r0, 1.0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return p.lens().data != quick.data; }, 2000));
+  const cv::Mat exact = p.lens().clone();
+  EXPECT_NEAR(exact.cols, quick.cols, 2.0);
+
+  // Outside edit mode there is no stand-in.
+  app_->is_edit_mode = false;
+  p.page_config()["size"] = r1 + 23;
+  p.redraw_ui();
+  const cv::Mat direct = p.lens().clone();
+  QTest::qWait(300);
+  EXPECT_EQ(p.lens().data, direct.data) << "customers get the exact lens at once";
+}
+
 TEST_F(TapToStart, RingsRunOutsideEditModeAndRotationTurnsTheLens) {
   TapToStartPage& p = start();
   p._pulse_only();
