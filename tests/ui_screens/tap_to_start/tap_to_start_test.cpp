@@ -113,7 +113,9 @@ TEST_F(TapToStart, SizeDragInEditModeScalesTheLastLensThenDrawsTheExactOne) {
   p.redraw_ui();
   const cv::Mat direct = p.lens().clone();
   QTest::qWait(300);
-  EXPECT_EQ(p.lens().data, direct.data) << "customers get the exact lens at once";
+  p.redraw_ui();
+  ASSERT_EQ(p.lens().size(), direct.size());
+  EXPECT_EQ(cv::norm(p.lens(), direct, cv::NORM_L1), 0) << "customers get the exact lens at once";
 }
 
 TEST_F(TapToStart, RingsRunOutsideEditModeAndRotationTurnsTheLens) {
