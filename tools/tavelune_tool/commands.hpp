@@ -22,5 +22,6 @@ std::vector<Command> imaging_commands();
 std::vector<Command> device_commands();
 std::vector<Command> api_commands();
 std::vector<Command> printer_commands();
+std::vector<Command> pin_commands();
 
 }  // namespace tavelune::tool
