@@ -181,7 +181,7 @@ void PhotoBoothApp::watch_window_event(QObject* watched, QEvent* event) {
     return;
   }
   auto* widget = qobject_cast<QWidget*>(watched);
-  if (!widget || widget->window() != this) return;
+  if (!corner_hold_ || !widget || widget->window() != this) return;
   auto* mouse = static_cast<QMouseEvent*>(event);
   if (mouse->button() != Qt::LeftButton) return;
   if (event->type() == QEvent::MouseButtonRelease) {
