@@ -1,6 +1,8 @@
 #include "app/photo_booth_app.hpp"
 #include "app/kiosk_screens.hpp"
 #include "app/controller_host.hpp"
+#include "app/corner_hold.hpp"
+#include "app/inspector_host_adapter.hpp"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -13,6 +15,7 @@
 #include "app/navigation.hpp"
 #include "core_logic/diag.hpp"
 #include "core_logic/host.hpp"
+#include "core_logic/operator_pin.hpp"
 #include "core_logic/paths.hpp"
 #include "core_logic/session/session_record.hpp"
 #include "ui_screens/framework/kiosk_page.hpp"
@@ -62,6 +65,14 @@ PhotoBoothApp::PhotoBoothApp(Options options)
 
   // 2-3. Configuration and state.
   load_state();
+  if (!operator_pin::is_set(config_data))
+    diag("inspector", "PIN operator belum diatur — inspector terbuka tanpa PIN (tavelune-tool pin set)");
+  corner_hold_ = new CornerHold(
+      this, [this] { return corner_hold_seconds(config_data); }, options_.timing.corner_hold_tick_ms,
+      [this] { request_inspector(); });
+  hidden_close_timer_ = new QTimer(this);
+  hidden_close_timer_->setSingleShot(true);
+  connect(hidden_close_timer_, &QTimer::timeout, this, &PhotoBoothApp::hidden_panel_timeout);
 
   // 4-6. The screens, all in one cell, styled once.
   build_screens(options_.page_factory);
@@ -150,6 +161,7 @@ void PhotoBoothApp::load_state() {
 
 void PhotoBoothApp::build_screens(const PageFactory& factory) {
   auto* outer = new QHBoxLayout(this);
+  screen_row_ = outer;
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
   // The container sits on the left and takes all room until the inspector
@@ -203,6 +215,7 @@ void PhotoBoothApp::show_frame(const std::string& page_name) {
       if (is_edit_mode && current_frame_name == page->page_key())
         run_hook(page->page_key(), "begin_edit", [&] { page->begin_edit(); });
     });
+    panel_follows(target);
   }
 }
 
@@ -210,17 +223,6 @@ void PhotoBoothApp::refresh_current_frame() {
   if (!current_frame_name) return;
   if (KioskPage* page = frame(*current_frame_name))
     run_hook(page->page_key(), "redraw_ui", [&] { page->redraw_ui(); });
-}
-
-void PhotoBoothApp::request_inspector() {
-  ++inspector_requests;
-  diag("inspector", "panel inspector belum tersedia");
-}
-
-void PhotoBoothApp::persist_screen_configs() {
-  config_data["screen_configs"] = screen_configs;
-  config_data["custom_bg_path"] = local_background ? Record(*local_background) : Record(nullptr);
-  save_config(config_data);
 }
 
 void PhotoBoothApp::start_page_timer(const std::string& page_name) {
@@ -282,6 +284,9 @@ void PhotoBoothApp::shutdown() {
 }
 
 bool PhotoBoothApp::eventFilter(QObject* watched, QEvent* event) {
+  const auto type = event->type();
+  if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::Resize)
+    watch_window_event(watched, event);
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     auto* widget = qobject_cast<QWidget*>(watched);

@@ -18,13 +18,21 @@
 #include "core_logic/record.hpp"
 #include "core_logic/telemetry.hpp"
 #include "app/controller_host.hpp"
+#include "core_logic/operator_pin.hpp"
 
+class QBoxLayout;
+class QPushButton;
 class QStackedLayout;
 class QTimer;
 
 namespace tavelune {
 
 class KioskPage;
+class CornerHold;
+class InspectorHost;
+class InspectorHostAdapter;
+class InspectorSidebar;
+class PinKeypad;
 
 // The kiosk's main window and controller: owns the configuration, the camera,
 // the session, the server content and the eight screens, and is the only place
@@ -56,9 +64,32 @@ class PhotoBoothApp : public QWidget {
   void show_frame(const std::string& page_name);
   void refresh_current_frame();
 
+  // --- inspector, edit mode and page styles ---
+  // Opens the inspector (behind the operator PIN when one is set), or closes it.
   void request_inspector();
   int inspector_requests = 0;   // how often the inspector was asked for
+  void toggle_inspector();
+  void close_inspector();
+  void sembunyikan_panel(bool sembunyi = true);
   void persist_screen_configs();
+  void set_local_background(const std::optional<std::string>& path);
+  void apply_page_style(const std::string& page, const Record& changes);
+  void apply_style_all(const Record& changes);
+  // `pages` empty: every page.
+  void apply_theme_preset(const std::string& key, const std::vector<std::string>& pages = {});
+  void reset_page_style(const std::string& page);
+  void follow_admin_theme();
+  InspectorSidebar* inspector_sidebar = nullptr;   // built on first use
+  // What the inspector panel sees of the controller.
+  InspectorHost& inspector_host();
+  // The panel's holder, the badge and handle shown while it is slid out, the
+  // corner hold and the PIN keypad (null until first needed).
+  QWidget* panel_holder() const { return panel_holder_; }
+  bool panel_shown() const { return panel_in_; }
+  QPushButton* edit_badge() const { return edit_badge_; }
+  QPushButton* edge_handle() const { return edge_handle_; }
+  CornerHold& corner_hold() { return *corner_hold_; }
+  PinKeypad* pin_keypad() const { return pin_keypad_; }
 
   // --- customer session ---
   std::vector<LayoutMenuItem> LAYOUTS() const;
@@ -186,6 +217,16 @@ class PhotoBoothApp : public QWidget {
 
  private:
   void apply_window_mode(bool windowed);
+  void build_inspector_panel();
+  void slide_panel(bool in);
+  void show_hidden_panel_marks(bool show);
+  void panel_follows(const std::string& page);
+  void place_overlays();
+  void hidden_panel_timeout();
+  // Corner-hold presses and releases, and the window's resizes.
+  void watch_window_event(QObject* watched, QEvent* event);
+  // Lays the admin theme over one page that follows it; false when no theme.
+  bool admin_theme_onto(const std::string& page);
   void load_state();
   void build_screens(const PageFactory& factory);
   void page_timer_tick();
@@ -228,6 +269,16 @@ class PhotoBoothApp : public QWidget {
   std::string paid_session_stored_;
 
   std::unique_ptr<ControllerHost> host_;
+  std::unique_ptr<InspectorHostAdapter> inspector_host_;
+  QBoxLayout* screen_row_ = nullptr;
+  QWidget* panel_holder_ = nullptr;
+  bool panel_in_ = false;
+  QPushButton* edit_badge_ = nullptr;
+  QPushButton* edge_handle_ = nullptr;
+  QTimer* hidden_close_timer_ = nullptr;
+  CornerHold* corner_hold_ = nullptr;
+  PinKeypad* pin_keypad_ = nullptr;
+  operator_pin::Attempts pin_attempts_;
   Telemetry telemetry_;
   std::optional<Record> hardware_cache_;
 

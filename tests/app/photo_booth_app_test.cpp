@@ -160,7 +160,8 @@ TEST(Controller, EscapeClosesTheWindowAndF2AsksForTheInspector) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(k.app.get()));
   testing::internal::CaptureStdout();
   QTest::keyClick(k.app->frame("ConnectPage"), Qt::Key_F2);
-  EXPECT_NE(testing::internal::GetCapturedStdout().find("[inspector]"), std::string::npos);
+  testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(k.app->is_edit_mode);   // no operator PIN set: the inspector opens at once
   QTest::keyClick(k.app->frame("ConnectPage"), Qt::Key_Escape);
   EXPECT_FALSE(k.app->isVisible());
 }

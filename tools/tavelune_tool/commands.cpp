@@ -10,6 +10,7 @@ const std::vector<Command>& commands() {
     for (auto& cmd : api_commands()) c.push_back(std::move(cmd));
     for (auto& cmd : printer_commands()) c.push_back(std::move(cmd));
     for (auto& cmd : doctor_commands()) c.push_back(std::move(cmd));
+    for (auto& cmd : pin_commands()) c.push_back(std::move(cmd));
     return c;
   }();
   return all;

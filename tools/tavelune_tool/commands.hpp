@@ -23,5 +23,6 @@ std::vector<Command> device_commands();
 std::vector<Command> api_commands();
 std::vector<Command> printer_commands();
 std::vector<Command> doctor_commands();
+std::vector<Command> pin_commands();
 
 }  // namespace tavelune::tool

@@ -12,6 +12,10 @@ struct KioskTiming {
   int warmup_ms = 700;
   int tick_ms = 1000;
   int begin_edit_delay_ms = 80;
+  // The controller's corner hold, and how long a hidden inspector panel
+  // keeps the kiosk in edit mode.
+  int corner_hold_tick_ms = 100;
+  int hidden_panel_close_ms = 120000;
   // The payment screen: QRIS status polls, the paid confirmation before the
   // frame screen, a voucher's remainder message before its QRIS payment.
   int payment_poll_ms = 3000;

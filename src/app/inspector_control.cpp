@@ -1,0 +1,196 @@
+// Edit mode: the corner hold, the operator PIN, and the inspector panel slid
+// in and out beside the screens.
+#include <QBoxLayout>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+#include "app/corner_hold.hpp"
+#include "app/edit_badge.hpp"
+#include "app/inspector_host_adapter.hpp"
+#include "app/photo_booth_app.hpp"
+#include "app/pin_keypad.hpp"
+#include "core_logic/diag.hpp"
+#include "core_logic/operator_pin.hpp"
+#include "ui_screens/framework/kiosk_page.hpp"
+#include "ui_screens/framework/page_names.hpp"
+#include "ui_screens/inspector/inspector_sidebar.hpp"
+#include "ui_screens/toolkit/theme.hpp"
+
+namespace tavelune {
+namespace {
+
+// 30 % of the window, within 360 … 420. Qt's widget coordinates are already
+// device-independent, so the window's width is the logical width as it is.
+int panel_width_for(int window_width) {
+  const int logical = window_width > 1 ? window_width : 1280;
+  return std::clamp(static_cast<int>(std::lround(logical * 0.3)), 360, 420);
+}
+
+template <typename Fn>
+void guarded(const std::string& what, Fn&& fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    diag("inspector", what + ": " + e.what());
+  } catch (...) {
+    diag("inspector", what + ": unknown error");
+  }
+}
+
+}  // namespace
+
+InspectorHost& PhotoBoothApp::inspector_host() {
+  if (!inspector_host_) inspector_host_ = std::make_unique<InspectorHostAdapter>(*this);
+  return *inspector_host_;
+}
+
+void PhotoBoothApp::request_inspector() {
+  ++inspector_requests;
+  if (is_edit_mode) {
+    close_inspector();
+    return;
+  }
+  if (!operator_pin::is_set(config_data)) {
+    toggle_inspector();
+    return;
+  }
+  if (!pin_keypad_) {
+    pin_keypad_ = new PinKeypad(
+        this, pin_attempts_, [this] { return operator_pin::stored_hash(config_data); },
+        [this] { toggle_inspector(); });
+  }
+  if (!pin_keypad_->isVisible()) pin_keypad_->open();
+}
+
+void PhotoBoothApp::toggle_inspector() {
+  corner_hold_->cancel();
+  is_edit_mode = true;
+  page_timer_->stop();
+  if (!inspector_sidebar) build_inspector_panel();
+  slide_panel(true);
+  show_hidden_panel_marks(false);
+  hidden_close_timer_->stop();
+  panel_holder_->raise();
+  if (current_frame_name) {
+    if (KioskPage* page = frame(*current_frame_name)) {
+      QTimer::singleShot(options_.timing.begin_edit_delay_ms, page, [this, page] {
+        if (is_edit_mode && current_frame_name == page->page_key()) guarded(page->page_key() + ".begin_edit", [&] {
+            page->begin_edit();
+          });
+      });
+    }
+  }
+  guarded("sync_page", [&] {
+    inspector_sidebar->sync_page(current_frame_name.value_or(pages::TAP_TO_START));
+  });
+}
+
+void PhotoBoothApp::build_inspector_panel() {
+  panel_width = panel_width_for(isVisible() ? width() : 0);
+  panel_holder_ = new QWidget(this);
+  panel_holder_->setObjectName("inspectorHolder");
+  panel_holder_->setAutoFillBackground(true);
+  QPalette pal = panel_holder_->palette();
+  pal.setColor(QPalette::Window, QColor(theme::BG));
+  panel_holder_->setPalette(pal);
+  panel_holder_->setGeometry(width(), 0, panel_width, height());   // just outside the right edge
+  auto* layout = new QVBoxLayout(panel_holder_);
+  layout->setContentsMargins(0, 0, 0, 0);
+  inspector_sidebar = new InspectorSidebar(panel_holder_, inspector_host(), panel_width);
+  layout->addWidget(inspector_sidebar);
+  panel_holder_->show();
+}
+
+void PhotoBoothApp::slide_panel(bool in) {
+  if (!panel_holder_) return;
+  panel_in_ = in;
+  panel_holder_->setGeometry(in ? width() - panel_width : width(), 0, panel_width, height());
+  screen_row_->setContentsMargins(0, 0, in ? panel_width : 0, 0);
+  if (in) panel_holder_->raise();
+}
+
+void PhotoBoothApp::show_hidden_panel_marks(bool show) {
+  if (show) {
+    if (!edit_badge_) edit_badge_ = make_edit_badge(this, [this] { sembunyikan_panel(false); });
+    if (!edge_handle_) edge_handle_ = make_edge_handle(this, [this] { sembunyikan_panel(false); });
+    place_overlays();
+    edge_handle_->show();
+    edit_badge_->show();
+    edge_handle_->raise();
+    edit_badge_->raise();
+    return;
+  }
+  if (edit_badge_) edit_badge_->hide();
+  if (edge_handle_) edge_handle_->hide();
+}
+
+void PhotoBoothApp::sembunyikan_panel(bool sembunyi) {
+  if (!inspector_sidebar) return;
+  slide_panel(!sembunyi);
+  show_hidden_panel_marks(sembunyi);
+  hidden_close_timer_->stop();
+  if (sembunyi) hidden_close_timer_->start(options_.timing.hidden_panel_close_ms);
+}
+
+void PhotoBoothApp::hidden_panel_timeout() {
+  if (!is_edit_mode) return;
+  diag("inspector", "panel tersembunyi 2 menit — mode edit ditutup otomatis");
+  close_inspector();
+}
+
+void PhotoBoothApp::close_inspector() {
+  is_edit_mode = false;
+  hidden_close_timer_->stop();
+  if (inspector_sidebar) {
+    guarded("panel keluar", [&] {
+      slide_panel(false);
+      show_hidden_panel_marks(false);
+    });
+  }
+  for (const std::string name : pages::CREATION_ORDER) {
+    if (KioskPage* page = frame(name)) guarded(name + ".end_edit", [&] { page->end_edit(); });
+  }
+  persist_screen_configs();
+  if (!has_session() && current_frame_name && pages::listed(pages::NEED_SESSION, *current_frame_name)) {
+    show_frame(pages::TAP_TO_START);
+  } else {
+    refresh_current_frame();
+    restart_page_timer();
+  }
+}
+
+void PhotoBoothApp::panel_follows(const std::string& page) {
+  if (!is_edit_mode || !inspector_sidebar) return;
+  panel_holder_->raise();
+  guarded("sync_page", [&] { inspector_sidebar->sync_page(page); });
+}
+
+void PhotoBoothApp::place_overlays() {
+  if (panel_holder_) slide_panel(panel_in_);
+  place_edit_badge(edit_badge_, this);
+  place_edge_handle(edge_handle_, this);
+  if (pin_keypad_) pin_keypad_->setGeometry(rect());
+}
+
+void PhotoBoothApp::watch_window_event(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize) {
+    if (watched == this) place_overlays();
+    return;
+  }
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (!corner_hold_ || !widget || widget->window() != this) return;
+  auto* mouse = static_cast<QMouseEvent*>(event);
+  if (mouse->button() != Qt::LeftButton) return;
+  if (event->type() == QEvent::MouseButtonRelease) {
+    corner_hold_->release();
+    return;
+  }
+  if (is_edit_mode || (pin_keypad_ && pin_keypad_->isVisible())) return;
+  if (current_frame_name && pages::listed(pages::OWN_HOLD, *current_frame_name)) return;
+  corner_hold_->press(widget->mapTo(this, mouse->position().toPoint()));
+}
+
+}  // namespace tavelune

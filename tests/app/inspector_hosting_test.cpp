@@ -1,0 +1,355 @@
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "app/corner_hold.hpp"
+#include "app/photo_booth_app.hpp"
+#include "app/pin_keypad.hpp"
+#include "core_logic/config.hpp"
+#include "core_logic/operator_pin.hpp"
+#include "support/temp_app_dir.hpp"
+#include "ui_screens/framework/kiosk_page.hpp"
+#include "ui_screens/framework/page_config.hpp"
+#include "ui_screens/inspector/inspector_host.hpp"
+#include "ui_screens/inspector/inspector_sidebar.hpp"
+#include "ui_screens/toolkit/theme.hpp"
+
+namespace tavelune {
+namespace {
+
+// A paired kiosk of plain screens in a window of `width` × 800, with short
+// edit-mode timings; `extra` keys go into its config.json.
+struct Kiosk {
+  std::unique_ptr<PhotoBoothApp> app;
+  std::string start_log;
+
+  Kiosk(const test::TempAppDir& dir, Record extra = Record::object(), int width = 1280,
+        int hidden_close_ms = 120000) {
+    Record c{{"device_id", 4}, {"device_token", "tok"}, {"device_name", "Booth"}};
+    c.update(extra);
+    dir.write("config.json", c.dump());
+    PhotoBoothApp::Options o;
+    o.windowed = true;
+    o.timing.first_heartbeat_ms = 600000;
+    o.timing.warmup_start_ms = 600000;
+    o.timing.begin_edit_delay_ms = 1;
+    o.timing.corner_hold_tick_ms = 20;
+    o.timing.hidden_panel_close_ms = hidden_close_ms;
+    o.page_factory = [](const std::string&, QWidget*, KioskHost&) -> KioskPage* { return nullptr; };
+    testing::internal::CaptureStdout();
+    app = std::make_unique<PhotoBoothApp>(o);
+    start_log = testing::internal::GetCapturedStdout();
+    app->resize(width, 800);
+    app->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(app.get()));
+  }
+  // Mouse press / release at a point of the window, through the widget under it.
+  void press(QPoint at) {
+    QWidget* w = app->childAt(at);
+    if (!w) w = app.get();
+    QTest::mousePress(w, Qt::LeftButton, {}, w->mapFrom(app.get(), at));
+  }
+  void release(QPoint at) {
+    QWidget* w = app->childAt(at);
+    if (!w) w = app.get();
+    QTest::mouseRelease(w, Qt::LeftButton, {}, w->mapFrom(app.get(), at));
+  }
+  int right_margin() const { return app->layout()->contentsMargins().right(); }
+};
+
+TEST(CornerHold, OnlyTheTopRightSquareStartsAHold) {
+  struct Case {
+    int dx, y;
+    bool starts;
+  };
+  for (const Case c : {Case{121, 10, false}, Case{120, 120, true}, Case{120, 121, false}, Case{1, 0, true}})
+    EXPECT_EQ(CornerHold::in_corner(QPoint(1280 - c.dx, c.y), 1280), c.starts) << c.dx << "," << c.y;
+
+  test::TempAppDir dir;
+  Kiosk k(dir);
+  k.app->show_frame("ConnectPage");   // unpaired-looking screen without its own hold
+  k.app->show_frame("FramesPage");    // no session: back to the start screen, which holds itself
+  ASSERT_EQ(k.app->current_frame_name, "TapToStartPage");
+  k.press({1280 - 120, 120});
+  EXPECT_FALSE(k.app->corner_hold().running());
+  k.release({1280 - 120, 120});
+
+  k.app->is_edit_mode = true;
+  k.app->show_frame("CapturePage");
+  k.app->is_edit_mode = false;
+  k.press({1280 - 121, 10});
+  EXPECT_FALSE(k.app->corner_hold().running());
+  k.press({1280 - 120, 120});
+  EXPECT_TRUE(k.app->corner_hold().running());
+  k.release({1280 - 120, 120});
+  EXPECT_FALSE(k.app->corner_hold().running());
+}
+
+TEST(CornerHold, ReleaseJustBeforeTheEndOpensNothingAndWholeSecondsCount) {
+  struct Case {
+    Record setting;
+    int seconds;
+  };
+  for (const Case& c : {Case{Record(), 5}, Case{2.9, 2}, Case{0, 1}, Case{"abc", 5}, Case{1e300, 3600}}) {
+    test::TempAppDir dir;
+    Kiosk k(dir, c.setting.is_null() ? Record::object() : Record{{"inspector_hold_seconds", c.setting}});
+    EXPECT_EQ(corner_hold_seconds(k.app->config_data), c.seconds) << c.setting.dump();
+  }
+
+  test::TempAppDir dir;
+  Kiosk k(dir, Record{{"inspector_hold_seconds", 2.9}});
+  long long now = 0;
+  k.app->corner_hold().set_clock([&] { return now; });
+  k.app->is_edit_mode = true;
+  k.app->show_frame("CapturePage");
+  k.app->is_edit_mode = false;
+  const QPoint corner(1280 - 10, 10);
+
+  k.press(corner);
+  EXPECT_EQ(k.app->corner_hold().hold_seconds(), 2);
+  now = 1900;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return k.app->corner_hold().ring() && k.app->corner_hold().ring()->isVisible(); }, 2000));
+  QTest::qWait(60);
+  EXPECT_EQ(k.app->corner_hold().seconds_label()->text(), "1s");
+  EXPECT_EQ(k.app->corner_hold().ring()->geometry(), QRect(1280 - 30 - 72, 92, 72, 72));
+  k.release(corner);
+  EXPECT_FALSE(k.app->corner_hold().ring()->isVisible());
+  EXPECT_FALSE(k.app->corner_hold().seconds_label()->isVisible());
+  now = 5000;
+  QTest::qWait(80);
+  EXPECT_FALSE(k.app->is_edit_mode);
+  EXPECT_EQ(k.app->inspector_requests, 0);
+
+  // Held through the second whole second: the inspector opens.
+  now = 10000;
+  k.press(corner);
+  now = 11990;
+  QTest::qWait(80);
+  EXPECT_FALSE(k.app->is_edit_mode);
+  now = 12000;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return k.app->is_edit_mode; }, 2000));
+  EXPECT_FALSE(k.app->corner_hold().ring()->isVisible());
+  EXPECT_EQ(k.app->inspector_requests, 1);
+}
+
+TEST(InspectorPanel, F2OpensBesideTheScreenAndF2AgainCloses) {
+  struct Case {
+    int window, panel;
+  };
+  for (const Case c : {Case{1000, 360}, Case{1280, 384}, Case{1600, 420}}) {
+    test::TempAppDir dir;
+    Kiosk k(dir, Record::object(), c.window);
+    testing::internal::CaptureStdout();
+    QTest::keyClick(k.app->frame("TapToStartPage"), Qt::Key_F2);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(k.app->is_edit_mode);
+    ASSERT_NE(k.app->inspector_sidebar, nullptr);
+    EXPECT_EQ(k.app->panel_width, c.panel);
+    EXPECT_EQ(k.app->panel_holder()->geometry(), QRect(c.window - c.panel, 0, c.panel, 800));
+    EXPECT_EQ(k.right_margin(), c.panel);
+    EXPECT_EQ(k.app->inspector_sidebar->edited_page(), "TapToStartPage");
+
+    // Another screen while open: the panel follows it.
+    k.app->show_frame("PrintPage");
+    EXPECT_EQ(k.app->current_frame_name, "PrintPage");
+    EXPECT_EQ(k.app->inspector_sidebar->edited_page(), "PrintPage");
+
+    InspectorSidebar* built = k.app->inspector_sidebar;
+    testing::internal::CaptureStdout();
+    QTest::keyClick(k.app->frame("PrintPage"), Qt::Key_F2);
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(k.app->is_edit_mode);
+    EXPECT_EQ(k.app->panel_holder()->x(), c.window);   // slid out, kept
+    EXPECT_EQ(k.right_margin(), 0);
+    EXPECT_EQ(k.app->current_frame_name, "TapToStartPage");   // no session for the print screen
+    QTest::keyClick(k.app->frame("TapToStartPage"), Qt::Key_F2);
+    EXPECT_EQ(k.app->inspector_sidebar, built);
+    EXPECT_EQ(k.app->panel_holder()->x(), c.window - c.panel);
+  }
+}
+
+TEST(InspectorPanel, HiddenPanelShowsBadgeAndHandleThenClosesItselfAfterTwoMinutes) {
+  test::TempAppDir dir;
+  Kiosk k(dir, Record::object(), 1280, 150);
+  k.app->toggle_inspector();
+  k.app->show_frame("CapturePage");
+  ASSERT_EQ(k.app->current_frame_name, "CapturePage");
+  k.app->screen_configs["CapturePage"]["marker"] = "kept";
+
+  k.app->sembunyikan_panel(true);
+  EXPECT_EQ(k.app->panel_holder()->x(), 1280);
+  EXPECT_EQ(k.right_margin(), 0);
+  ASSERT_NE(k.app->edit_badge(), nullptr);
+  EXPECT_TRUE(k.app->edit_badge()->isVisible());
+  EXPECT_EQ(k.app->edit_badge()->text().toStdString(),
+            "🔧  MODE EDIT — ketukan tidak memulai sesi. Ketuk untuk kembali.");
+  EXPECT_EQ(k.app->edit_badge()->height(), 34);
+  EXPECT_EQ(k.app->edit_badge()->y(), 14);
+  EXPECT_EQ(k.app->edge_handle()->geometry(), QRect(1280 - 4 - 26, (800 - 96) / 2, 26, 96));
+  EXPECT_EQ(k.app->edge_handle()->text().toStdString(), "‹");
+
+  // The handle brings it back and the pending close goes with it.
+  QTest::mouseClick(k.app->edge_handle(), Qt::LeftButton);
+  EXPECT_TRUE(k.app->panel_shown());
+  EXPECT_FALSE(k.app->edit_badge()->isVisible());
+  EXPECT_FALSE(k.app->edge_handle()->isVisible());
+  QTest::qWait(250);
+  EXPECT_TRUE(k.app->is_edit_mode);
+
+  k.app->sembunyikan_panel(true);
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !k.app->is_edit_mode; }, 3000));
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("[inspector] panel tersembunyi 2 menit — mode edit ditutup otomatis\n"), std::string::npos);
+  EXPECT_EQ(k.app->current_frame_name, "TapToStartPage");
+  EXPECT_FALSE(k.app->edit_badge()->isVisible());
+  EXPECT_FALSE(k.app->edge_handle()->isVisible());
+  EXPECT_EQ(text_or(load_config()["screen_configs"]["CapturePage"], "marker", ""), "kept");
+}
+
+TEST(PageStyles, PresetOnEveryPageIsLocalAndStored) {
+  test::TempAppDir dir;
+  Kiosk k(dir);
+  const Record before = k.app->screen_configs;
+  k.app->apply_theme_preset("no-such-preset");
+  EXPECT_EQ(k.app->screen_configs, before);
+
+  k.app->apply_theme_preset("bintang");
+  const Record stored = load_config()["screen_configs"];
+  for (const char* page : pages::ALL_PAGES) {
+    for (const Record* cfg : {static_cast<const Record*>(&k.app->screen_configs[page]), &stored[page]}) {
+      EXPECT_EQ(text_or(*cfg, "shape", ""), "star") << page;
+      EXPECT_EQ(text_or(*cfg, "color", ""), "#f2b705") << page;
+      EXPECT_EQ(text_or(*cfg, "font", ""), "Candara") << page;
+      EXPECT_TRUE(bool_or(*cfg, "local", false)) << page;
+    }
+  }
+  // A preset without a font of its own takes the theme family; only the given pages change.
+  k.app->apply_theme_preset("bulat", {"PrintPage"});
+  EXPECT_EQ(text_or(k.app->screen_configs["PrintPage"], "font", ""), theme::family());
+  EXPECT_EQ(text_or(k.app->screen_configs["PrintPage"], "shape", ""), "circle");
+  EXPECT_EQ(text_or(k.app->screen_configs["EditorPage"], "shape", ""), "star");
+
+  k.app->reset_page_style("EditorPage");
+  EXPECT_FALSE(bool_or(k.app->screen_configs["EditorPage"], "local", false));
+  Record reset = k.app->screen_configs["EditorPage"];
+  reset.erase("pos_v");   // the layout version the screen stamps on its record
+  EXPECT_EQ(reset, pages::default_page_config("EditorPage", theme::family()));
+}
+
+TEST(PageStyles, ClearingTheLocalBackgroundBringsBackTheThemeBackground) {
+  test::TempAppDir dir;
+  Kiosk k(dir);
+  dir.write("theme.png", "x");
+  dir.write("mine.png", "x");
+  k.app->theme_bg_file = dir.file("theme.png").string();
+
+  k.app->set_local_background(dir.file("mine.png").string());
+  EXPECT_EQ(k.app->custom_bg_path, dir.file("mine.png").string());
+  EXPECT_EQ(text_or(load_config(), "custom_bg_path", ""), dir.file("mine.png").string());
+
+  k.app->set_local_background(std::string());
+  EXPECT_EQ(k.app->custom_bg_path, dir.file("theme.png").string());
+  EXPECT_FALSE(k.app->local_background);
+  EXPECT_TRUE(load_config()["custom_bg_path"].is_null());
+
+  k.app->theme_bg_file.reset();
+  k.app->set_local_background(std::nullopt);
+  EXPECT_FALSE(k.app->custom_bg_path);
+}
+
+TEST(InspectorHostSide, LayoutFlagsAndThePinFromThePanel) {
+  test::TempAppDir dir;
+  Kiosk k(dir);
+  InspectorHost& host = k.app->inspector_host();
+  host.set_layout_flag("active_receipt", false);
+  EXPECT_FALSE(k.app->active_receipt);
+  EXPECT_FALSE(host.layout_flag("active_receipt"));
+  host.set_layout_flag("no_such_flag", false);
+  EXPECT_TRUE(host.layout_flag("active_kolase"));
+
+  std::string error;
+  EXPECT_FALSE(host.set_operator_pin("12", error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(host.operator_pin_set());
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(host.set_operator_pin("5555", error));
+  EXPECT_EQ(testing::internal::GetCapturedStdout().find("5555"), std::string::npos);
+  EXPECT_TRUE(host.operator_pin_set());
+  EXPECT_EQ(dir.read("config.json").find("5555"), std::string::npos);
+  EXPECT_TRUE(operator_pin::verify_pin("5555", operator_pin::stored_hash(load_config())));
+  ASSERT_TRUE(host.set_operator_pin("", error));
+  EXPECT_FALSE(operator_pin::is_set(load_config()));
+}
+
+TEST(OperatorPinGate, NoPinOpensAtOnceAndSaysSoOnce) {
+  test::TempAppDir dir;
+  Kiosk k(dir);
+  const std::string line = "[inspector] PIN operator belum diatur";
+  const auto first = k.start_log.find(line);
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(k.start_log.find(line, first + 1), std::string::npos);
+  testing::internal::CaptureStdout();
+  k.app->request_inspector();
+  EXPECT_EQ(testing::internal::GetCapturedStdout().find(line), std::string::npos);
+  EXPECT_TRUE(k.app->is_edit_mode);
+  EXPECT_EQ(k.app->pin_keypad(), nullptr);
+}
+
+TEST(OperatorPinGate, WrongPinsWaitLongerAndTheRightOneOpens) {
+  test::TempAppDir dir;
+  Kiosk k(dir, Record{{operator_pin::CONFIG_KEY, operator_pin::hash_pin("2468")}});
+  EXPECT_EQ(k.start_log.find("PIN operator belum diatur"), std::string::npos);
+  k.app->request_inspector();
+  ASSERT_NE(k.app->pin_keypad(), nullptr);
+  PinKeypad& pad = *k.app->pin_keypad();
+  EXPECT_TRUE(pad.isVisible());
+  EXPECT_FALSE(k.app->is_edit_mode);
+  auto now = operator_pin::Attempts::Clock::now();
+  pad.set_clock([&] { return now; });
+
+  const auto enter = [&](const std::string& pin) {
+    for (char d : pin) pad.press_digit(d);
+    testing::internal::CaptureStdout();
+    pad.submit();
+    const bool done = QTest::qWaitFor([&] { return !pad.checking(); }, 10000);
+    testing::internal::GetCapturedStdout();
+    return done;
+  };
+  // Too short is no try at all.
+  pad.press_digit('1');
+  pad.submit();
+  EXPECT_FALSE(pad.checking());
+
+  pad.erase();
+  ASSERT_TRUE(enter("1111"));
+  ASSERT_TRUE(enter("1112"));
+  EXPECT_TRUE(pad.accepts_entry());
+  ASSERT_TRUE(enter("1113"));
+  EXPECT_FALSE(k.app->is_edit_mode);
+  EXPECT_FALSE(pad.accepts_entry());
+  EXPECT_NE(pad.message().find("Coba lagi dalam 2 dtk"), std::string::npos) << pad.message();
+  pad.press_digit('2');
+  EXPECT_EQ(pad.entered(), "");   // refused while waiting
+
+  // Closing and opening again does not reset the wait.
+  pad.cancel();
+  k.app->request_inspector();
+  EXPECT_FALSE(pad.accepts_entry());
+  now += std::chrono::seconds(2);
+  EXPECT_TRUE(pad.accepts_entry());
+  ASSERT_TRUE(enter("1114"));
+  EXPECT_NE(pad.message().find("Coba lagi dalam 4 dtk"), std::string::npos) << pad.message();
+
+  now += std::chrono::seconds(4);
+  ASSERT_TRUE(enter("2468"));
+  EXPECT_TRUE(k.app->is_edit_mode);
+  EXPECT_FALSE(pad.isVisible());
+  // The next wrong entry starts from the beginning again.
+  EXPECT_EQ(operator_pin::backoff_after(1).count(), 0);
+}
+
+}  // namespace
+}  // namespace tavelune
