@@ -35,5 +35,8 @@ for size in ${TAVELUNE_SCREENSHOT_SIZES:-1280x800 1920x1080 1024x600 800x600 136
   shot 09-print PrintPage --session "$printable" --state ready
   shot 09-print-printed PrintPage --session "$printable" --state printed
   shot 09-print-failed PrintPage --session "$printable" --state failed
+  shot 10-inspector-tampilan TapToStartPage --inspector tampilan
+  shot 10-inspector-kamera CapturePage --session "$paid" --state complete --inspector kamera
+  shot 10-inspector-printer PrintPage --session "$printable" --state ready --inspector printer
 done
 echo "[screenshots] $(ls "$out" | wc -l) pictures in $out"

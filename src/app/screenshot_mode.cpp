@@ -9,6 +9,7 @@
 #include "app/photo_booth_app.hpp"
 #include "ui_screens/framework/run_async.hpp"
 #include "app/screenshot_states.hpp"
+#include "ui_screens/inspector/inspector_sidebar.hpp"
 #include "core_logic/json_depth.hpp"
 #include "ui_screens/framework/page_config.hpp"
 
@@ -30,6 +31,11 @@ std::optional<ScreenshotRequest> parse_screenshot_args(const std::vector<std::st
     else if (a == "--edit") r.edit_mode = true;
     else if (a == "--background") r.background = value();
     else if (a == "--state") r.state = value();
+    else if (a == "--inspector") {
+      r.inspector = value();
+      if (*r.inspector != "tampilan" && *r.inspector != "kamera" && *r.inspector != "printer")
+        throw std::invalid_argument("--inspector wants tampilan, kamera or printer");
+    }
     else if (a == "--size") {
       const std::string v = value();
       const auto x = v.find('x');
@@ -73,6 +79,11 @@ int take_screenshot(const ScreenshotRequest& r) {
   app.show_frame(r.page);
   pump_events_for(150);   // debounced redraws and deferred handles settle
   if (!reach_screenshot_state(app, r.page, r.state)) std::cerr << "warning: state '" << r.state << "' not reached\n";
+  if (r.inspector) {
+    app.toggle_inspector();
+    if (app.inspector_sidebar) app.inspector_sidebar->pilih_bagian(*r.inspector);
+    pump_events_for(250);   // the slide, the delayed edit handles and the section's first build
+  }
   const QPixmap shot = app.grab();
   if (!shot.save(QString::fromStdString(r.out), "PNG")) {
     std::cerr << "error: cannot write " << r.out << "\n";

@@ -6,7 +6,7 @@
 namespace tavelune {
 
 // `tavelune-kiosk --screenshot PAGE --out FILE.png [--size WxH] [--session JSON]
-// [--edit] [--background PICTURE] [--state NAME]`: renders one screen without a display and exits. For reviews and
+// [--edit] [--background PICTURE] [--state NAME] [--inspector SECTION]`: renders one screen without a display and exits. For reviews and
 // visual checks; uses the application folder's config.json as the kiosk would.
 struct ScreenshotRequest {
   std::string page;
@@ -16,6 +16,8 @@ struct ScreenshotRequest {
   bool edit_mode = false;
   std::optional<std::string> background;   // the shared background picture
   std::string state;                       // see screenshot_states.hpp
+  // The inspector open beside the screen on that tab: tampilan, kamera, printer.
+  std::optional<std::string> inspector;
 };
 
 // Nothing when the arguments do not ask for a screenshot; throws

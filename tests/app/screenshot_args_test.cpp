@@ -23,5 +23,14 @@ TEST(ScreenshotArgs, SessionMustBeAJsonObject) {
   EXPECT_EQ(ok->page, "PaymentPage");
 }
 
+TEST(ScreenshotArgs, InspectorTabIsOneOfThree) {
+  std::vector<std::string> args{"--screenshot", "PrintPage", "--out", "x.png", "--inspector", "printer"};
+  const auto ok = parse_screenshot_args(args);
+  ASSERT_TRUE(ok && ok->inspector);
+  EXPECT_EQ(*ok->inspector, "printer");
+  args.back() = "Printer";
+  EXPECT_THROW(parse_screenshot_args(args), std::invalid_argument);
+}
+
 }  // namespace
 }  // namespace tavelune
