@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVBoxLayout>
 
+#include "ui_screens/inspector/wrap_label.hpp"
 #include "ui_screens/toolkit/theme.hpp"
 
 namespace tavelune::inspector {
@@ -94,9 +95,7 @@ QPushButton* _soft(QWidget* parent, const std::string& text, std::function<void(
 }
 
 QLabel* _ket(QVBoxLayout* card, const std::string& text, int wrap) {
-  auto* label = new QLabel(qs(text));
-  label->setWordWrap(true);
-  label->setMaximumWidth(wrap);
+  auto* label = new WrapLabel(qs(text), wrap);
   label->setFont(panel_font(10, false));
   set_label_colour(label, theme::MUTED);
   label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -133,9 +132,7 @@ QLabel* _status(QVBoxLayout* parent, int wrap) {
   box->setStyleSheet("#inspectorStatus{background:#eef2f7;border-radius:12px;}");
   auto* inner = new QVBoxLayout(box);
   inner->setContentsMargins(12, 10, 12, 10);
-  auto* label = new QLabel;
-  label->setWordWrap(true);
-  label->setMaximumWidth(wrap - 10);
+  auto* label = new WrapLabel({}, wrap - 10);
   label->setFont(panel_font(10, false));
   set_label_colour(label, theme::TEXT_SECOND);
   label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "ui_screens/inspector/panel_builders.hpp"
+#include "ui_screens/inspector/wrap_label.hpp"
 #include "ui_screens/toolkit/theme.hpp"
 
 namespace tavelune::inspector {
@@ -19,9 +20,7 @@ PanelFooter build_footer(int wrap, std::function<void()> close) {
   auto* column = new QVBoxLayout(f.frame);
   column->setContentsMargins(PAD_X, 9, PAD_X, 12);
   column->setSpacing(6);
-  f.status = new QLabel(HINT);
-  f.status->setWordWrap(true);
-  f.status->setMaximumWidth(wrap);
+  f.status = new WrapLabel(HINT, wrap);
   f.status->setFont(panel_font(10));
   f.status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   set_label_colour(f.status, theme::MUTED);

@@ -1,6 +1,7 @@
 # The Tampilan section: page controls.
 target_sources(kiosk_screens PRIVATE
   inspector/inspector_pages.hpp
+  inspector/wrap_label.hpp
   inspector/saved_message.hpp inspector/saved_message.cpp
   inspector/hex_colour.hpp inspector/hex_colour.cpp
   inspector/shape_thumb.hpp inspector/shape_thumb.cpp

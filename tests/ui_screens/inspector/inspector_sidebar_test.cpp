@@ -4,12 +4,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include "inspector_fixture.hpp"
@@ -127,6 +129,22 @@ TEST(InspectorSidebar, DeviceSectionIsBuiltOnceBehindAPreparingText) {
   EXPECT_EQ(p->page_line(), "Printer, kertas, kualitas, dan tanpa tepi");
   p->pilih_bagian("gudang");   // no such section
   EXPECT_EQ(p->section(), "printer");
+}
+
+// A note capped narrower than its card wraps into more lines than the card's
+// width would give: the card must ask for those lines, or the next control is
+// laid over the note's last ones.
+TEST(PanelBuilders, ANarrowNoteGetsTheHeightOfItsOwnLines) {
+  QWidget card;
+  auto* column = new QVBoxLayout(&card);
+  column->setContentsMargins(0, 0, 0, 0);
+  QLabel* note = inspector::_ket(column,
+                                 "Gambar digambar sampai ke tepi kertas fisik; tombol di bawah memberi tahu berapa "
+                                 "mm tepi yang masih tersisa.",
+                                 200);
+  const int lines_at_cap = note->QLabel::heightForWidth(200);
+  EXPECT_GT(lines_at_cap, note->QLabel::heightForWidth(400));
+  EXPECT_GE(card.heightForWidth(400), lines_at_cap);
 }
 
 TEST(InspectorSidebar, AnotherScreenWhileThePrinterTabIsOpenWaitsForTampilan) {
