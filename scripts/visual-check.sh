@@ -62,13 +62,14 @@ fi
 # and in the 16-pixel square (at half size) where they are densest, so that a
 # changed word fails although it is small against the screen. The start
 # screen's rings breathe and the capture screen's photos carry the synthetic
-# camera's clock and frame number: they may move more.
+# camera's clock and frame number (so do the inspector's shots beside them):
+# they may move more.
 tolerance() {   # NAME -> compare options
   case "$host_fixed:$1" in
     0:*-01-connect) echo "--max-mean 1.5 --max-changed 0.005 --max-block 1" ;;
     0:*-02-start) echo "--max-mean 3 --max-changed 0.02 --max-block 1" ;;
-    *-02-start) echo "--max-mean 3 --max-changed 0.02 --max-block 0.4" ;;
-    *-07-capture) echo "--max-mean 3 --max-changed 0.02 --max-block 1" ;;
+    *-02-start | *-10-inspector-tampilan) echo "--max-mean 3 --max-changed 0.02 --max-block 0.4" ;;
+    *-07-capture | *-10-inspector-kamera) echo "--max-mean 3 --max-changed 0.02 --max-block 1" ;;
     *) echo "--max-mean 1.5 --max-changed 0.0025 --max-block 0.25" ;;
   esac
 }
