@@ -82,7 +82,9 @@ int take_screenshot(const ScreenshotRequest& r) {
   if (r.inspector) {
     app.toggle_inspector();
     if (app.inspector_sidebar) app.inspector_sidebar->pilih_bagian(*r.inspector);
-    pump_events_for(250);   // the slide, the delayed edit handles and the section's first build
+    // The delayed edit handles, the section's first build and the screen redrawn
+    // at its narrower width all settle well within this.
+    pump_events_for(800);
   }
   const QPixmap shot = app.grab();
   if (!shot.save(QString::fromStdString(r.out), "PNG")) {
