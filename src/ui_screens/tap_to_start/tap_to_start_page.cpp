@@ -107,16 +107,19 @@ QRectF TapToStartPage::_fit_button(const QRectF& bb, int& r, int h) {
 
 std::optional<cv::Mat> TapToStartPage::quick_lens(const std::string& shape, int r, const std::string& accent,
                                                   const std::string& key) {
-  if (!host_.is_edit_mode() || exact_lens_due_ || lens_.empty() || lens_r_ <= 0 || r == lens_r_) return std::nullopt;
+  if (!host_.is_edit_mode() || exact_lens_due_ || exact_lens_.empty() || exact_r_ <= 0 || r == lens_r_)
+    return std::nullopt;
   auto [w, h] = drawing_size();
   if (lens_look_ != shape + "|" + accent + "|" + tanda_latar(w, h)) return std::nullopt;
   if (glass::cached_lens_image(shape, r, accent, key)) return std::nullopt;
   exact_lens_timer_->start();
-  const double scale = static_cast<double>(r) / lens_r_;
+  // Always from the exact lens, so a long drag does not scale a scaled copy
+  // again and again; nearest pixels keep a drag step well inside a frame.
+  const double scale = static_cast<double>(r) / exact_r_;
   cv::Mat scaled;
-  cv::resize(lens_, scaled, {std::max(1, static_cast<int>(lens_.cols * scale + 0.5)),
-                             std::max(1, static_cast<int>(lens_.rows * scale + 0.5))},
-             0, 0, cv::INTER_LINEAR);
+  cv::resize(exact_lens_, scaled, {std::max(1, static_cast<int>(exact_lens_.cols * scale + 0.5)),
+                                   std::max(1, static_cast<int>(exact_lens_.rows * scale + 0.5))},
+             0, 0, cv::INTER_NEAREST);
   return scaled;
 }
 
@@ -168,6 +171,8 @@ void TapToStartPage::redraw_ui() {
     if (x1 > x0 && y1 > y0 && x1 <= bg.cols && y1 <= bg.rows)
       crop = imaging::resample(bg(cv::Rect(x0, y0, x1 - x0, y1 - y0)), {2 * r, 2 * r}, imaging::Resample::Bicubic);
     lens = glass::lens_image(shape, r, accent, crop, 0, key);
+    exact_lens_ = lens;
+    exact_r_ = r;
   }
   lens_look_ = shape + "|" + accent + "|" + tanda_latar(w, h);
   lens_r_ = r;

@@ -68,6 +68,8 @@ class TapToStartPage : public KioskPage {
   double rotated_by_ = 0;
   std::string lens_look_;          // shape and accent of lens_
   int lens_r_ = 0;                 // and its radius
+  cv::Mat exact_lens_;             // the last lens composed in full, unrotated:
+  int exact_r_ = 0;                // what a stand-in is scaled from
   QTimer* exact_lens_timer_;
   bool exact_lens_due_ = false;
   int button_item_ = 0;

@@ -1,5 +1,6 @@
 #include "ui_screens/toolkit/canvas.hpp"
 
+#include <unordered_map>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGraphicsDropShadowEffect>
@@ -444,20 +445,69 @@ QImage Canvas::render_page() {
 namespace {
 
 // Bounding box of the pixels at least `min_alpha` opaque; empty when none is.
+// Edit handles ask this of every text on each redraw, so rows are scanned
+// only as far as they can still widen the box.
 QRect opaque_rect(const QImage& image, int min_alpha) {
-  const QImage a = image.convertToFormat(QImage::Format_ARGB32);
-  int left = a.width(), right = -1, top = a.height(), bottom = -1;
-  for (int y = 0; y < a.height(); ++y) {
-    const auto* row = reinterpret_cast<const QRgb*>(a.constScanLine(y));
-    for (int x = 0; x < a.width(); ++x)
-      if (qAlpha(row[x]) >= min_alpha) {
-        left = std::min(left, x);
-        right = std::max(right, x);
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
+  // Premultiplying leaves alpha as it is: either form is read as it stands.
+  const bool argb = image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_ARGB32_Premultiplied;
+  const QImage a = argb ? image : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  const int w = a.width(), h = a.height();
+  auto row = [&a](int y) { return reinterpret_cast<const QRgb*>(a.constScanLine(y)); };
+  auto row_has_ink = [&](int y) {
+    const QRgb* r = row(y);
+    return std::any_of(r, r + w, [min_alpha](QRgb px) { return qAlpha(px) >= min_alpha; });
+  };
+  int top = 0;
+  while (top < h && !row_has_ink(top)) ++top;
+  if (top == h) return {};
+  int bottom = h - 1;
+  while (!row_has_ink(bottom)) --bottom;
+  int left = w, right = -1;
+  for (int y = top; y <= bottom; ++y) {
+    const QRgb* r = row(y);
+    for (int x = 0; x < left; ++x)
+      if (qAlpha(r[x]) >= min_alpha) {
+        left = x;
+        break;
+      }
+    for (int x = w - 1; x > right; --x)
+      if (qAlpha(r[x]) >= min_alpha) {
+        right = x;
+        break;
       }
   }
-  return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+  return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// A text item painted on its own, its bounding box at the image's origin.
+QImage paint_alone(QGraphicsItem* g, const QRectF& br) {
+  QImage canvas(std::max(1, int(std::ceil(br.width()))), std::max(1, int(std::ceil(br.height()))),
+                QImage::Format_ARGB32_Premultiplied);
+  canvas.fill(Qt::transparent);
+  QPainter painter(&canvas);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  painter.translate(-br.topLeft());
+  QStyleOptionGraphicsItem option;
+  option.exposedRect = br;
+  g->paint(&painter, &option, nullptr);
+  return canvas;
+}
+
+// Everything a text item's ink depends on: kind, text, font, the opacity of
+// its colour, box (the wrap width shows in it) and the threshold.
+std::string ink_key(QGraphicsItem* g, const QRectF& br, int min_alpha) {
+  QString text, font;
+  if (auto* t = dynamic_cast<QGraphicsTextItem*>(g)) {
+    text = "T" + QString::number(t->defaultTextColor().alpha()) + "," +
+           QString::number(t->document()->defaultTextOption().alignment()) + QChar(0) + t->toPlainText();
+    font = t->font().toString();
+  } else if (auto* st = dynamic_cast<QGraphicsSimpleTextItem*>(g)) {
+    text = "S" + QString::number(st->brush().color().alpha()) + QChar(0) + st->text();
+    font = st->font().toString();
+  }
+  return (text + QChar(0) + font + QChar(0) + QString::number(br.x()) + "," + QString::number(br.y()) + "," +
+          QString::number(br.width()) + "," + QString::number(br.height()) + "," + QString::number(min_alpha))
+      .toStdString();
 }
 
 }  // namespace
@@ -482,20 +532,17 @@ QRectF Canvas::ink_box(int item, int min_alpha) const {
     return r.isNull() ? QRectF() : g->mapRectToScene(QRectF(r).translated(p->offset()));
   }
   if (!is_text(item)) return {};
-  // Painting the item alone finds its glyphs whatever its kind, wrapping or font.
+  // Painting the item alone finds its glyphs whatever its kind, wrapping or
+  // font. A redraw makes the same texts again: their ink is remembered.
   const QRectF br = g->boundingRect();
-  QImage canvas(std::max(1, int(std::ceil(br.width()))), std::max(1, int(std::ceil(br.height()))),
-                QImage::Format_ARGB32_Premultiplied);
-  canvas.fill(Qt::transparent);
-  {
-    QPainter painter(&canvas);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.translate(-br.topLeft());
-    QStyleOptionGraphicsItem option;
-    option.exposedRect = br;
-    g->paint(&painter, &option, nullptr);
+  const std::string key = ink_key(g, br, min_alpha);
+  static std::unordered_map<std::string, QRect> known;
+  auto hit = known.find(key);
+  if (hit == known.end()) {
+    if (known.size() > 512) known.clear();
+    hit = known.emplace(key, opaque_rect(paint_alone(g, br), min_alpha)).first;
   }
-  const QRect r = opaque_rect(canvas, min_alpha);
+  const QRect r = hit->second;
   return r.isNull() ? QRectF() : g->mapRectToScene(QRectF(r).translated(br.topLeft()));
 }
 

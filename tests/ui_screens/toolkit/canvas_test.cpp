@@ -86,5 +86,37 @@ TEST(Canvas, PointerBindingsAndThePressOwnerRule) {
   (void)b;
 }
 
+
+// Where an image leaves marks: the pixels opaque enough, wherever they sit in
+// the image (edges included), and nothing for a fully faint one.
+TEST(Canvas, InkBoxOfAnImageIsItsOpaqueEnoughPixels) {
+  struct Case {
+    QRect opaque;      // painted at alpha 255; empty: none
+    QRect faint;       // painted at alpha 60 (below the default threshold)
+    QRectF want;       // in page coordinates, the image placed at (10, 20)
+  };
+  const Case cases[] = {
+      {QRect(5, 3, 4, 2), QRect(0, 0, 20, 10), QRectF(15, 23, 4, 2)},
+      {QRect(0, 0, 1, 1), {}, QRectF(10, 20, 1, 1)},
+      {QRect(19, 9, 1, 1), QRect(0, 0, 19, 9), QRectF(29, 29, 1, 1)},
+      {QRect(0, 4, 20, 1), {}, QRectF(10, 24, 20, 1)},
+      {{}, QRect(0, 0, 20, 10), QRectF()},
+  };
+  for (const auto& c : cases) {
+    QImage image(20, 10, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    auto paint = [&image](const QRect& r, const QColor& colour) {
+      for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) image.setPixelColor(x, y, colour);
+    };
+    paint(c.faint, QColor(0, 0, 0, 60));
+    paint(c.opaque, QColor(200, 0, 0, 255));
+    Canvas canvas;
+    const int id = canvas.create_image(10, 20, image);
+    const QRectF ink = canvas.ink_box(id);
+    EXPECT_EQ(ink, c.want) << c.opaque.x() << "," << c.opaque.y();
+  }
+}
+
 }  // namespace
 }  // namespace tavelune
