@@ -66,12 +66,16 @@ QCheckBox* make_switch(const std::string& text, bool on, std::function<void(bool
   auto* box = new QCheckBox(qs(text));
   box->setFont(panel_font(11, true));
   box->setChecked(on);
-  box->setStyleSheet(qs(std::string("QCheckBox{color:") + theme::TEXT +
-                        ";spacing:8px;}QCheckBox::indicator{width:36px;height:18px;border-radius:9px;background:" +
-                        CHIP + ";border:2px solid " + CARD_LINE + ";}QCheckBox::indicator:checked{background:" +
-                        theme::ACCENT + ";border-color:" + theme::ACCENT + ";}"));
+  box->setStyleSheet(switch_style(36, 18));
   if (command) QObject::connect(box, &QCheckBox::clicked, box, [command](bool checked) { command(checked); });
   return box;
+}
+
+QString switch_style(int width, int height, const std::string& extra) {
+  return qs(std::string("QCheckBox{color:") + theme::TEXT + ";spacing:8px;" + extra + "}QCheckBox::indicator{width:" +
+            std::to_string(width) + "px;height:" + std::to_string(height) + "px;border-radius:" +
+            std::to_string(height / 2) + "px;background:" + CHIP + ";border:2px solid " + CARD_LINE +
+            ";}QCheckBox::indicator:checked{background:" + theme::ACCENT + ";border-color:" + theme::ACCENT + ";}");
 }
 
 QRadioButton* make_radio(const std::string& text) {

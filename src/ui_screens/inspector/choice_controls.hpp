@@ -31,6 +31,9 @@ class SegmentedChoice : public QWidget {
 
 // A switch; `command` gets the new state when the operator toggles it.
 QCheckBox* make_switch(const std::string& text, bool on, std::function<void(bool)> command);
+// The look of every switch of the panel: a pill of `width` x `height` that
+// turns the accent colour when on; `extra` adds to the label's own style.
+QString switch_style(int width, int height, const std::string& extra = "");
 
 // A radio button (size 10) of an exclusive group the caller makes.
 QRadioButton* make_radio(const std::string& text);

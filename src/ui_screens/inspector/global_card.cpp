@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ui_screens/inspector/choice_controls.hpp"
 #include "ui_screens/inspector/inspector_host.hpp"
 #include "ui_screens/inspector/inspector_sidebar.hpp"
 #include "ui_screens/inspector/panel_builders.hpp"
@@ -28,7 +29,7 @@ QCheckBox* build_global_card(QVBoxLayout* body, InspectorSidebar& panel) {
   QVBoxLayout* card = _card(body, "🌐", "Global — semua layar");
   auto* all = new QCheckBox(button_text("Terapkan font & warna ke semua layar"));
   all->setFont(panel_font(11, true));
-  all->setStyleSheet(QString("QCheckBox{color:%1;margin-left:14px;margin-bottom:6px;}").arg(theme::TEXT));
+  all->setStyleSheet(switch_style(36, 18, "margin-left:14px;margin-bottom:6px;"));
   all->setChecked(panel.all_screens());
   QObject::connect(all, &QCheckBox::toggled, all, [&panel](bool on) { panel.set_all_screens(on); });
   card->addWidget(all);

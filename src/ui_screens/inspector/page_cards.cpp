@@ -1,4 +1,5 @@
 // The cards of the page controls, in the order the panel shows them.
+#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -16,6 +17,7 @@
 #include "ui_screens/framework/editable.hpp"
 #include "ui_screens/framework/kiosk_page.hpp"
 #include "ui_screens/framework/page_config.hpp"
+#include "ui_screens/inspector/choice_controls.hpp"
 #include "ui_screens/inspector/inspector_host.hpp"
 #include "ui_screens/inspector/page_controls.hpp"
 #include "ui_screens/inspector/panel_builders.hpp"
@@ -27,6 +29,14 @@ namespace tavelune::inspector {
 namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+// The font and sound menus open from a button in the accent colour.
+void accent_drop_down(QComboBox* menu) {
+  menu->setStyleSheet(menu->styleSheet() +
+                      QString("QComboBox{color:%1;}QComboBox::drop-down{background:%2;border-radius:10px;"
+                              "width:28px;}QComboBox::drop-down:hover{background:%3;}")
+                          .arg(theme::TEXT, theme::ACCENT, theme::ACCENT_DARK));
+}
 
 QLabel* note(QVBoxLayout* card, const std::string& text, int wrap, const std::string& colour) {
   QLabel* label = _ket(card, text, wrap);
@@ -167,7 +177,7 @@ void PageControls::layouts_card(QVBoxLayout* parent) {
   for (const auto& [label, flag] : LAYOUT_FLAGS) {
     auto* toggle = new QCheckBox(button_text(label));
     toggle->setFont(panel_font(11, true));
-    toggle->setStyleSheet(QString("QCheckBox{color:%1;margin-left:16px;margin-bottom:3px;}").arg(theme::TEXT));
+    toggle->setStyleSheet(switch_style(36, 18, "margin-left:16px;margin-bottom:3px;"));
     toggle->setChecked(host().layout_flag(flag));
     const std::string name = flag;
     QObject::connect(toggle, &QCheckBox::toggled, toggle, [this, name](bool on) { update_db_status(name, on); });
@@ -189,11 +199,12 @@ void PageControls::text_card(QVBoxLayout* parent, const Record& cfg) {
   QVBoxLayout* card = _card(parent, "🔤", "Teks layar ini");
   std::string font = text_or(cfg, "font", "");
   if (font.empty()) font = theme::family();
-  font_menu_ = _menu(card, available_fonts(), font, [this](const std::string& f) { set_value("font", f); });
-  font_menu_->setStyleSheet(font_menu_->styleSheet() +
-                            QString("QComboBox{color:%1;}QComboBox::drop-down{background:%2;border-radius:10px;"
-                                    "width:28px;}QComboBox::drop-down:hover{background:%3;}")
-                                .arg(theme::TEXT, theme::ACCENT, theme::ACCENT_DARK));
+  // A preset or the admin theme may name a font this machine lacks: the menu
+  // still shows what the page asks for, not another font.
+  std::vector<std::string> fonts = available_fonts();
+  if (std::find(fonts.begin(), fonts.end(), font) == fonts.end()) fonts.insert(fonts.begin(), font);
+  font_menu_ = _menu(card, fonts, font, [this](const std::string& f) { set_value("font", f); });
+  accent_drop_down(font_menu_);
   slider_row(card, {"font_scale", "Skala ukuran teks", 0.7, 1.5, 0.05, false,
                     [](double v) { return std::to_string(std::lround(v * 100.0)) + "%"; }});
 }
@@ -269,6 +280,7 @@ void PageControls::choice_card(QVBoxLayout* parent, const Record& cfg, bool with
       box = _menu(menu_column, labels, current_label(*menu, cfg, page_),
                   [this, key](const std::string& shown) { pick_sound(key, shown); }, 6);
       box->setFixedHeight(32);
+      accent_drop_down(box);
       QPushButton* play = _soft(nullptr, "▶", [this, key] {
         const Record now = page_record();
         sound::preview(text_or(now, key, sound::DEFAULT));
@@ -297,8 +309,7 @@ void PageControls::elements_card(QVBoxLayout* parent) {
     if (e.hideable) {
       auto* toggle = new QCheckBox(button_text(text));
       toggle->setFont(panel_font(10));
-      toggle->setStyleSheet(QString("QCheckBox{color:%1;margin-left:14px;}"
-                                    "QCheckBox::indicator{width:38px;height:18px;}").arg(theme::TEXT));
+      toggle->setStyleSheet(switch_style(38, 18, "margin-left:14px;"));
       toggle->setChecked(screen->is_visible(e.key));
       const std::string key = e.key;
       QObject::connect(toggle, &QCheckBox::toggled, toggle, [this, key](bool on) { toggle_element(key, on); });

@@ -191,6 +191,21 @@ TEST(PageControls, AllScreensSwitchDecidesColourAndFontButNotShape) {
   EXPECT_FALSE(k.cfg(pages::CONNECT).contains("color"));
 }
 
+TEST(PageControls, FontMenuShowsThePagesFontEvenWhenThisMachineLacksIt) {
+  Controls k(pages::TAP_TO_START);
+  const std::size_t installed = available_fonts().size();
+  k.cfg(pages::TAP_TO_START)["font"] = "Candara";   // a preset's font, not installed here
+  k.controls.build(pages::TAP_TO_START);
+  QComboBox* fonts = k.controls.font_menu();
+  EXPECT_EQ(fonts->currentText().toStdString(), "Candara");
+  EXPECT_EQ(fonts->count(), static_cast<int>(installed) + 1);
+
+  k.cfg(pages::TAP_TO_START)["font"] = theme::family();
+  k.controls.build(pages::TAP_TO_START);
+  EXPECT_EQ(k.controls.font_menu()->currentText().toStdString(), theme::family());
+  EXPECT_EQ(k.controls.font_menu()->count(), static_cast<int>(installed));
+}
+
 TEST(PageControls, ColourEntryTakesHexAndRefusesAnythingElse) {
   Controls k(pages::EDITOR);
   EXPECT_EQ(k.controls.colour_entry()->text(), theme::ACCENT);
