@@ -395,6 +395,7 @@ void Canvas::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return QGraphicsView::mousePressEvent(event);
   const QPointF p = mapToScene(event->position().toPoint());
   pressed_item_ = item_at(p.x(), p.y());
+  press_open_ = true;
   dispatch(pressed_item_, CanvasEventKind::Press, CanvasEvent{p.x(), p.y(), pressed_item_, 0});
   dispatch_canvas(CanvasEventKind::Press, CanvasEvent{p.x(), p.y(), pressed_item_, 0});
   event->accept();
@@ -405,8 +406,17 @@ void Canvas::mouseReleaseEvent(QMouseEvent* event) {
   const QPointF p = mapToScene(event->position().toPoint());
   const int owner = pressed_item_;
   pressed_item_ = 0;
+  press_open_ = false;
   dispatch(owner, CanvasEventKind::Release, CanvasEvent{p.x(), p.y(), owner, 0});
   dispatch_canvas(CanvasEventKind::Release, CanvasEvent{p.x(), p.y(), owner, 0});
+  event->accept();
+}
+
+// A second quick tap on the same spot may reach the view as a double click
+// instead of a press: it is a tap like any other (a keypad digit typed twice).
+void Canvas::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QGraphicsView::mouseDoubleClickEvent(event);
+  if (!press_open_) mousePressEvent(event);
   event->accept();
 }
 

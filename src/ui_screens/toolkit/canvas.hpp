@@ -122,6 +122,7 @@ class Canvas : public QGraphicsView {
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
@@ -147,6 +148,7 @@ class Canvas : public QGraphicsView {
   std::map<std::string, Qt::CursorShape> cursors_;
   std::map<CanvasEventKind, std::function<void(const CanvasEvent&)>> canvas_bindings_;
   int pressed_item_ = 0;
+  bool press_open_ = false;   // a press not yet released
   int hover_item_ = 0;
 };
 

@@ -1,3 +1,5 @@
+#include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -115,6 +117,29 @@ TEST(Canvas, InkBoxOfAnImageIsItsOpaqueEnoughPixels) {
     const int id = canvas.create_image(10, 20, image);
     const QRectF ink = canvas.ink_box(id);
     EXPECT_EQ(ink, c.want) << c.opaque.x() << "," << c.opaque.y();
+  }
+}
+
+
+// Quick second taps come as a double click, with or without a press before
+// it: each tap presses and releases exactly once.
+TEST(Canvas, QuickSecondTapCountsOnceWhateverTheWindowSystemSends) {
+  for (const bool press_before_double_click : {false, true}) {
+    Shown s;
+    s.canvas.create_rectangle(10, 10, 110, 60, filled("#ff0000", {"key"}));
+    int presses = 0, releases = 0;
+    s.canvas.tag_bind("key", CanvasEventKind::Press, [&](const CanvasEvent&) { ++presses; });
+    s.canvas.tag_bind("key", CanvasEventKind::Release, [&](const CanvasEvent&) { ++releases; });
+    QWidget* surface = s.canvas.viewport();
+    const QPoint at(50, 30);
+    QTest::mouseClick(surface, Qt::LeftButton, {}, at);
+    if (press_before_double_click) QTest::mousePress(surface, Qt::LeftButton, {}, at);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(at), surface->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(surface, &twice);
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, at);
+    EXPECT_EQ(presses, 2) << press_before_double_click;
+    EXPECT_EQ(releases, 2) << press_before_double_click;
   }
 }
 
