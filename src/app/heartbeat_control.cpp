@@ -64,6 +64,7 @@ void PhotoBoothApp::on_paired(const Record& reply) {
   config_data["device_name"] = reply.value("device_name", Record());
   const std::string lokasi = text_or(reply, "lokasi", "");
   config_data["location"] = lokasi.empty() ? "Belum diatur" : lokasi;
+  adopt_outside_changes(config_data);
   save_config(config_data);
   api->set_token(text_or(reply, "device_token", ""));
   if (device_id) current_device_id = device_id;

@@ -53,6 +53,8 @@ void PhotoBoothApp::request_inspector() {
     close_inspector();
     return;
   }
+  // A PIN set or cleared with the operator tool counts at once.
+  adopt_outside_changes(config_data);
   if (!operator_pin::is_set(config_data)) {
     toggle_inspector();
     return;

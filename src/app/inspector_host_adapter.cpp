@@ -28,7 +28,10 @@ void InspectorHostAdapter::apply_theme_preset(const std::string& key, const std:
 }
 
 Record& InspectorHostAdapter::config_data() { return app_.config_data; }
-bool InspectorHostAdapter::save_config() { return tavelune::save_config(app_.config_data); }
+bool InspectorHostAdapter::save_config() {
+  adopt_outside_changes(app_.config_data);
+  return tavelune::save_config(app_.config_data);
+}
 void InspectorHostAdapter::lupakan_hardware_cache() { app_.lupakan_hardware_cache(); }
 
 bool* InspectorHostAdapter::flag_field(const std::string& flag) const {

@@ -27,6 +27,7 @@ void page_hook(const std::string& page, const char* hook, Fn&& fn) {
 void PhotoBoothApp::persist_screen_configs() {
   config_data["screen_configs"] = screen_configs;
   config_data["custom_bg_path"] = local_background ? Record(*local_background) : Record(nullptr);
+  adopt_outside_changes(config_data);
   save_config(config_data);
 }
 

@@ -23,11 +23,15 @@ void report_unreadable(const std::string& why) {
   diag("config", "config.json tidak terbaca, memakai default: " + why);
 }
 
-// Reads the file; nullopt after reporting why it could not be used.
-std::optional<Record> read_config_object(const std::filesystem::path& path) {
+// Reads the file; nullopt after reporting why it could not be used (when
+// `quiet`, without reporting).
+std::optional<Record> read_config_object(const std::filesystem::path& path, bool quiet = false) {
+  auto report = [quiet](const std::string& why) {
+    if (!quiet) report_unreadable(why);
+  };
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    report_unreadable("cannot open " + path.filename().string());
+    report("cannot open " + path.filename().string());
     return std::nullopt;
   }
   // Read in pieces and stop one byte past the limit, so a file that grows
@@ -37,23 +41,23 @@ std::optional<Record> read_config_object(const std::filesystem::path& path) {
   while (text.size() <= MAX_CONFIG_BYTES && in.read(piece, sizeof piece).gcount() > 0)
     text.append(piece, static_cast<std::size_t>(in.gcount()));
   if (in.bad()) {
-    report_unreadable("read error in " + path.filename().string());
+    report("read error in " + path.filename().string());
     return std::nullopt;
   }
   if (text.size() > MAX_CONFIG_BYTES) {
-    report_unreadable(path.filename().string() + " is larger than " + std::to_string(MAX_CONFIG_BYTES) + " bytes");
+    report(path.filename().string() + " is larger than " + std::to_string(MAX_CONFIG_BYTES) + " bytes");
     return std::nullopt;
   }
   if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
   if (json_nesting_exceeds(text, MAX_DEPTH)) {
-    report_unreadable("nested deeper than " + std::to_string(MAX_DEPTH) + " levels");
+    report("nested deeper than " + std::to_string(MAX_DEPTH) + " levels");
     return std::nullopt;
   }
   try {
     return Record::parse(text);
   } catch (const nlohmann::json::parse_error& e) {
     // The parser's own text quotes the bytes it read, which may be the token.
-    report_unreadable("invalid JSON or UTF-8 at byte " + std::to_string(e.byte));
+    report("invalid JSON or UTF-8 at byte " + std::to_string(e.byte));
   }
   return std::nullopt;
 }
@@ -117,9 +121,23 @@ bool save_config(const Record& config, const std::filesystem::path& path) {
   return true;
 }
 
+void adopt_outside_changes(Record& config) { adopt_outside_changes(config, config_path()); }
+
+void adopt_outside_changes(Record& config, const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return;
+  const std::optional<Record> stored = read_config_object(path, /*quiet=*/true);
+  if (!stored || !stored->is_object()) return;   // a damaged file tells nothing
+  for (const char* key : OUTSIDE_KEYS) {
+    if (stored->contains(key)) config[key] = (*stored)[key];
+    else config.erase(key);
+  }
+}
+
 void clear_pairing(Record& config) { clear_pairing(config, config_path()); }
 
 void clear_pairing(Record& config, const std::filesystem::path& path) {
+  adopt_outside_changes(config, path);
   config["device_id"] = nullptr;
   config["device_token"] = nullptr;
   config["device_name"] = nullptr;

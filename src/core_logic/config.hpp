@@ -23,6 +23,15 @@ Record load_config(const std::filesystem::path& path);
 bool save_config(const Record& config);
 bool save_config(const Record& config, const std::filesystem::path& path);
 
+// Keys the operator tool writes while the kiosk runs (the operator PIN's
+// hash): the running kiosk must not write back its older copy of them.
+inline constexpr const char* OUTSIDE_KEYS[] = {"operator_pin_hash"};
+// Takes the file's current OUTSIDE_KEYS into `config` (removing those the file
+// no longer has); call it before writing a record held since start. A missing
+// or unreadable file changes nothing.
+void adopt_outside_changes(Record& config);
+void adopt_outside_changes(Record& config, const std::filesystem::path& path);
+
 // Forgets device_id, device_token and device_name, then saves. location stays.
 void clear_pairing(Record& config);
 void clear_pairing(Record& config, const std::filesystem::path& path);

@@ -115,5 +115,31 @@ TEST(ConfigSave, ClearPairingKeepsLocation) {
   EXPECT_EQ(stored["location"], "Lobby");
 }
 
+
+// What the file says of the keys another program writes wins over the kiosk's
+// older copy; a file that says nothing readable changes nothing.
+TEST(ConfigSave, OutsideKeysAreTakenFromTheFileWhenItCanBeRead) {
+  struct Case {
+    const char* file;   // nullptr: no file
+    const char* want;   // the PIN hash held afterwards; nullptr: none
+  };
+  const Case cases[] = {
+      {R"({"operator_pin_hash": "new", "location": "file"})", "new"},
+      {R"({"location": "file"})", nullptr},
+      {nullptr, "old"},
+      {"{ not json", "old"},
+      {"[1, 2]", "old"},
+  };
+  for (const auto& c : cases) {
+    test::TempAppDir dir;
+    if (c.file) dir.write("config.json", c.file);
+    Record held{{"operator_pin_hash", "old"}, {"location", "held"}};
+    adopt_outside_changes(held);
+    EXPECT_EQ(held["location"], "held") << (c.file ? c.file : "(none)");
+    if (c.want) EXPECT_EQ(held.value("operator_pin_hash", ""), c.want) << (c.file ? c.file : "(none)");
+    else EXPECT_FALSE(held.contains("operator_pin_hash")) << c.file;
+  }
+}
+
 }  // namespace
 }  // namespace tavelune

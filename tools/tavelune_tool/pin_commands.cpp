@@ -48,7 +48,7 @@ int run_pin(const Args& args) {
   std::string error;
   if (!operator_pin::set_pin(config, pin, error)) throw std::runtime_error(error);
   store(config);
-  std::cout << "operator PIN set: the inspector asks for it from the next start\n";
+  std::cout << "operator PIN set: the inspector asks for it from now on\n";
   return 0;
 }
 
