@@ -156,7 +156,12 @@ void PhotoBoothApp::close_inspector() {
     if (KioskPage* page = frame(name)) guarded(name + ".end_edit", [&] { page->end_edit(); });
   }
   persist_screen_configs();
-  if (!has_session() && current_frame_name && pages::listed(pages::NEED_SESSION, *current_frame_name)) {
+  // The pairing screen, when the operator looked at it on a paired kiosk,
+  // would hold customers off; it goes back to the start screen as well.
+  const bool paired_on_pairing_screen = current_frame_name == std::string(pages::CONNECT) &&
+                                        !text_or(config_data, "device_token", "").empty() && !has_session();
+  if (paired_on_pairing_screen ||
+      (!has_session() && current_frame_name && pages::listed(pages::NEED_SESSION, *current_frame_name))) {
     show_frame(pages::TAP_TO_START);
   } else {
     refresh_current_frame();

@@ -170,6 +170,21 @@ TEST(InspectorPanel, F2OpensBesideTheScreenAndF2AgainCloses) {
   }
 }
 
+// The operator looked at the pairing screen: closing leaves a paired kiosk on
+// the start screen, an unpaired one where it has to be.
+TEST(InspectorPanel, ClosingOnThePairingScreenOfAPairedKioskGoesToTheStart) {
+  for (const bool paired : {true, false}) {
+    test::TempAppDir dir;
+    Kiosk k(dir, paired ? Record::object() : Record{{"device_token", nullptr}, {"device_id", nullptr}});
+    testing::internal::CaptureStdout();
+    k.app->request_inspector();
+    k.app->show_frame("ConnectPage");
+    k.app->close_inspector();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(k.app->current_frame_name, paired ? "TapToStartPage" : "ConnectPage") << paired;
+  }
+}
+
 TEST(InspectorPanel, HiddenPanelShowsBadgeAndHandleThenClosesItselfAfterTwoMinutes) {
   test::TempAppDir dir;
   Kiosk k(dir, Record::object(), 1280, 150);
@@ -349,6 +364,34 @@ TEST(OperatorPinGate, WrongPinsWaitLongerAndTheRightOneOpens) {
   EXPECT_FALSE(pad.isVisible());
   // The next wrong entry starts from the beginning again.
   EXPECT_EQ(operator_pin::backoff_after(1).count(), 0);
+}
+
+
+// The operator tool sets or clears the PIN in the file while the kiosk runs:
+// the kiosk's own later saves keep the tool's word, and the gate follows it.
+TEST(OperatorPinGate, APinSetOrClearedBesideTheRunningKioskStays) {
+  test::TempAppDir dir;
+  Kiosk k(dir);
+  Record file = load_config();
+  std::string error;
+  ASSERT_TRUE(operator_pin::set_pin(file, "8642", error));
+  ASSERT_TRUE(save_config(file));
+
+  k.app->persist_screen_configs();
+  EXPECT_TRUE(operator_pin::verify_pin("8642", operator_pin::stored_hash(load_config())));
+  k.app->request_inspector();
+  ASSERT_NE(k.app->pin_keypad(), nullptr);
+  EXPECT_TRUE(k.app->pin_keypad()->isVisible());
+  EXPECT_FALSE(k.app->is_edit_mode);
+  k.app->pin_keypad()->cancel();
+
+  file = load_config();
+  file.erase(operator_pin::CONFIG_KEY);
+  ASSERT_TRUE(save_config(file));
+  k.app->request_inspector();
+  EXPECT_TRUE(k.app->is_edit_mode);
+  k.app->close_inspector();
+  EXPECT_FALSE(operator_pin::is_set(load_config()));
 }
 
 }  // namespace
