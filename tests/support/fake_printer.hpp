@@ -15,6 +15,7 @@ namespace tavelune::test {
 // can hold every job until the test lets it go.
 struct FakePrinter : printer::PrinterBackend {
   std::atomic<bool> fail{false};
+  std::string fail_message = "paper jam";
   std::atomic<bool> hold{false};
   std::atomic<int> started{0};
   std::string module_name() const override { return "Fake"; }
@@ -32,7 +33,7 @@ struct FakePrinter : printer::PrinterBackend {
                   const std::optional<std::string>&) override {
     ++started;
     while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (fail) throw std::runtime_error("paper jam");
+    if (fail) throw std::runtime_error(fail_message);
     std::lock_guard lock(mutex);
     printed.push_back(name);
   }

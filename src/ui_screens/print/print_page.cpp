@@ -246,10 +246,9 @@ void PrintPage::draw_print(const QRectF& r) {
   button_ = QRectF(ix, by, iw, compact ? COMPACT_BTN_H : BTN_H);
   draw_button();
   compact_ = compact;
-  result_box_ = QRectF(ix, by0 + box_h + 8, iw, by - 6 - (by0 + box_h + 8));
-  if (!compact)
-    g_.text(ix, by + 82, flow_->result_text(),
-            {.size = 11, .color = flow_->result_colour(), .anchor = "nw", .width = iw, .tag = "result"});
+  // Under the button the result may use the panel down to its lower edge.
+  result_box_ = compact ? QRectF(ix, by0 + box_h + 8, iw, by - 6 - (by0 + box_h + 8))
+                        : QRectF(ix, by + 82, iw, std::max(0.0, y + h - 14 - (by + 82)));
   update_result();
   update_counts();
 }
@@ -278,28 +277,27 @@ void PrintPage::update_counts() {
 }
 
 void PrintPage::update_result() {
-  if (compact_) {
-    // Drawn again at the largest size (9 down to 7) whose lines fit above the button.
-    canvas_->remove("result");
-    const std::string& text = flow_->result_text();
-    double size = 9;
-    for (; size > 7; size -= 1) {
-      double lines = 0;
-      std::size_t from = 0;
-      while (from <= text.size()) {
-        const std::size_t nl = std::min(text.find('\n', from), text.size());
-        lines += static_cast<double>(g_.bungkus(text.substr(from, nl - from), g_.font(size), result_box_.width()).size());
-        from = nl + 1;
-      }
-      if (lines * g_.tinggi(g_.font(size)) <= result_box_.height()) break;
+  // Drawn again at the largest size whose lines fit their box: 9 down to 7
+  // above the button of a compact panel, 11 down to 8 under the button (a
+  // printer's message can be long).
+  canvas_->remove("result");
+  if (result_box_.width() <= 0) return;   // not drawn yet: the drawing brings it
+  const std::string& text = flow_->result_text();
+  const double smallest = compact_ ? 7 : 8;
+  double size = compact_ ? 9 : 11;
+  for (; size > smallest; size -= 1) {
+    double lines = 0;
+    std::size_t from = 0;
+    while (from <= text.size()) {
+      const std::size_t nl = std::min(text.find('\n', from), text.size());
+      lines += static_cast<double>(g_.bungkus(text.substr(from, nl - from), g_.font(size), result_box_.width()).size());
+      from = nl + 1;
     }
-    g_.text(result_box_.x(), result_box_.y(), text,
-            {.size = size, .color = flow_->result_colour(), .anchor = "nw", .width = result_box_.width(), .tag = "result"});
-    canvas_->set_visible("payment", text.empty());
-    return;
+    if (lines * g_.tinggi(g_.font(size)) <= result_box_.height()) break;
   }
-  canvas_->set_text("result", flow_->result_text());
-  canvas_->set_fill("result", flow_->result_colour());
+  g_.text(result_box_.x(), result_box_.y(), text,
+          {.size = size, .color = flow_->result_colour(), .anchor = "nw", .width = result_box_.width(), .tag = "result"});
+  if (compact_) canvas_->set_visible("payment", text.empty());
 }
 
 }  // namespace tavelune

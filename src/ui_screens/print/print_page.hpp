@@ -53,7 +53,7 @@ class PrintPage : public KioskPage {
   QRectF home_, button_, track_;
   bool note_shown_ = false;
   bool compact_ = false;
-  QRectF result_box_;   // where a compact panel shows the result
+  QRectF result_box_;   // where the result line goes: above the button of a compact panel, else under it
   // The strip shrunk for the paper area, and what it was made from. The
   // source is held so that its buffer cannot be freed and handed to another
   // strip that would then pass for it.

@@ -249,5 +249,28 @@ TEST_F(Print, CatatanOnlyInTallPanels) {
   }
 }
 
+
+// A printer's message can run to many lines: the result line shrinks to stay
+// inside the panel, down to a size still read at arm's length.
+TEST_F(Print, LongPrinterMessageStaysInsideThePanel) {
+  printer_->fail = true;
+  printer_->fail_message = "Driver printer menolak pekerjaan: ukuran kertas kustom 2x6 in tidak didukung pada baki ini, "
+                           "pilih ukuran lain di inspector atau nyalakan Borderless di preferensi driver printer.";
+  for (const auto& [w, h] : {std::pair{1280, 800}, std::pair{1920, 1080}}) {
+    PrintPage& p = show(Record::object(), w, h);
+    EXPECT_TRUE(test::wait_for_settled_drawing(p));
+    click(p, "print_btn");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.flow().printing(); }, 10000));
+    ASSERT_NE(text(p, "result").find("Driver printer menolak"), std::string::npos);
+    ASSERT_TRUE(p.recorded_box("right_panel"));
+    const QRectF panel = *p.recorded_box("right_panel");
+    const QRectF result = p.canvas().bbox("result");
+    EXPECT_LE(result.bottom(), panel.bottom()) << w << "x" << h;
+    EXPECT_GT(result.top(), p.canvas().bbox("print_btn").bottom()) << w << "x" << h;
+    test::wait_for_server_calls(*app_);
+    app_.reset();
+  }
+}
+
 }  // namespace
 }  // namespace tavelune
