@@ -181,6 +181,8 @@ void KioskPage::refresh_handles() {
       continue;
     }
     const double x = box->x(), y = box->y(), w = box->width(), hh = box->height();
+    // A font change of the screen can reach the label after it was sized.
+    h.move->adjustSize();
     h.move->show();   // placed below, once every handle stands
     h.move->raise();
     placed.emplace_back(h.move, *box);

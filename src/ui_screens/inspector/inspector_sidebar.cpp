@@ -128,9 +128,7 @@ void InspectorSidebar::sync_page(const std::string& page, bool forced) {
   // The Tampilan section catches up when it is shown again.
   if (section_ != TAMPILAN) return;
   paint_navigation(nav_, page);
-  const Record* cfg = find_key(host_.screen_configs(), page);
-  const bool local = cfg && bool_or(*cfg, "local", false);
-  show_page_line("Mengedit: " + PAGE_NAME(page) + "  ·  " + (local ? "disesuaikan lokal" : "mengikuti tema admin"));
+  page_adjusted();
   // Building a page's controls is slow; the same page keeps its controls.
   if (forced || controls_page_ != page) {
     controls_->build(page);
@@ -161,6 +159,13 @@ void InspectorSidebar::pilih_bagian(const std::string& section) {
   else if (section == PRINTER) show_page_line("Printer, kertas, kualitas, dan tanpa tepi");
   else sync_page(page_);
   scroll_->verticalScrollBar()->setValue(0);
+}
+
+void InspectorSidebar::page_adjusted() {
+  if (section_ != TAMPILAN) return;
+  const Record* cfg = find_key(host_.screen_configs(), page_);
+  const bool local = cfg && bool_or(*cfg, "local", false);
+  show_page_line("Mengedit: " + PAGE_NAME(page_) + "  ·  " + (local ? "disesuaikan lokal" : "mengikuti tema admin"));
 }
 
 void InspectorSidebar::set_status(const std::string& text, const std::string& colour) {

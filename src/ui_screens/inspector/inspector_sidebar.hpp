@@ -46,6 +46,7 @@ class InspectorSidebar : public QFrame, public SectionContext {
   void simpan_cfg(const std::string& kunci, const Record& nilai, bool diam = false) override;
   void set_status(const std::string& text, const std::string& colour) override;
   void flush_drawing() override;
+  void page_adjusted() override;
   int panel_width() const override { return panel_width_; }
 
   const std::string& edited_page() const { return page_; }

@@ -123,6 +123,7 @@ void PageControls::set_value(const std::string& key, const Record& value, bool p
     paint_swatches(value.get<std::string>());
   }
   ctx_.set_status(saved_message(key, value), theme::SUCCESS);
+  ctx_.page_adjusted();
 }
 
 void PageControls::apply_preset(const std::string& key) {

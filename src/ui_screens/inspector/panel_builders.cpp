@@ -108,6 +108,10 @@ QComboBox* _menu(QVBoxLayout* card, const std::vector<std::string>& values, cons
                  std::function<void(const std::string&)> command, int bottom_margin) {
   auto* menu = new QComboBox;
   menu->setFixedHeight(34);
+  // Drivers name papers at any length: a long entry shows elided in the closed
+  // menu (in full in its list) instead of widening the panel past the screen.
+  menu->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  menu->setMinimumContentsLength(8);
   menu->setFont(panel_font(11, false));
   menu->view()->setFont(panel_font(11, false));
   menu->setStyleSheet(qs(std::string("QComboBox{background:") + CHIP + ";color:" + CHIP_TEXT +

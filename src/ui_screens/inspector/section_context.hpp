@@ -21,6 +21,9 @@ class SectionContext {
   virtual void set_status(const std::string& text, const std::string& colour) = 0;
   // Paints pending drawing, so a progress text shows before blocking work.
   virtual void flush_drawing() = 0;
+  // A value of the edited screen was written: the panel's line about it
+  // ("mengikuti tema admin" or "disesuaikan lokal") may have to change.
+  virtual void page_adjusted() {}
   virtual int panel_width() const = 0;
 };
 

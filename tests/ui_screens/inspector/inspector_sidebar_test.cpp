@@ -105,6 +105,13 @@ TEST(InspectorSidebar, PageLineTellsALocallyAdjustedPage) {
   EXPECT_EQ(p->page_line(), "Mengedit: Cetak  ·  disesuaikan lokal");
   p->sync_page("OddPage");
   EXPECT_EQ(p->page_line(), "Mengedit: OddPage  ·  mengikuti tema admin");
+
+  // A change made in the panel tells at once.
+  p->sync_page("FramesPage");
+  EXPECT_EQ(p->page_line(), "Mengedit: Pilih Frame  ·  mengikuti tema admin");
+  p->page_controls().colour_entry()->setText("#112233");
+  p->page_controls().apply_hex();
+  EXPECT_EQ(p->page_line(), "Mengedit: Pilih Frame  ·  disesuaikan lokal");
 }
 
 TEST(InspectorSidebar, DeviceSectionIsBuiltOnceBehindAPreparingText) {

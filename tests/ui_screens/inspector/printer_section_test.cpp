@@ -328,5 +328,19 @@ TEST_F(PrinterSectionTest, PaperCheckAndReload) {
   EXPECT_EQ(paper_asked.size(), 2u);
 }
 
+
+// Drivers and queues can have very long names: the section still fits the
+// narrowest panel (the menus elide, the list shows them in full).
+TEST_F(PrinterSectionTest, LongPrinterAndPaperNamesDoNotWidenThePanel) {
+  const std::string queue = "Photo_Printer_With_A_Very_Long_Queue_Name_From_The_Installer";
+  printers.push_back(queue);
+  papers[queue] = {option("driver:1", "na_index-4x6_4x6in_borderless - 102x152 mm (borderless, tanpa tepi putih)", 1,
+                          101.6, 152.4)};
+  host.config["printer_name"] = queue;
+  build();
+  EXPECT_EQ(current("printerMenu"), queue);
+  EXPECT_LE(section->minimumSizeHint().width(), 360 - 10);   // the narrowest panel, less its scroll bar
+}
+
 }  // namespace
 }  // namespace tavelune
