@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
+#include <malloc.h>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
@@ -159,6 +160,9 @@ class Channel : public QObject {
     out["time_left"] = app_.session_time_left;
     out["first_paint_ns"] = first_paint_ns_;
     out["now_ns"] = monotonic_ns();
+    // Heap blocks in use, as against what the allocator keeps free for reuse:
+    // tells a leak from a heap that grew once and stays.
+    out["heap_in_use_kb"] = static_cast<long long>(mallinfo2().uordblks / 1024);
     Canvas* canvas = current_canvas();
     out["texts"] = Record::array();
     if (canvas)

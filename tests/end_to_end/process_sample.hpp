@@ -12,6 +12,7 @@ struct ProcessSample {
   long long rss_kb = 0;
   int threads = 0;
   int open_files = 0;
+  long long heap_in_use_kb = -1;   // as the process itself counts its heap; -1: unknown
 };
 
 ProcessSample sample_process(pid_t pid, int after_sessions);

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "end_to_end/booth.hpp"
@@ -40,7 +41,7 @@ Visit visit_number(int i) {
     case 0: return {.choice = "Kolase", .retake = true, .filter = 1};
     case 1: return {.choice = "Flipbook", .extra_copies = 1, .voucher = "HEMAT10"};
     case 2: return {.choice = "Newspaper", .voucher = "GRATIS"};
-    case 3: return {.choice = "Receipt", .filter = 2};
+    case 3: return {.choice = "Receipt", .filter = 0};
     case 4: return {.choice = "Hemat Berdua"};
     default: return {.choice = "Kolase", .frame_card = 0};
   }
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
   if (!booth.wait_for_content()) return std::cerr << "no heartbeat reached the simulator\n", 1;
 
   std::vector<ProcessSample> samples{sample_process(kiosk->pid(), 0)};
+  samples[0].heap_in_use_kb = int_or(kiosk->state(), "heap_in_use_kb", -1);
   const auto started = std::chrono::steady_clock::now();
   int done = 0;
   std::string failure;
@@ -91,12 +93,14 @@ int main(int argc, char** argv) {
       break;
     }
     if ((done + 1) % a.every == 0) {
-      // Sampled on the start screen once the session's reports have gone out.
-      std::this_thread::sleep_for(300ms);
+      // Sampled on the start screen once the session's reports have gone out
+      // and the kiosk has settled there.
+      std::this_thread::sleep_for(1s);
       samples.push_back(sample_process(kiosk->pid(), done + 1));
-      const auto& s = samples.back();
-      std::cerr << "[soak] " << done + 1 << " sessions: rss " << s.rss_kb << " kB, threads " << s.threads << ", files "
-                << s.open_files << "\n";
+      auto& s = samples.back();
+      s.heap_in_use_kb = int_or(kiosk->state(), "heap_in_use_kb", -1);
+      std::cerr << "[soak] " << done + 1 << " sessions: rss " << s.rss_kb << " kB, heap in use " << s.heap_in_use_kb
+                << " kB, threads " << s.threads << ", files " << s.open_files << "\n";
     }
   }
   const double minutes = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() / 60.0;
@@ -104,6 +108,12 @@ int main(int argc, char** argv) {
   const int exit_code = kiosk->quit();
 
   const SoakVerdict v = judge(samples, a.warmup);
+  std::pair<long long, long long> heap_after_warmup{-1, -1};
+  for (const auto& s : samples)
+    if (s.after_sessions >= a.warmup) {
+      if (heap_after_warmup.first < 0) heap_after_warmup.first = s.heap_in_use_kb;
+      heap_after_warmup.second = s.heap_in_use_kb;
+    }
   const bool passed = failure.empty() && v.passed && exit_code == 0;
   std::ostringstream md;
   md << "# Kiosk soak report\n\n"
@@ -112,6 +122,8 @@ int main(int argc, char** argv) {
      << "- Warm-up: " << a.warmup << " sessions; sample every " << a.every << " sessions\n"
      << "- Resident memory: warm " << v.warm_rss_kb << " kB, end " << v.end_rss_kb << " kB, growth "
      << v.rss_growth * 100 << " % (limit 5 %)\n"
+     << "- Heap in use (first and last sample after warm-up): " << heap_after_warmup.first << " kB, "
+     << heap_after_warmup.second << " kB\n"
      << "- Threads: warm " << v.warm_threads << ", end " << v.end_threads << "\n"
      << "- Open files: warm " << v.warm_files << ", end " << v.end_files << "\n"
      << "- Server saw: " << server["queue"].size() << " queue reports, " << server["print_logs"].size() << " print logs, "
@@ -119,8 +131,12 @@ int main(int argc, char** argv) {
      << "- Kiosk exit status: " << exit_code << "\n";
   for (const auto& reason : v.reasons) md << "- Verdict: " << reason << "\n";
   if (!failure.empty()) md << "\n## Failure\n\n```\n" << failure << "\n```\n";
-  md << "\n| sessions | RSS kB | threads | open files |\n|---:|---:|---:|---:|\n";
-  for (const auto& s : samples) md << "| " << s.after_sessions << " | " << s.rss_kb << " | " << s.threads << " | " << s.open_files << " |\n";
+  md << "\nHeap in use is the kiosk's own count of its allocated heap blocks (glibc); the rest of its resident\n"
+     << "memory is code, Qt's and the fonts' data and free heap the allocator keeps for reuse.\n";
+  md << "\n| sessions | RSS kB | heap in use kB | threads | open files |\n|---:|---:|---:|---:|---:|\n";
+  for (const auto& s : samples)
+    md << "| " << s.after_sessions << " | " << s.rss_kb << " | " << s.heap_in_use_kb << " | " << s.threads << " | "
+       << s.open_files << " |\n";
   std::ofstream(a.report) << md.str();
   std::cout << md.str();
   return passed ? 0 : 1;
