@@ -12,4 +12,6 @@ void tune_allocator_for_images() {
   mallopt(M_TOP_PAD, 64 * 1024 * 1024);
 }
 
+void release_free_memory() { malloc_trim(0); }
+
 }  // namespace tavelune::os
