@@ -123,7 +123,9 @@ class Channel : public QObject {
         } catch (const std::exception& e) {
           reply = {{"ok", false}, {"error", e.what()}};
         }
-        socket->write(QByteArray::fromStdString(reply.dump() + "\n"));
+        // A text cut short on screen may end inside a character.
+        const std::string out = reply.dump(-1, ' ', false, Record::error_handler_t::replace);
+        socket->write(QByteArray::fromStdString(out + "\n"));
         socket->flush();
       }
     });
