@@ -9,7 +9,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${TAVELUNE_PACKAGE_DIR:-$root/build-package}"
 launcher=()
 command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVELUNE_PACKAGED=ON \
+cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVELUNE_PACKAGED=ON -DTAVELUNE_TEST_CONTROL=OFF \
   -DTAVELUNE_BUILD_TESTS=OFF -DTAVELUNE_BUILD_BENCH=OFF -DCMAKE_INSTALL_PREFIX=/usr "${launcher[@]}" >/dev/null
 # The designed typeface travels in the package when it can be fetched.
 "$root/scripts/fetch-typeface.sh" "$build_dir/fonts"

@@ -11,6 +11,7 @@
 #include "ui_screens/framework/run_async.hpp"
 #include "app/screenshot_mode.hpp"
 #include "app/shutdown_signals.hpp"
+#include "app/test_control.hpp"
 #include "core_logic/diag.hpp"
 #include "core_logic/log.hpp"
 #include "core_logic/paths.hpp"
@@ -65,7 +66,10 @@ int main(int argc, char** argv) {
   int rc = 0;
   std::unique_ptr<PhotoBoothApp> app;
   try {
-    app = std::make_unique<PhotoBoothApp>();
+    auto options = PhotoBoothApp::Options::from_environment();
+    test_control::adjust_timing(options.timing);
+    app = std::make_unique<PhotoBoothApp>(options);
+    test_control::attach(*app);
     pasang_sinyal_berhenti([&app] {
       if (app) app->close();
     });

@@ -9,11 +9,18 @@
 #include "core_logic/session/paid_session_file.hpp"
 #include "core_logic/session/session_record.hpp"
 #include "core_logic/session/session_shots.hpp"
+#include "os/allocator.hpp"
 #include "ui_screens/framework/kiosk_page.hpp"
 #include "ui_screens/framework/page_roles.hpp"
 #include "ui_screens/framework/page_names.hpp"
 
 namespace tavelune {
+namespace {
+
+// Long enough for the start screen to be drawn first.
+constexpr int RELEASE_MEMORY_AFTER_MS = 500;
+
+}  // namespace
 
 std::vector<PhotoBoothApp::LayoutMenuItem> PhotoBoothApp::LAYOUTS() const {
   const auto title = [](const char* key) { return imaging::layout_for(key).title; };
@@ -110,6 +117,9 @@ void PhotoBoothApp::end_session(const std::string& result) {
   pairing_lost_message.reset();
   if (current_frame_name != pages::CONNECT) show_frame(pages::TAP_TO_START);
   run_pending_restart();   // a remote restart that waited for this session
+  // The session's pictures are gone; the heap they needed goes back to the
+  // system once the start screen has been drawn.
+  QTimer::singleShot(RELEASE_MEMORY_AFTER_MS, this, [] { os::release_free_memory(); });
 }
 
 }  // namespace tavelune

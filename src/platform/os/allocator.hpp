@@ -8,4 +8,10 @@ namespace tavelune::os {
 // work itself. Call once at start, before any thread is created.
 void tune_allocator_for_images();
 
+// Hands the free heap kept so far back to the system. For quiet moments only
+// (a session has ended): pages freed now are faulted in again by the next
+// session, and the heap kept across hundreds of sessions no longer creeps up
+// as freed blocks scatter over the threads' arenas.
+void release_free_memory();
+
 }  // namespace tavelune::os

@@ -49,6 +49,9 @@ QTimer* single_shot_timer(QObject* parent, std::function<void()> fn) {
 
 }  // namespace
 
+static_assert(KioskTiming{}.capture_finish_ms == CaptureFlow::FINISH_DELAY_MS);
+static_assert(KioskTiming{}.auto_capture_gap_ms == CaptureFlow::AUTO_CAPTURE_GAP_MS);
+
 CaptureFlow::CaptureFlow(KioskHost& host, std::function<const Record&()> config, QObject* parent)
     : QObject(parent), host_(host), config_(std::move(config)), auto_colour_(glass::MUTED) {
   preview_timer_ = single_shot_timer(this, [this] { preview_tick(); });
@@ -288,7 +291,7 @@ void CaptureFlow::countdown_tick() {
     if (view_.countdown_number) view_.countdown_number(count_);
     sound::countdown(sound_choice(), count_);
     --count_;
-    count_timer_->start(1000);
+    count_timer_->start(host_.timing().countdown_step_ms);
     return;
   }
   shown_number_ = 0;
@@ -324,11 +327,11 @@ void CaptureFlow::capture() {
   if (complete()) {
     auto_ = false;
     set_auto_text("Semua foto selesai \u2014 lanjut ke filter\u2026", auto_colour_);
-    if (!host_.is_edit_mode()) finish_timer_->start(FINISH_DELAY_MS);
+    if (!host_.is_edit_mode()) finish_timer_->start(host_.timing().capture_finish_ms);
     return;
   }
   restart_timer_outside_edit();
-  if (auto_) auto_timer_->start(AUTO_CAPTURE_GAP_MS);
+  if (auto_) auto_timer_->start(host_.timing().auto_capture_gap_ms);
 }
 
 void CaptureFlow::start_auto() {

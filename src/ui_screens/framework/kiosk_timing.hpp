@@ -21,6 +21,11 @@ struct KioskTiming {
   int payment_poll_ms = 3000;
   int paid_screen_ms = 1900;
   int voucher_to_qris_ms = 800;
+  // The capture screen: one step of the photo countdown, the pause after the
+  // last photo before the editor, the gap between automatic photos.
+  int countdown_step_ms = 1000;
+  int capture_finish_ms = 1800;
+  int auto_capture_gap_ms = 1400;
 };
 
 }  // namespace tavelune

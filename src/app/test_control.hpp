@@ -1,0 +1,22 @@
+#pragma once
+#include "ui_screens/framework/kiosk_timing.hpp"
+
+namespace tavelune {
+
+class PhotoBoothApp;
+
+// A line-based JSON channel through which an end-to-end driver steers the real
+// kiosk as a customer would: it reads the screen shown and its texts, and taps
+// items of the canvas with real pointer events. Development builds carry it;
+// the packaged build is linked with a version that does nothing.
+namespace test_control {
+
+// Timer periods from TAVELUNE_TEST_TIMING, a JSON object of KioskTiming
+// members ({"countdown_step_ms": 50, ...}); nothing when the variable is unset.
+void adjust_timing(KioskTiming& timing);
+
+// Listens on the local socket path named by TAVELUNE_TEST_CONTROL, when set.
+void attach(PhotoBoothApp& app);
+
+}  // namespace test_control
+}  // namespace tavelune

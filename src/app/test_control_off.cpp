@@ -1,0 +1,9 @@
+#include "app/test_control.hpp"
+
+// The packaged kiosk answers to no driver and keeps its own timers.
+namespace tavelune::test_control {
+
+void adjust_timing(KioskTiming&) {}
+void attach(PhotoBoothApp&) {}
+
+}  // namespace tavelune::test_control
