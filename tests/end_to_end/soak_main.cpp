@@ -25,7 +25,10 @@ namespace {
 struct Args {
   int sessions = 300;
   int every = 10;
-  int warmup = 30;
+  // The images the screens keep (lenses, panels, thumbnails, templates) and
+  // the heap's free lists settle over the first hundred sessions of the mix;
+  // a leak shows as growth over the two hundred after them.
+  int warmup = 100;
   std::string report = "soak-report.md";
   std::string printer = "Tav_photo";
 };
