@@ -148,10 +148,16 @@ TEST_F(CupsPrinting, MarginsAndPaperChecks) {
   EXPECT_DOUBLE_EQ(m.margin_mm, 3.0);
   EXPECT_FALSE(m.borderless);
   EXPECT_EQ(m.fisik, (std::pair{1200, 1800}));
+  // Sizes are named as the driver names them, not by their standard keyword.
   long long borderless_code = 0;
-  for (const auto& p : paper_sizes("Tav_photo"))
-    if (p.name.find("borderless") != std::string::npos) borderless_code = p.code;
-  ASSERT_NE(borderless_code, 0);
+  std::vector<std::string> names;
+  for (const auto& p : paper_sizes("Tav_photo")) {
+    names.push_back(p.name);
+    if (p.name == "4x6in Borderless") borderless_code = p.code;
+  }
+  ASSERT_NE(borderless_code, 0) << testing::PrintToString(names);
+  for (const char* driver_name : {"4x6in", "2x6in", "A4"})
+    EXPECT_NE(std::find(names.begin(), names.end(), driver_name), names.end()) << driver_name;
   // The strip paper has wider top and bottom edges than side edges; the
   // margin is the side edge.
   auto strip = find_paper("foto:Strip 2x6 in", "Tav_photo");

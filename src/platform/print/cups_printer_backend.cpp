@@ -69,10 +69,19 @@ struct Dest {
     }
     return out;
   }
-  std::string display_name(const cups_size_t& s) const {
+  // The scheduler's own translation, else the driver's name of a PPD size of
+  // the same dimensions and edges, else the standard keyword.
+  std::string display_name(const cups_size_t& s, const std::vector<os::PpdPageSize>& ppd_sizes) const {
     cups_size_t copy = s;
     const char* n = cupsLocalizeDestMedia(CUPS_HTTP_DEFAULT, dest, info, CUPS_MEDIA_FLAGS_DEFAULT, &copy);
-    std::string name = n ? n : s.media;
+    std::string name = n && *n ? n : s.media;
+    if (name == s.media)
+      for (const auto& z : ppd_sizes)
+        if (std::abs(z.width_mm - mm(s.width)) < 0.5 && std::abs(z.length_mm - mm(s.length)) < 0.5 &&
+            z.borderless == is_borderless(s)) {
+          name = z.text;
+          break;
+        }
     if (is_borderless(s) && name.find("orderless") == std::string::npos) name += " (Borderless)";
     return name;
   }
@@ -165,12 +174,13 @@ class CupsBackend final : public PrinterBackend {
 
   std::vector<DriverPaper> paper_sizes(const std::string& printer) override {
     Dest d(printer);
+    const std::vector<os::PpdPageSize> ppd_sizes = os::ppd_page_sizes(printer);
     std::vector<DriverPaper> out;
     for (const auto& s : d.media()) {
       const double w = mm(s.width), h = mm(s.length);
       const long long code = paper_code(w, h, is_borderless(s));
       if (std::any_of(out.begin(), out.end(), [&](const DriverPaper& p) { return p.code == code; })) continue;
-      out.push_back({code, d.display_name(s), w, h});
+      out.push_back({code, d.display_name(s, ppd_sizes), w, h});
     }
     return out;
   }

@@ -47,20 +47,48 @@ std::string media_type_keyword(const std::string& choice) {
   return out;
 }
 
-std::map<std::string, std::string> ppd_media_type_names(const std::string& printer) {
-  std::map<std::string, std::string> names;
+namespace {
+
+// Runs `read` on the queue's PPD, when it has one.
+template <typename Read>
+void with_ppd(const std::string& printer, Read read) {
   char file[1024] = "";
   time_t modified = 0;
-  if (cupsGetPPD3(CUPS_HTTP_DEFAULT, printer.c_str(), &modified, file, sizeof file) != HTTP_STATUS_OK) return names;
+  if (cupsGetPPD3(CUPS_HTTP_DEFAULT, printer.c_str(), &modified, file, sizeof file) != HTTP_STATUS_OK) return;
   if (ppd_file_t* ppd = ppdOpenFile(file)) {
-    if (ppd_option_t* option = ppdFindOption(ppd, "MediaType"))
+    read(*ppd);
+    ppdClose(ppd);
+  }
+  ::unlink(file);
+}
+
+}  // namespace
+
+std::vector<PpdPageSize> ppd_page_sizes(const std::string& printer) {
+  std::vector<PpdPageSize> sizes;
+  with_ppd(printer, [&sizes](ppd_file_t& ppd) {
+    ppd_option_t* option = ppdFindOption(&ppd, "PageSize");
+    constexpr double MM_PER_POINT = 25.4 / 72.0;
+    for (int i = 0; i < ppd.num_sizes; ++i) {
+      const ppd_size_t& z = ppd.sizes[i];
+      const ppd_choice_t* choice = option ? ppdFindChoice(option, z.name) : nullptr;
+      if (!choice || !choice->text[0]) continue;
+      const bool whole = z.left <= 0.5f && z.bottom <= 0.5f && z.right >= z.width - 0.5f && z.top >= z.length - 0.5f;
+      sizes.push_back({z.width * MM_PER_POINT, z.length * MM_PER_POINT, whole, choice->text});
+    }
+  });
+  return sizes;
+}
+
+std::map<std::string, std::string> ppd_media_type_names(const std::string& printer) {
+  std::map<std::string, std::string> names;
+  with_ppd(printer, [&names](ppd_file_t& ppd) {
+    if (ppd_option_t* option = ppdFindOption(&ppd, "MediaType"))
       for (int i = 0; i < option->num_choices; ++i) {
         const ppd_choice_t& c = option->choices[i];
         if (c.text[0]) names[media_type_keyword(c.choice)] = c.text;
       }
-    ppdClose(ppd);
-  }
-  ::unlink(file);
+  });
   return names;
 }
 
