@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +7,7 @@
 #include <thread>
 
 #include "end_to_end/booth.hpp"
+#include "support/shell_output.hpp"
 #include "end_to_end/customer.hpp"
 
 namespace tavelune::e2e {
@@ -15,17 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string run(const std::string& cmd) {
-  std::string out;
-  FILE* p = ::popen((cmd + " 2>&1").c_str(), "r");
-  std::array<char, 1024> buf{};
-  while (std::fgets(buf.data(), buf.size(), p)) out += buf.data();
-  ::pclose(p);
-  return out;
-}
-
-// Jobs the private scheduler has taken on a queue, finished ones included.
-int jobs_of(const std::string& queue) { return std::stoi(run("lpstat -W all -o " + queue + " | wc -l")); }
+int jobs_of(const std::string& queue) { return tavelune::test::cups_jobs_of(queue); }
 
 const char* const QUEUE = "Tav_photo";
 

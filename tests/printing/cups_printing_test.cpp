@@ -13,6 +13,7 @@
 
 #include "core_logic/printer/printer_handler.hpp"
 #include "os/system_printer.hpp"
+#include "support/shell_output.hpp"
 #include "support/decimal_comma_locale.hpp"
 #include "support/temp_app_dir.hpp"
 
@@ -25,14 +26,7 @@ class CupsPrinting : public ::testing::Test {
   void SetUp() override { set_backend(os::make_system_printer_backend()); }
   void TearDown() override { set_backend(nullptr); }
 
-  static std::string run(const std::string& cmd) {
-    std::string out;
-    FILE* p = ::popen((cmd + " 2>&1").c_str(), "r");
-    std::array<char, 1024> buf{};
-    while (std::fgets(buf.data(), buf.size(), p)) out += buf.data();
-    ::pclose(p);
-    return out;
-  }
+  static std::string run(const std::string& cmd) { return test::shell_output(cmd); }
   // The scheduler's folder (CUPS_SERVER is its socket there).
   static std::filesystem::path cups_dir() { return std::filesystem::path(std::getenv("CUPS_SERVER")).parent_path(); }
 

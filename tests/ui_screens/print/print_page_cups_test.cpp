@@ -1,10 +1,10 @@
 #include <QTest>
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 
 #include "app/photo_booth_app.hpp"
+#include "support/shell_output.hpp"
 #include "core_logic/image_processor/export.hpp"
 #include "core_logic/printer/printer_backend.hpp"
 #include "os/system_printer.hpp"
@@ -15,16 +15,7 @@
 namespace tavelune {
 namespace {
 
-std::string run(const std::string& cmd) {
-  std::string out;
-  FILE* p = ::popen((cmd + " 2>&1").c_str(), "r");
-  std::array<char, 1024> buf{};
-  while (std::fgets(buf.data(), buf.size(), p)) out += buf.data();
-  ::pclose(p);
-  return out;
-}
-
-int jobs_of(const std::string& queue) { return std::stoi(run("lpstat -W all -o " + queue + " | wc -l")); }
+int jobs_of(const std::string& queue) { return test::cups_jobs_of(queue); }
 
 // Against the private CUPS scheduler the suite starts (CUPS_SERVER).
 TEST(PrintScreenCups, ThreePaidSheetsGoToTheQueueInOnePress) {
