@@ -10,6 +10,7 @@
 #include "app/corner_hold.hpp"
 #include "app/edit_badge.hpp"
 #include "app/inspector_host_adapter.hpp"
+#include "app/guarded_call.hpp"
 #include "app/photo_booth_app.hpp"
 #include "app/pin_keypad.hpp"
 #include "core_logic/diag.hpp"
@@ -29,16 +30,6 @@ int panel_width_for(int window_width) {
   return std::clamp(static_cast<int>(std::lround(logical * 0.3)), 360, 420);
 }
 
-template <typename Fn>
-void guarded(const std::string& what, Fn&& fn) {
-  try {
-    fn();
-  } catch (const std::exception& e) {
-    diag("inspector", what + ": " + e.what());
-  } catch (...) {
-    diag("inspector", what + ": unknown error");
-  }
-}
 
 }  // namespace
 
@@ -79,13 +70,13 @@ void PhotoBoothApp::toggle_inspector() {
   if (current_frame_name) {
     if (KioskPage* page = frame(*current_frame_name)) {
       QTimer::singleShot(options_.timing.begin_edit_delay_ms, page, [this, page] {
-        if (is_edit_mode && current_frame_name == page->page_key()) guarded(page->page_key() + ".begin_edit", [&] {
+        if (is_edit_mode && current_frame_name == page->page_key()) guarded_call("inspector", page->page_key() + ".begin_edit", [&] {
             page->begin_edit();
           });
       });
     }
   }
-  guarded("sync_page", [&] {
+  guarded_call("inspector", "sync_page", [&] {
     inspector_sidebar->sync_page(current_frame_name.value_or(pages::TAP_TO_START));
   });
 }
@@ -147,13 +138,13 @@ void PhotoBoothApp::close_inspector() {
   is_edit_mode = false;
   hidden_close_timer_->stop();
   if (inspector_sidebar) {
-    guarded("panel keluar", [&] {
+    guarded_call("inspector", "panel keluar", [&] {
       slide_panel(false);
       show_hidden_panel_marks(false);
     });
   }
   for (const std::string name : pages::CREATION_ORDER) {
-    if (KioskPage* page = frame(name)) guarded(name + ".end_edit", [&] { page->end_edit(); });
+    if (KioskPage* page = frame(name)) guarded_call("inspector", name + ".end_edit", [&] { page->end_edit(); });
   }
   persist_screen_configs();
   // The pairing screen, when the operator looked at it on a paired kiosk,
@@ -172,7 +163,7 @@ void PhotoBoothApp::close_inspector() {
 void PhotoBoothApp::panel_follows(const std::string& page) {
   if (!is_edit_mode || !inspector_sidebar) return;
   panel_holder_->raise();
-  guarded("sync_page", [&] { inspector_sidebar->sync_page(page); });
+  guarded_call("inspector", "sync_page", [&] { inspector_sidebar->sync_page(page); });
 }
 
 void PhotoBoothApp::place_overlays() {

@@ -1,6 +1,7 @@
 // Page styles the inspector changes, and the local background.
 #include <filesystem>
 
+#include "app/guarded_call.hpp"
 #include "app/photo_booth_app.hpp"
 #include "core_logic/diag.hpp"
 #include "ui_screens/framework/kiosk_page.hpp"
@@ -9,20 +10,6 @@
 #include "ui_screens/toolkit/theme.hpp"
 
 namespace tavelune {
-namespace {
-
-template <typename Fn>
-void page_hook(const std::string& page, const char* hook, Fn&& fn) {
-  try {
-    fn();
-  } catch (const std::exception& e) {
-    diag("layar", page + "." + hook + ": " + e.what());
-  } catch (...) {
-    diag("layar", page + "." + hook + ": unknown error");
-  }
-}
-
-}  // namespace
 
 void PhotoBoothApp::persist_screen_configs() {
   config_data["screen_configs"] = screen_configs;
@@ -37,7 +24,7 @@ void PhotoBoothApp::apply_page_style(const std::string& page, const Record& chan
   if (!cfg.is_object()) cfg = pages::default_page_config(page, theme::family());
   for (const auto& [key, value] : changes.items()) cfg[key] = value;
   cfg["local"] = true;   // the admin theme no longer overrides this page
-  if (KioskPage* f = frame(page)) page_hook(page, "apply_style", [&] { f->apply_style(); });
+  if (KioskPage* f = frame(page)) run_hook(page, "apply_style", [&] { f->apply_style(); });
   persist_screen_configs();
 }
 
@@ -77,8 +64,8 @@ void PhotoBoothApp::reset_page_style(const std::string& page) {
   // the theme push below from reaching it.
   admin_theme_onto(page);
   if (KioskPage* f = frame(page)) {
-    page_hook(page, "reset_positions", [&] { f->reset_positions(); });
-    page_hook(page, "apply_style", [&] { f->apply_style(); });
+    run_hook(page, "reset_positions", [&] { f->reset_positions(); });
+    run_hook(page, "apply_style", [&] { f->apply_style(); });
   }
   persist_screen_configs();
   _apply_admin_theme(true);

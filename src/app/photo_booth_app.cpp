@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/guarded_call.hpp"
 #include "app/navigation.hpp"
 #include "core_logic/diag.hpp"
 #include "core_logic/host.hpp"
@@ -26,17 +27,6 @@
 namespace tavelune {
 namespace {
 
-// Screen hooks must never take the kiosk down; a failing one is logged and skipped.
-template <typename Fn>
-void run_hook(const std::string& page, const char* hook, Fn&& fn) {
-  try {
-    fn();
-  } catch (const std::exception& e) {
-    diag("layar", page + "." + hook + ": " + e.what());
-  } catch (...) {
-    diag("layar", page + "." + hook + ": unknown error");
-  }
-}
 
 std::string non_empty_text_or(const Record& rec, const char* key, const std::string& fallback) {
   std::string v = text_or(rec, key, "");

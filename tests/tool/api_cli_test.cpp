@@ -9,25 +9,14 @@
 #include <unistd.h>
 
 #include "core_logic/record.hpp"
+#include "support/shell_output.hpp"
 #include "support/temp_app_dir.hpp"
 
 namespace tavelune {
 namespace {
 
-struct Out {
-  int code;
-  std::string text;
-};
-
-Out run(const std::string& cmd) {
-  Out r{0, {}};
-  FILE* p = ::popen((cmd + " 2>&1").c_str(), "r");
-  std::array<char, 4096> buf{};
-  while (std::fgets(buf.data(), buf.size(), p)) r.text += buf.data();
-  const int status = ::pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+using Out = test::ShellRun;
+Out run(const std::string& cmd) { return test::run_shell(cmd); }
 
 // The simulator program, started the way an operator would, on a free port;
 // ended by its own process id (never by name: another checkout's simulator

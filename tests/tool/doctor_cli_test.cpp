@@ -8,6 +8,7 @@
 
 #include "core_logic/config.hpp"
 #include "doctor_checks.hpp"
+#include "support/shell_output.hpp"
 #include "support/temp_app_dir.hpp"
 #include "support/test_sim.hpp"
 
@@ -16,20 +17,8 @@
 namespace tavelune {
 namespace {
 
-struct Out {
-  int code;
-  std::string text;
-};
-
-Out run(const std::string& cmd) {
-  Out r{0, {}};
-  FILE* p = ::popen((cmd + " 2>&1").c_str(), "r");
-  std::array<char, 4096> buf{};
-  while (std::fgets(buf.data(), buf.size(), p)) r.text += buf.data();
-  const int status = ::pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+using Out = test::ShellRun;
+Out run(const std::string& cmd) { return test::run_shell(cmd); }
 
 // Area ("server", "kamera", ...) -> its whole line.
 std::map<std::string, std::string> lines_by_area(const std::string& text) {
