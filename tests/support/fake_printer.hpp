@@ -29,7 +29,7 @@ struct FakePrinter : printer::PrinterBackend {
   printer::DeviceMetrics measure(const std::string&, const printer::DeviceSetup&) override {
     return {300, 1200, 1800, 1130, 1730, 35, 35};
   }
-  void print_page(const std::string&, const printer::DeviceSetup&, const cv::Mat&, const cv::Rect&, const std::string& name,
+  void print_page(const std::string&, const printer::DeviceSetup&, const printer::RgbView&, const printer::PixelRect&, const std::string& name,
                   const std::optional<std::string>&) override {
     ++started;
     while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -1,11 +1,11 @@
 #pragma once
 #include <memory>
-#include <opencv2/core.hpp>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core_logic/printer/page_image.hpp"
 #include "core_logic/printer/paper.hpp"
 #include "core_logic/printer/print_geometry.hpp"
 
@@ -38,7 +38,7 @@ class PrinterBackend {
   virtual DeviceMetrics measure(const std::string& printer, const DeviceSetup& setup) = 0;
   // One document with one page: `rgb` stretched into `rect`, in device pixels
   // from the top-left of the printable area (it may reach past the sheet).
-  virtual void print_page(const std::string& printer, const DeviceSetup& setup, const cv::Mat& rgb, const cv::Rect& rect,
+  virtual void print_page(const std::string& printer, const DeviceSetup& setup, const RgbView& rgb, const PixelRect& rect,
                           const std::string& document_name, const std::optional<std::string>& output_file) = 0;
 };
 

@@ -191,8 +191,9 @@ PrintResult print_image(const PrintRequest& q) {
     if (m.printable_w <= 0 || m.printable_h <= 0) return {false, "Printer '" + *printer + "' tidak melaporkan area cetak."};
     const Placement p = place_image(rgb.cols, rgb.rows, m, q.muat, q.borderless);
     const int copies = std::max(1, q.copies);
+    const RgbView view{rgb.cols, rgb.rows, rgb.step[0], rgb.data};
     for (int i = 0; i < copies; ++i) {
-      b->print_page(*printer, setup, rgb, cv::Rect(p.x, p.y, p.w, p.h), q.path.filename().string(), q.output_file);
+      b->print_page(*printer, setup, view, PixelRect{p.x, p.y, p.w, p.h}, q.path.filename().string(), q.output_file);
       ++sent;
     }
     std::string details = std::to_string(sent) + " lembar, area " + std::to_string(p.area_w) + "x" + std::to_string(p.area_h) +

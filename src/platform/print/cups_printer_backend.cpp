@@ -240,7 +240,7 @@ class CupsBackend final : public PrinterBackend {
     return m;
   }
 
-  void print_page(const std::string& printer, const DeviceSetup& setup, const cv::Mat& rgb, const cv::Rect& rect,
+  void print_page(const std::string& printer, const DeviceSetup& setup, const RgbView& view, const PixelRect& r,
                   const std::string& document_name, const std::optional<std::string>& output_file) override {
     Dest d(printer);
     const cups_size_t s = media_for(d, setup);
@@ -249,7 +249,8 @@ class CupsBackend final : public PrinterBackend {
     // Job coordinates start at the printable area, as on a printer device
     // context; the page starts at the sheet edge.
     const int off_x = landscape ? px(s.top) : px(s.left), off_y = landscape ? px(s.left) : px(s.top);
-    const std::string pdf = pdf_page(sheet_w, sheet_h, DPI, rgb, rect + cv::Point(off_x, off_y));
+    const cv::Mat rgb(view.height, view.width, CV_8UC3, const_cast<unsigned char*>(view.bytes), view.stride);
+    const std::string pdf = pdf_page(sheet_w, sheet_h, DPI, rgb, cv::Rect(r.x + off_x, r.y + off_y, r.w, r.h));
     if (output_file) {
       std::ofstream out(*output_file, std::ios::binary);
       out.write(pdf.data(), static_cast<std::streamsize>(pdf.size()));
