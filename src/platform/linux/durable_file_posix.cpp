@@ -1,6 +1,6 @@
 #include "os/durable_file.hpp"
+#include "common/temp_file_name.hpp"
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -39,22 +39,13 @@ std::filesystem::path through_links(const std::filesystem::path& target) {
   return ec ? target : real;
 }
 
-std::string temp_prefix(const std::filesystem::path& target) { return "." + target.filename().string() + ".tmp-"; }
-
-// Temporary files of saves killed before their rename: "<prefix><pid>-..."
-// (or "<prefix><pid>" of older saves) whose process is gone.
+// Temporary files of saves killed before their rename, whose process is gone.
 void remove_stale_temps(const std::filesystem::path& dir, const std::filesystem::path& target) {
-  const std::string prefix = temp_prefix(target);
   std::error_code ec;
   for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name.rfind(prefix, 0) != 0) continue;
-    const std::string rest = name.substr(prefix.size());
-    const std::size_t digits = std::min(rest.find_first_not_of("0123456789"), rest.size());
-    if (digits == 0 || digits > 9 || (digits < rest.size() && rest[digits] != '-')) continue;
-    const long pid = std::stol(rest.substr(0, digits));
+    const auto pid = temp_owner(it->path().filename().string(), target);
     // A live process (this one included) may be writing it right now.
-    if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+    if (pid && ::kill(static_cast<pid_t>(*pid), 0) != 0 && errno == ESRCH) {
       std::error_code rm;
       std::filesystem::remove(it->path(), rm);
     }

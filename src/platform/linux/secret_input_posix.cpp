@@ -1,9 +1,9 @@
 #include "os/secret_input.hpp"
+#include "common/bounded_line.hpp"
 
 #include <termios.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <iostream>
 
 namespace tavelune::os {
@@ -41,16 +41,7 @@ std::optional<std::string> read_secret_line(const std::string& prompt, std::size
     std::cerr << prompt << std::flush;
     echo_off.emplace();
   }
-  std::string line;
-  bool too_long = false;
-  for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar()) {
-    if (line.size() < max_bytes) line.push_back(static_cast<char>(c));
-    else too_long = true;
-  }
-  if (std::feof(stdin) && line.empty()) return std::nullopt;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (too_long) return std::nullopt;
-  return line;
+  return read_bounded_line(stdin, max_bytes);
 }
 
 }  // namespace tavelune::os
