@@ -231,12 +231,7 @@ struct Box {
 // memory whose origin is moved to the printable corner; returns the boxes of
 // the whole picture and of its red quarter, in sheet pixels.
 std::pair<Box, Box> draw_on_sheet(const printer::DeviceMetrics& m, const TestPicture& pic, const printer::Placement& p) {
-  BITMAPINFO bmi{};
-  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bmi.bmiHeader.biWidth = m.sheet_w;
-  bmi.bmiHeader.biHeight = -m.sheet_h;
-  bmi.bmiHeader.biPlanes = 1;
-  bmi.bmiHeader.biBitCount = 32;
+  const BITMAPINFO bmi = os::top_down_bitmap(m.sheet_w, m.sheet_h, 32);
   void* bits = nullptr;
   HDC dc = CreateCompatibleDC(nullptr);
   HBITMAP bmp = CreateDIBSection(dc, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);

@@ -8,10 +8,21 @@
 
 namespace tavelune::os {
 
+BITMAPINFO top_down_bitmap(int width, int height, int bits) {
+  BITMAPINFO bmi{};
+  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bmi.bmiHeader.biWidth = width;
+  bmi.bmiHeader.biHeight = -height;   // negative: the top row comes first
+  bmi.bmiHeader.biPlanes = 1;
+  bmi.bmiHeader.biBitCount = static_cast<WORD>(bits);
+  bmi.bmiHeader.biCompression = BI_RGB;
+  return bmi;
+}
+
 void draw_picture(HDC dc, const printer::RgbView& rgb, const printer::PixelRect& rect) {
   if (rgb.width <= 0 || rgb.height <= 0 || !rgb.bytes) throw std::invalid_argument("empty picture");
   // A device-independent bitmap holds blue, green, red, with every row padded
-  // to four bytes; a negative height puts the top row first.
+  // to four bytes.
   const std::size_t row = (static_cast<std::size_t>(rgb.width) * 3 + 3) & ~std::size_t{3};
   std::vector<unsigned char> bits(row * static_cast<std::size_t>(rgb.height));
   for (int y = 0; y < rgb.height; ++y) {
@@ -23,13 +34,7 @@ void draw_picture(HDC dc, const printer::RgbView& rgb, const printer::PixelRect&
       dst[2] = src[0];
     }
   }
-  BITMAPINFO bmi{};
-  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bmi.bmiHeader.biWidth = rgb.width;
-  bmi.bmiHeader.biHeight = -rgb.height;
-  bmi.bmiHeader.biPlanes = 1;
-  bmi.bmiHeader.biBitCount = 24;
-  bmi.bmiHeader.biCompression = BI_RGB;
+  const BITMAPINFO bmi = top_down_bitmap(rgb.width, rgb.height, 24);
   // Smooth scaling; HALFTONE needs the brush origin set after it.
   SetStretchBltMode(dc, HALFTONE);
   SetBrushOrgEx(dc, 0, 0, nullptr);
