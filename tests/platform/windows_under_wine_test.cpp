@@ -28,12 +28,12 @@ struct WineRun {
 
 // Wine's helper processes may outlive the program: its output goes to a
 // file, so nothing waits for them to close a pipe.
-WineRun run_checks(const std::string& args) {
+WineRun run_checks(const std::string& args, const std::string& input = "/dev/null") {
   test::TempAppDir dir;
   const auto out = dir.file("out.txt");
   const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' " +
                           std::string(TAVELUNE_WINE) + " " + TAVELUNE_WINDOWS_CHECKS + " " + args + " >" + out.string() +
-                          " 2>&1 </dev/null; echo $?";
+                          " 2>&1 <" + input + "; echo $?";
   WineRun r;
   r.code = std::stoi("0" + test::shell_output(cmd));
   std::ifstream in(out);
@@ -56,6 +56,21 @@ TEST(WindowsPlatformUnderWine, ChildProcessesWithinTheirTimeLimit) { expect_sect
 TEST(WindowsPlatformUnderWine, StopRequests) { expect_section_passes("stop"); }
 TEST(WindowsPlatformUnderWine, SpoolerJobStates) { expect_section_passes("spool"); }
 TEST(WindowsPlatformUnderWine, PictureDrawnIntoItsRectangleByGdi) { expect_section_passes("gdi"); }
+
+TEST(WindowsPlatformUnderWine, SecretLinesAndStreamsIntoTheLog) {
+  test::TempAppDir dir;
+  std::ofstream(dir.file("input.txt"), std::ios::binary) << "12345678\r\n123456789\nok\n";
+  const auto log = dir.file("kiosk.log");
+  std::ofstream(log) << "[awal] sebelumnya\n";
+  const WineRun r = run_checks("streams Z:" + log.string(), dir.file("input.txt").string());
+  std::ifstream in(log);
+  std::stringstream s;
+  s << in.rdbuf();
+  // Every stream lands in the log, after what it held; no check failed.
+  EXPECT_EQ(s.str(), "[awal] sebelumnya\n[satu] lewat printf\n[dua] lewat stderr\n[tiga] lewat handle\npassed streams\n")
+      << r.text;
+  EXPECT_EQ(r.code, 0) << r.text;
+}
 
 struct Drawn {
   int x = 0, y = 0, w = 0, h = 0;

@@ -24,6 +24,8 @@
 #include "os/camera_names.hpp"
 #include "os/durable_file.hpp"
 #include "os/process_info.hpp"
+#include "os/secret_input.hpp"
+#include "os/std_streams.hpp"
 #include "os/stop_signals.hpp"
 #include "os/system_printer.hpp"
 #include "os/system_stats.hpp"
@@ -171,6 +173,24 @@ void stop_requests() {
   os::drain_stop_signal_fd(fd);
   char c;
   check(recv(static_cast<SOCKET>(fd), &c, 1, 0) == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK, "drained");
+}
+
+// Secret lines from a pipe, then every output stream into `log`: the caller
+// feeds standard input and reads the log afterwards.
+void streams(const std::string& log) {
+  check(!os::stdin_is_terminal(), "a pipe is no terminal");
+  const auto first = os::read_secret_line("PIN: ", 8);
+  check(first && *first == "12345678", "a line at the limit, its CR LF taken off");
+  check(!os::read_secret_line("PIN: ", 8), "a longer line is refused");
+  const auto third = os::read_secret_line("PIN: ", 8);
+  check(third && *third == "ok", "the line after a refused one");
+  check(!os::read_secret_line("PIN: ", 8), "end of input");
+  const std::string err = os::redirect_std_streams(std::filesystem::path(os::widen(log)));
+  check(err.empty(), "redirect: " + err);
+  std::printf("[satu] lewat printf\n");
+  std::fprintf(stderr, "[dua] lewat stderr\n");
+  DWORD n = 0;
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), "[tiga] lewat handle\n", 20, &n, nullptr);
 }
 
 void spool_states() {
@@ -353,10 +373,11 @@ int main(int argc, char** argv) {
   else if (section == "child") child_output();
   else if (section == "stop") stop_requests();
   else if (section == "spool") spool_states();
+  else if (section == "streams" && argc > 2) streams(argv[2]);
   else if (section == "gdi") gdi_geometry();
   else if (section == "printer" && argc > 2) printer_queue(argv[2]);
   else {
-    std::printf("usage: windows_platform_checks statistics|durable|child|stop|spool|gdi|printer PRINTER\n");
+    std::printf("usage: windows_platform_checks statistics|durable|child|stop|spool|gdi|streams LOG|printer PRINTER\n");
     return 2;
   }
   std::printf("%s %s\n", failures ? "failed" : "passed", section.c_str());
