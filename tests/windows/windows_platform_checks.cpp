@@ -161,15 +161,18 @@ void stop_requests() {
   check(fd >= 0, "stop request socket");
   check(os::install_stop_signal_fd() == fd, "installed once");
   if (fd < 0) return;
-  if (!GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0)) {
-    std::printf("note no console to send a break to\n");
+  // A console of its own, to send Ctrl+C to (the suite runs it without one).
+  FreeConsole();
+  AllocConsole();
+  if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) {
+    check(false, "Ctrl+C sent to the console");
     return;
   }
   fd_set set;
   FD_ZERO(&set);
   FD_SET(static_cast<SOCKET>(fd), &set);
   timeval tv{5, 0};
-  check(select(0, &set, nullptr, nullptr, &tv) == 1, "a console break becomes readable");
+  check(select(0, &set, nullptr, nullptr, &tv) == 1, "Ctrl+C becomes readable");
   os::drain_stop_signal_fd(fd);
   char c;
   check(recv(static_cast<SOCKET>(fd), &c, 1, 0) == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK, "drained");
