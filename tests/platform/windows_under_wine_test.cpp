@@ -12,6 +12,7 @@
 #include <thread>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "core_logic/printer/printer_handler.hpp"
 #include "os/system_printer.hpp"

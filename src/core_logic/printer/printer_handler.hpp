@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <opencv2/core.hpp>
 #include <optional>
 #include <string>
 #include <utility>
