@@ -25,16 +25,19 @@ set(WINE_PREFIX_DIR ${CMAKE_BINARY_DIR}/wine-prefix)
 add_test(NAME wine_prefix_start COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-prefix.sh start ${WINE_PREFIX_DIR})
 add_test(NAME wine_prefix_stop COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-prefix.sh stop ${WINE_PREFIX_DIR})
 set(wine_env "TAVELUNE_WINE=${TAVELUNE_WINE}" "CUPS_SERVER=${PRIVATE_CUPS_DIR}/cups.sock")
-# Wine reads the printers of the private scheduler when a program starts.
+# Wine reads the printers of the private scheduler when a program starts. The
+# prefix lives inside the scheduler's lifetime (both ends require it), so the
+# tests that require the prefix find the scheduler too.
 set_tests_properties(wine_prefix_start PROPERTIES FIXTURES_SETUP wine FIXTURES_REQUIRED cups LABELS windows
   ENVIRONMENT "${wine_env}")
-set_tests_properties(wine_prefix_stop PROPERTIES FIXTURES_CLEANUP wine LABELS windows ENVIRONMENT "${wine_env}")
+set_tests_properties(wine_prefix_stop PROPERTIES FIXTURES_CLEANUP wine FIXTURES_REQUIRED cups LABELS windows
+  ENVIRONMENT "${wine_env}")
 
 add_executable(windows_platform_wine_tests platform/windows_under_wine_test.cpp)
 add_dependencies(windows_platform_wine_tests windows_platform)
 target_link_libraries(windows_platform_wine_tests PRIVATE core_logic tavelune_platform_print test_support GTest::gtest_main)
-target_compile_definitions(windows_platform_wine_tests PRIVATE
-  TAVELUNE_WINE="${TAVELUNE_WINE}" TAVELUNE_WINDOWS_CHECKS="${windows_build}/windows_platform_checks.exe")
+target_compile_definitions(windows_platform_wine_tests PRIVATE TAVELUNE_WINE="${TAVELUNE_WINE}"
+  TAVELUNE_WINE_PREFIX="${WINE_PREFIX_DIR}" TAVELUNE_WINDOWS_CHECKS="${windows_build}/windows_platform_checks.exe")
 gtest_discover_tests(windows_platform_wine_tests DISCOVERY_MODE PRE_TEST PROPERTIES
-  LABELS windows FIXTURES_REQUIRED "cups;wine" RESOURCE_LOCK cups
-  ENVIRONMENT "CUPS_SERVER=${PRIVATE_CUPS_DIR}/cups.sock;WINEPREFIX=${WINE_PREFIX_DIR}")
+  LABELS windows FIXTURES_REQUIRED wine RESOURCE_LOCK cups
+  ENVIRONMENT "CUPS_SERVER=${PRIVATE_CUPS_DIR}/cups.sock")

@@ -32,8 +32,8 @@ struct WineRun {
 WineRun run_checks(const std::string& args, const std::string& input = "/dev/null") {
   test::TempAppDir dir;
   const auto out = dir.file("out.txt");
-  const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' " +
-                          std::string(TAVELUNE_WINE) + " " + TAVELUNE_WINDOWS_CHECKS + " " + args + " >" + out.string() +
+  const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY WINEPREFIX=" + std::string(TAVELUNE_WINE_PREFIX) +
+                          " WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' " + TAVELUNE_WINE + " " + TAVELUNE_WINDOWS_CHECKS + " " + args + " >" + out.string() +
                           " 2>&1 <" + input + "; echo $?";
   WineRun r;
   r.code = std::stoi("0" + test::shell_output(cmd));
@@ -119,7 +119,9 @@ void expect_within_a_pixel(const Drawn& gdi, const Drawn& cups, const std::strin
 }
 
 TEST(WindowsPlatformUnderWine, GdiAndCupsDrawTheSameRectangleAndAJobReachesTheQueue) {
-  const std::filesystem::path queue_out = std::filesystem::path(std::getenv("CUPS_SERVER")).parent_path() / "out" / "Tav_photo.pdf";
+  const char* cups = std::getenv("CUPS_SERVER");
+  ASSERT_NE(cups, nullptr) << "runs against the suite's private CUPS scheduler";
+  const std::filesystem::path queue_out = std::filesystem::path(cups).parent_path() / "out" / "Tav_photo.pdf";
   std::error_code ec;
   std::filesystem::remove(queue_out, ec);
 
