@@ -7,6 +7,8 @@
 
 #include "core_logic/format_number.hpp"
 #include "core_logic/image_processor/filter_ops.hpp"
+#include "core_logic/image_processor/pixel_program.hpp"
+#include "core_logic/image_processor/wide_recipes.hpp"
 #include "core_logic/text_case.hpp"
 
 namespace tavelune::imaging {
@@ -17,6 +19,7 @@ using namespace ops;
 // Each recipe is its chain of operations; chains of lookups and luma-driven
 // blends run fused, giving the same pixels in fewer passes.
 cv::Mat recipe(const cv::Mat& base, std::string_view name) {
+  if (wide_pixels()) return wide_recipe(base, name);
   const std::size_t n = base.total();
   double sum = 0;
   if (name == "Enhanced") {
@@ -111,6 +114,7 @@ cv::Mat recipe(const cv::Mat& base, std::string_view name) {
 cv::Mat mix_by_strength(const cv::Mat& base, const cv::Mat& filtered, double intensity) {
   const double k = std::clamp(intensity / 100.0, 0.0, 1.0);
   if (k >= 1.0) return filtered;
+  if (wide_pixels()) return wide_mix(base, filtered, static_cast<float>(k));
   return blend(base, filtered, static_cast<float>(k));
 }
 
