@@ -7,7 +7,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "core_logic/image_processor/luma_sum.hpp"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -96,27 +95,78 @@ WIDE inline __m512i look(__m512i idx, const Table& t) {
 }
 
 WIDE inline __m512i load64(const std::uint8_t* p) { return _mm512_load_si512(p); }
-WIDE inline void store64(std::uint8_t* p, __m512i v) { _mm512_store_si512(p, v); }
 
-// Sixteen bytes as floats.
-WIDE inline __m512 floats(const std::uint8_t* p) {
-  return _mm512_cvtepi32_ps(_mm512_cvtepu8_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(p))));
+// 64 pixels as three planes of bytes, kept in registers: a narrow store
+// followed by a wide load of the same bytes would stall every block.
+struct Px {
+  __m512i c[3];
+};
+
+// A plane's bytes 4i + Q (i = 0 .. 15) as floats. Planes are taken apart and put
+// back together by shifts in 32-bit lanes: every plane and the luma use the
+// same order, and the shuffle unit is left to the lookups.
+template <int Q>
+WIDE inline __m512 quarter(__m512i v) {
+  __m512i x = Q == 0 ? v : _mm512_srli_epi32(v, 8 * Q);
+  if (Q < 3) x = _mm512_and_si512(x, _mm512_set1_epi32(0xFF));
+  return _mm512_cvtepi32_ps(x);
 }
 
-// Blend(a, b, alpha) = a + alpha(b - a) clipped to 0..255 and truncated, as 16 bytes.
-WIDE inline void blend16(std::uint8_t* out, __m512 a, __m512 b, __m512 alpha) {
+// Four quarters of 32-bit values (0..255) back into 64 bytes.
+WIDE inline __m512i pack4(const __m512i (&q)[4]) {
+  return _mm512_or_si512(_mm512_or_si512(q[0], _mm512_slli_epi32(q[1], 8)),
+                         _mm512_or_si512(_mm512_slli_epi32(q[2], 16), _mm512_slli_epi32(q[3], 24)));
+}
+
+// Blend(a, b, alpha) = a + alpha(b - a), clipped to 0..255 and truncated.
+WIDE inline __m512i blend_q(__m512 a, __m512 b, __m512 alpha) {
   __m512 v = _mm512_add_ps(a, _mm512_mul_ps(alpha, _mm512_sub_ps(b, a)));
   v = _mm512_min_ps(_mm512_max_ps(v, _mm512_setzero_ps()), _mm512_set1_ps(255.0f));
-  _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm512_cvtepi32_epi8(_mm512_cvttps_epi32(v)));
+  return _mm512_cvttps_epi32(v);
 }
 
-// 64 pixels as planes, with room for the luma and a second image's pixels.
-struct Block {
-  alignas(64) std::uint8_t c[3][64];
-  alignas(64) std::uint8_t luma[64];
-  alignas(64) std::uint8_t other[3][64];
-  alignas(64) std::uint8_t tone[3][64];
-};
+// The rounded luma ⌊(299 r + 587 g + 114 b + 500) / 1000⌋: the sum is exact in
+// single precision and its product with 0.001f truncates to the exact quotient
+// for every sum up to 255 500.
+WIDE inline __m512i luma_f(__m512 r, __m512 g, __m512 b) {
+  const __m512 n = _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(r, _mm512_set1_ps(299.0f)), _mm512_mul_ps(g, _mm512_set1_ps(587.0f))),
+                                 _mm512_add_ps(_mm512_mul_ps(b, _mm512_set1_ps(114.0f)), _mm512_set1_ps(500.0f)));
+  return _mm512_cvttps_epi32(_mm512_mul_ps(n, _mm512_set1_ps(0.001f)));
+}
+
+template <int Q>
+WIDE inline __m512i luma_q(const Px& p) {
+  return luma_f(quarter<Q>(p.c[0]), quarter<Q>(p.c[1]), quarter<Q>(p.c[2]));
+}
+
+WIDE inline __m512i luma(const Px& p) {
+  const __m512i q[4] = {luma_q<0>(p), luma_q<1>(p), luma_q<2>(p), luma_q<3>(p)};
+  return pack4(q);
+}
+
+template <int Q>
+WIDE inline void colour_q(const Px& p, __m512 alpha, __m512i (&out)[3][4]) {
+  const __m512 r = quarter<Q>(p.c[0]), g = quarter<Q>(p.c[1]), b = quarter<Q>(p.c[2]);
+  const __m512 l = _mm512_cvtepi32_ps(luma_f(r, g, b));
+  out[0][Q] = blend_q(l, r, alpha);
+  out[1][Q] = blend_q(l, g, alpha);
+  out[2][Q] = blend_q(l, b, alpha);
+}
+
+// Blend(p, o, alpha) for quarter Q of every channel.
+template <int Q>
+WIDE inline void mix_q(const Px& p, const Px& o, __m512 alpha, __m512i (&out)[3][4]) {
+  for (int c = 0; c < 3; ++c) out[c][Q] = blend_q(quarter<Q>(p.c[c]), quarter<Q>(o.c[c]), alpha);
+}
+
+WIDE inline void mix(Px& p, const Px& o, __m512 alpha) {
+  __m512i out[3][4];
+  mix_q<0>(p, o, alpha, out);
+  mix_q<1>(p, o, alpha, out);
+  mix_q<2>(p, o, alpha, out);
+  mix_q<3>(p, o, alpha, out);
+  for (int c = 0; c < 3; ++c) p.c[c] = pack4(out[c]);
+}
 
 // Masks of the three vectors that hold `n` interleaved pixels (n <= 64).
 struct Tail {
@@ -132,38 +182,26 @@ inline Tail tail_masks(int n) {
   return t;
 }
 
-WIDE inline void split(const std::uint8_t* src, std::uint8_t (*planes)[64], const Tail* tail) {
+WIDE inline Px split(const std::uint8_t* src, const Tail* tail) {
   const Shuffles& s = shuffles();
   __m512i v[3];
   for (int i = 0; i < 3; ++i)
     v[i] = tail ? _mm512_maskz_loadu_epi8(tail->m[i], src + 64 * i) : _mm512_loadu_si512(src + 64 * i);
+  Px p;
   for (int c = 0; c < 3; ++c) {
     const __m512i t = _mm512_permutex2var_epi8(v[0], load64(s.split01[c]), v[1]);
-    store64(planes[c], _mm512_mask_permutexvar_epi8(t, s.split_mask[c], load64(s.split2[c]), v[2]));
+    p.c[c] = _mm512_mask_permutexvar_epi8(t, s.split_mask[c], load64(s.split2[c]), v[2]);
   }
+  return p;
 }
 
-WIDE inline void merge(const std::uint8_t (*planes)[64], std::uint8_t* dst, const Tail* tail) {
+WIDE inline void merge(const Px& p, std::uint8_t* dst, const Tail* tail) {
   const Shuffles& s = shuffles();
-  const __m512i r = load64(planes[0]), g = load64(planes[1]), b = load64(planes[2]);
   for (int o = 0; o < 3; ++o) {
-    const __m512i t = _mm512_permutex2var_epi8(r, load64(s.merge01[o]), g);
-    const __m512i v = _mm512_mask_permutexvar_epi8(t, s.merge_mask[o], load64(s.merge2[o]), b);
+    const __m512i t = _mm512_permutex2var_epi8(p.c[0], load64(s.merge01[o]), p.c[1]);
+    const __m512i v = _mm512_mask_permutexvar_epi8(t, s.merge_mask[o], load64(s.merge2[o]), p.c[2]);
     if (tail) _mm512_mask_storeu_epi8(dst + 64 * o, tail->m[o], v);
     else _mm512_storeu_si512(dst + 64 * o, v);
-  }
-}
-
-// The rounded luma ⌊(299 r + 587 g + 114 b + 500) / 1000⌋: the sum is exact in
-// single precision and its product with 0.001f truncates to the exact quotient
-// for every sum up to 255 500.
-WIDE inline void luma_of(Block& b) {
-  const __m512 wr = _mm512_set1_ps(299.0f), wg = _mm512_set1_ps(587.0f), wb = _mm512_set1_ps(114.0f);
-  const __m512 half = _mm512_set1_ps(500.0f), inv = _mm512_set1_ps(0.001f);
-  for (int q = 0; q < 64; q += 16) {
-    const __m512 n = _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(floats(b.c[0] + q), wr), _mm512_mul_ps(floats(b.c[1] + q), wg)),
-                                   _mm512_add_ps(_mm512_mul_ps(floats(b.c[2] + q), wb), half));
-    _mm_store_si128(reinterpret_cast<__m128i*>(b.luma + q), _mm512_cvtepi32_epi8(_mm512_cvttps_epi32(_mm512_mul_ps(n, inv))));
   }
 }
 
@@ -175,34 +213,37 @@ struct Prepared {
   float alpha;
 };
 
-WIDE void run_block(Block& b, const Prepared* steps, int count) {
+WIDE void run_block(Px& p, const Px& other, const Prepared* steps, int count) {
   for (int i = 0; i < count; ++i) {
     const Prepared& s = steps[i];
     const __m512 alpha = _mm512_set1_ps(s.alpha);
     switch (s.kind) {
       case Step::Kind::Lookup:
-        for (int c = 0; c < 3; ++c) store64(b.c[c], look(load64(b.c[c]), s.t[c]));
+        for (int c = 0; c < 3; ++c) p.c[c] = look(p.c[c], s.t[c]);
         break;
-      case Step::Kind::LumaColour:
-        luma_of(b);
-        for (int c = 0; c < 3; ++c) store64(b.c[c], look(load64(b.luma), s.t[c]));
+      case Step::Kind::LumaColour: {
+        const __m512i l = luma(p);
+        for (int c = 0; c < 3; ++c) p.c[c] = look(l, s.t[c]);
         break;
-      case Step::Kind::Colour:
-        luma_of(b);
-        for (int q = 0; q < 64; q += 16) {
-          const __m512 l = floats(b.luma + q);
-          for (int c = 0; c < 3; ++c) blend16(b.c[c] + q, l, floats(b.c[c] + q), alpha);
-        }
+      }
+      case Step::Kind::Colour: {
+        __m512i out[3][4];
+        colour_q<0>(p, alpha, out);
+        colour_q<1>(p, alpha, out);
+        colour_q<2>(p, alpha, out);
+        colour_q<3>(p, alpha, out);
+        for (int c = 0; c < 3; ++c) p.c[c] = pack4(out[c]);
         break;
-      case Step::Kind::SplitTone:
-        luma_of(b);
-        for (int c = 0; c < 3; ++c) store64(b.tone[c], look(load64(b.luma), s.t[c]));
-        for (int q = 0; q < 64; q += 16)
-          for (int c = 0; c < 3; ++c) blend16(b.c[c] + q, floats(b.c[c] + q), floats(b.tone[c] + q), alpha);
+      }
+      case Step::Kind::SplitTone: {
+        const __m512i l = luma(p);
+        Px tone;
+        for (int c = 0; c < 3; ++c) tone.c[c] = look(l, s.t[c]);
+        mix(p, tone, alpha);
         break;
+      }
       case Step::Kind::Mix:
-        for (int q = 0; q < 64; q += 16)
-          for (int c = 0; c < 3; ++c) blend16(b.c[c] + q, floats(b.c[c] + q), floats(b.other[c] + q), alpha);
+        mix(p, other, alpha);
         break;
     }
   }
@@ -218,7 +259,6 @@ WIDE void run_image(const cv::Mat& src, cv::Mat* dst, std::span<const Step> prog
     steps[i].alpha = program[i].alpha;
     for (int c = 0; c < 3; ++c) steps[i].t[c] = table_of(program[i].luts[c]);
   }
-  alignas(64) Block b;
   __m512i acc = _mm512_setzero_si512();
   const int cols = src.cols;
   for (int y = 0; y < src.rows; ++y) {
@@ -229,19 +269,30 @@ WIDE void run_image(const cv::Mat& src, cv::Mat* dst, std::span<const Step> prog
       const int n = std::min(64, cols - x);
       const Tail tail = tail_masks(n);
       const Tail* t = n < 64 ? &tail : nullptr;
-      split(s + 3 * x, b.c, t);
-      if (o) split(o + 3 * x, b.other, t);
-      run_block(b, steps, count);
+      Px p = split(s + 3 * x, t);
+      const Px op = o ? split(o + 3 * x, t) : Px{};
+      run_block(p, op, steps, count);
       if (luma_sum) {
-        luma_of(b);
         const __mmask64 valid = n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
-        const __m512i l = _mm512_maskz_mov_epi8(valid, load64(b.luma));
-        acc = _mm512_add_epi64(acc, _mm512_sad_epu8(l, _mm512_setzero_si512()));
+        acc = _mm512_add_epi64(acc, _mm512_sad_epu8(_mm512_maskz_mov_epi8(valid, luma(p)), _mm512_setzero_si512()));
       }
-      if (d) merge(b.c, d + 3 * x, t);
+      if (d) merge(p, d + 3 * x, t);
     }
   }
   if (luma_sum) *luma_sum = _mm512_reduce_add_epi64(acc);
+}
+
+// The sum of the rounded luma of one row of RGB pixels.
+WIDE long long row_luma_sum(const std::uint8_t* rgb, int cols) {
+  __m512i acc = _mm512_setzero_si512();
+  for (int x = 0; x < cols; x += 64) {
+    const int n = std::min(64, cols - x);
+    const Tail tail = tail_masks(n);
+    const Px p = split(rgb + 3 * x, n < 64 ? &tail : nullptr);
+    const __mmask64 valid = n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+    acc = _mm512_add_epi64(acc, _mm512_sad_epu8(_mm512_maskz_mov_epi8(valid, luma(p)), _mm512_setzero_si512()));
+  }
+  return _mm512_reduce_add_epi64(acc);
 }
 
 WIDE void lookup_image(const cv::Mat& src, cv::Mat& dst, const Lut& lut) {
@@ -260,17 +311,15 @@ WIDE void lookup_image(const cv::Mat& src, cv::Mat& dst, const Lut& lut) {
 }
 
 WIDE void luma_image(const cv::Mat& rgb, cv::Mat& grey) {
-  alignas(64) Block b;
   for (int y = 0; y < rgb.rows; ++y) {
     const std::uint8_t* s = rgb.ptr<std::uint8_t>(y);
     std::uint8_t* d = grey.ptr<std::uint8_t>(y);
     for (int x = 0; x < rgb.cols; x += 64) {
       const int n = std::min(64, rgb.cols - x);
       const Tail tail = tail_masks(n);
-      split(s + 3 * x, b.c, n < 64 ? &tail : nullptr);
-      luma_of(b);
-      if (n < 64) _mm512_mask_storeu_epi8(d + x, (std::uint64_t{1} << n) - 1, load64(b.luma));
-      else _mm512_storeu_si512(d + x, load64(b.luma));
+      const __m512i l = luma(split(s + 3 * x, n < 64 ? &tail : nullptr));
+      if (n < 64) _mm512_mask_storeu_epi8(d + x, (std::uint64_t{1} << n) - 1, l);
+      else _mm512_storeu_si512(d + x, l);
     }
   }
 }
@@ -332,7 +381,7 @@ WIDE void sharpen_image(const cv::Mat& rgb, cv::Mat& out, float f, long long* lu
       }
       std::memcpy(d + end, s + end, 3);
     }
-    if (luma_sum) sum += luma_sum_row(d, cols);
+    if (luma_sum) sum += row_luma_sum(d, cols);
   }
   if (luma_sum) *luma_sum = sum;
 }
