@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
-#include <thread>
 
 #include "core_logic/image_processor/compose.hpp"
 #include "core_logic/image_processor/export.hpp"
@@ -59,7 +58,8 @@ const std::filesystem::path& opaque_jpg() {
 const char* const LAYOUT_KEYS[] = {"kolase", "flipbook", "newspaper", "receipt"};
 
 // compose of each layout with its default number of 1280 x 720 photos and the
-// "Dreamy" filter; range(1) = 1 adds the PNG frame template.
+// "Dreamy" filter; range(1) = 1 adds the PNG frame template. compose spreads
+// its work over the cores: wall-clock time.
 void BM_Compose(benchmark::State& state) {
   const std::string key = LAYOUT_KEYS[state.range(0)];
   ComposeOptions o;
@@ -72,23 +72,7 @@ void BM_Compose(benchmark::State& state) {
   state.SetLabel(key + (state.range(1) ? " + template" : ""));
   for (auto _ : state) benchmark::DoNotOptimize(compose(photos, o).data);
 }
-BENCHMARK(BM_Compose)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond);
-
-// The same kolase strip with its photos filtered on both cores first, the way
-// finalisation can split the work.
-void BM_ComposeKolaseParallelFilter(benchmark::State& state) {
-  const auto photos = camera_photos(3);
-  ComposeOptions o;
-  o.layout_key = "kolase";
-  for (auto _ : state) {
-    std::vector<cv::Mat> filtered(photos.size());
-    std::thread helper([&] { filtered[0] = apply_filter(photos[0], "Dreamy"); });
-    for (std::size_t i = 1; i < photos.size(); ++i) filtered[i] = apply_filter(photos[i], "Dreamy");
-    helper.join();
-    benchmark::DoNotOptimize(compose(filtered, o).data);
-  }
-}
-BENCHMARK(BM_ComposeKolaseParallelFilter)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Compose)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DetectTemplateSlotsCold(benchmark::State& state) {
   for (auto _ : state) {

@@ -5,6 +5,7 @@
 #include "core_logic/image_processor/filter_ops.hpp"
 #include "core_logic/image_processor/filters.hpp"
 #include "core_logic/image_processor/luma_sum.hpp"
+#include "core_logic/image_processor/pixel_program.hpp"
 #include "support/decimal_comma_locale.hpp"
 
 namespace tavelune::imaging {
@@ -215,18 +216,58 @@ cv::Mat smooth_photo(cv::Size size) {
   return photo;
 }
 
+// Switches the wide vector path on or off for one test, and back on after it.
+struct WidePath {
+  explicit WidePath(bool on) { ops::allow_wide_pixels(on); }
+  ~WidePath() { ops::allow_wide_pixels(true); }
+};
+
 // At a preview sample's size and at a camera frame's, where the steps that
-// depend on the size (Dreamy's blur) are no longer clamped.
+// depend on the size (Dreamy's blur) are no longer clamped, and at a width
+// that leaves part of a vector at the end of each row; on the wide path (where
+// the processor has it) and on the plain one.
 TEST(Filters, FusedRecipesEqualTheirChains) {
-  for (const cv::Size size : {cv::Size(160, 120), cv::Size(1280, 720)}) {
-    const cv::Mat photo = smooth_photo(size);
-    for (const auto& name : FILTER_NAMES()) {
-      const cv::Mat want = reference_recipe(photo, name);
-      const cv::Mat got = apply_filter(photo, name, 100);
-      ASSERT_EQ(got.size(), want.size()) << name;
-      EXPECT_EQ(cv::norm(got, want, cv::NORM_INF), 0) << name << " at " << size;
+  for (const bool wide : {true, false}) {
+    const WidePath path(wide);
+    for (const cv::Size size : {cv::Size(160, 120), cv::Size(97, 13), cv::Size(1280, 720)}) {
+      const cv::Mat photo = smooth_photo(size);
+      for (const auto& name : FILTER_NAMES()) {
+        const cv::Mat want = reference_recipe(photo, name);
+        const cv::Mat got = apply_filter(photo, name, 100);
+        ASSERT_EQ(got.size(), want.size()) << name;
+        EXPECT_EQ(cv::norm(got, want, cv::NORM_INF), 0) << name << " at " << size << (wide ? " wide" : " plain");
+      }
+      const cv::Mat half = apply_filter(photo, "Cyber", 37);
+      EXPECT_EQ(cv::norm(half, ops::blend(photo, reference_recipe(photo, "Cyber"), 0.37f), cv::NORM_INF), 0) << size;
     }
   }
+}
+
+// The wide steps against the plain operations on every 24-bit colour (the
+// luma, the blends' float steps, the lookups by luma), in rows of 4096.
+TEST(Filters, WideStepsMatchThePlainOperationsForEveryColour) {
+  if (!ops::wide_pixels()) GTEST_SKIP() << "no wide vector units";
+  cv::Mat all(4096, 4096, CV_8UC3);
+  for (int c = 0; c < (1 << 24); ++c) all.at<cv::Vec3b>(c >> 12, c & 4095) = cv::Vec3b(c >> 16, (c >> 8) & 255, c & 255);
+  cv::Mat flipped;
+  cv::flip(all, flipped, -1);
+  using ops::Step;
+  auto run = [&](Step step) {
+    cv::Mat out;
+    ops::run_steps(all, out, std::span<const Step>(&step, 1));
+    return out;
+  };
+  const ops::Luts tone = ops::split_tone_luts({18, 92, 116}, {238, 96, 190});
+  for (const float f : {0.82f, 1.15f, 1.6f})
+    EXPECT_EQ(cv::norm(run({.kind = Step::Kind::Colour, .alpha = f}), ops::colour(all, f), cv::NORM_INF), 0) << f;
+  EXPECT_EQ(cv::norm(run({.kind = Step::Kind::SplitTone, .luts = tone, .alpha = 0.22f}),
+                     _dua_nada(all, {18, 92, 116}, {238, 96, 190}, 0.22), cv::NORM_INF),
+            0);
+  EXPECT_EQ(cv::norm(run({.kind = Step::Kind::Mix, .alpha = 0.3f, .other = &flipped}), ops::blend(all, flipped, 0.3f),
+                     cv::NORM_INF),
+            0);
+  EXPECT_EQ(cv::norm(ops::luma_plane(all), ops::luma(all), cv::NORM_INF), 0);
+  EXPECT_EQ(ops::luma_sum_of_steps(all, {}), cv::sum(ops::luma(all))[0]);
 }
 
 // Dreamy's blur strength: σ = max(2, ⌊short side / 110⌋) pixels of a plain

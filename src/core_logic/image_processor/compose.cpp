@@ -9,6 +9,7 @@
 #include "core_logic/image_processor/caption_font.hpp"
 #include "core_logic/image_processor/filters.hpp"
 #include "core_logic/image_processor/image_io.hpp"
+#include "core_logic/image_processor/parallel_each.hpp"
 #include "core_logic/image_processor/resample.hpp"
 #include "core_logic/image_processor/template_analysis.hpp"
 
@@ -237,29 +238,46 @@ cv::Mat compose(const std::vector<cv::Mat>& photos, const ComposeOptions& o) {
     windows = _lima(slots_for(o.layout_key, count));
   }
 
-  TemplateImage tpl = _load_template(o.template_path, cv::Size(W, H));
-  if (tpl.has_alpha && !tpl.image.empty()) tpl.image = _lubangi_slot_buram(tpl.image, windows);
+  const std::string frame = o.frame_color.value_or("#ffffff");
+  const Rgb background = parse_colour(frame);
+
+  // Both cores: every photo filtered, and the template read and fitted, side
+  // by side; then every window's cut of its photo.
+  TemplateImage tpl;
+  std::vector<cv::Mat> filtered(photos.size());
+  parallel_each(photos.size() + 1, [&](std::size_t i) {
+    if (i < photos.size()) {
+      filtered[i] = apply_filter(photos[i], o.filter_name, o.filter_intensity);
+      return;
+    }
+    tpl = _load_template(o.template_path, cv::Size(W, H));
+    if (tpl.has_alpha && !tpl.image.empty()) tpl.image = _lubangi_slot_buram(tpl.image, windows);
+  });
   const bool has_template = !tpl.image.empty();
 
-  const std::string frame = o.frame_color.value_or("#ffffff");
-  cv::Mat canvas(H, W, CV_8UC3, scalar(parse_colour(frame)));
-  if (has_template && !tpl.has_alpha) tpl.image.copyTo(canvas);
-
-  std::vector<cv::Mat> filtered;
-  filtered.reserve(photos.size());
-  for (const auto& p : photos) filtered.push_back(apply_filter(p, o.filter_name, o.filter_intensity));
-
-  for (std::size_t i = 0; i < windows.size(); ++i) {
-    const SlotN& s = windows[i];
+  auto box_of = [&](const SlotN& s) {
     const int x = static_cast<int>(s[0] * W), y = static_cast<int>(s[1] * H);
     const int w = std::max(1, static_cast<int>(std::floor(s[2] * W)));
     const int h = std::max(1, static_cast<int>(std::floor(s[3] * H)));
+    return cv::Rect(x, y, w, h);
+  };
+  std::vector<cv::Mat> fitted(filtered.empty() ? 0 : windows.size());
+  parallel_each(fitted.size(), [&](std::size_t i) {
+    const cv::Rect b = box_of(windows[i]);
+    fitted[i] = _fit_cover(filtered[i % filtered.size()], b.size());
+  });
+
+  cv::Mat canvas(H, W, CV_8UC3, scalar(background));
+  if (has_template && !tpl.has_alpha) tpl.image.copyTo(canvas);
+
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    const cv::Rect b = box_of(windows[i]);
+    const int x = b.x, y = b.y, w = b.width, h = b.height;
     const int cx = x + w / 2, cy = y + h / 2;
-    const double deg = s[4];
-    if (!filtered.empty()) {
-      const cv::Mat fitted = _fit_cover(filtered[i % filtered.size()], cv::Size(w, h));
-      if (deg == 0.0) paste(canvas, fitted, x, y);
-      else paste_tilted(canvas, fitted, deg, cx, cy);
+    const double deg = windows[i][4];
+    if (!fitted.empty()) {
+      if (deg == 0.0) paste(canvas, fitted[i], x, y);
+      else paste_tilted(canvas, fitted[i], deg, cx, cy);
     } else if (deg == 0.0) {
       paste(canvas, placeholder(w, h), x, y);
     } else {

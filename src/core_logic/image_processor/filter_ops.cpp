@@ -97,23 +97,25 @@ cv::Mat blend_from_per_pixel(const cv::Mat& a, const cv::Mat& rgb, float f) {
 }
 
 // Colours every pixel of an RGB result by looking its grey value up in `map`.
-cv::Mat paint_by_luma(const cv::Mat& grey, const std::array<Rgb, 256>& map) {
+cv::Mat paint_by_luma(const cv::Mat& grey, const Luts& map) {
   cv::Mat out(grey.size(), CV_8UC3);
   for (int y = 0; y < grey.rows; ++y) {
     const uchar* s = grey.ptr<uchar>(y);
     uchar* d = out.ptr<uchar>(y);
     for (int x = 0; x < grey.cols; ++x, d += 3) {
-      const Rgb& c = map[s[x]];
-      d[0] = c.r;
-      d[1] = c.g;
-      d[2] = c.b;
+      const int l = s[x];
+      d[0] = map[0][l];
+      d[1] = map[1][l];
+      d[2] = map[2][l];
     }
   }
   return out;
 }
 
+}  // namespace
+
 // The per-channel stretch of autocontrast from one channel's histogram.
-std::array<uchar, 256> stretch_lut(std::array<long long, 256> h, long long n, int cutoff) {
+Lut stretch_lut(Histogram h, long long n, int cutoff) {
   long long cut = n * cutoff / 100;
   for (int lo = 0; lo < 256 && cut > 0; ++lo) {
     long long take = std::min(cut, h[lo]);
@@ -139,7 +141,20 @@ std::array<uchar, 256> stretch_lut(std::array<long long, 256> h, long long n, in
   return l;
 }
 
-}  // namespace
+Histogram grey_histogram(const cv::Mat& grey) {
+  // Four tables taken in turn, so that runs of equal values do not wait on
+  // each other's counts.
+  std::array<std::array<std::uint32_t, 256>, 4> h{};
+  for (int y = 0; y < grey.rows; ++y) {
+    const uchar* s = grey.ptr<uchar>(y);
+    int x = 0;
+    for (; x + 4 <= grey.cols; x += 4) ++h[0][s[x]], ++h[1][s[x + 1]], ++h[2][s[x + 2]], ++h[3][s[x + 3]];
+    for (; x < grey.cols; ++x) ++h[0][s[x]];
+  }
+  Histogram out{};
+  for (int v = 0; v < 256; ++v) out[v] = static_cast<long long>(h[0][v]) + h[1][v] + h[2][v] + h[3][v];
+  return out;
+}
 
 cv::Mat to_rgb(const cv::Mat& img) {
   CV_Assert(img.depth() == CV_8U);
@@ -275,18 +290,13 @@ cv::Mat autocontrast(const cv::Mat& img, int cutoff) {
   const int ch = img.channels();
   CV_Assert(ch == 1 || ch == 3);
   if (ch == 3) return apply_luts(img, autocontrast_luts(img, cutoff));
-  std::array<long long, 256> hist{};
-  for (int y = 0; y < img.rows; ++y) {
-    const uchar* s = img.ptr<uchar>(y);
-    for (int x = 0; x < img.cols; ++x) ++hist[s[x]];
-  }
-  const auto lut = stretch_lut(hist, static_cast<long long>(img.total()), cutoff);
+  const auto lut = stretch_lut(grey_histogram(img), static_cast<long long>(img.total()), cutoff);
   cv::Mat out;
   cv::LUT(img, cv::Mat(1, 256, CV_8U, const_cast<uchar*>(lut.data())), out);
   return out;
 }
 
-cv::Mat gradient_map(const cv::Mat& grey, Rgb black, Rgb mid, Rgb white) {
+Luts gradient_luts(Rgb black, Rgb mid, Rgb white) {
   std::array<Rgb, 256> map{};
   auto floor_div = [](int num, int den) { return num >= 0 ? num / den : -((-num + den - 1) / den); };
   for (int l = 0; l < 256; ++l) {
@@ -302,7 +312,13 @@ cv::Mat gradient_map(const cv::Mat& grey, Rgb black, Rgb mid, Rgb white) {
       map[l] = white;
     }
   }
-  return paint_by_luma(grey, map);
+  Luts l{};
+  for (int v = 0; v < 256; ++v) l[0][v] = map[v].r, l[1][v] = map[v].g, l[2][v] = map[v].b;
+  return l;
+}
+
+cv::Mat gradient_map(const cv::Mat& grey, Rgb black, Rgb mid, Rgb white) {
+  return paint_by_luma(grey, gradient_luts(black, mid, white));
 }
 
 cv::Mat gaussian_blur(const cv::Mat& rgb, double sigma) {
@@ -313,17 +329,25 @@ cv::Mat gaussian_blur(const cv::Mat& rgb, double sigma) {
 
 
 Luts autocontrast_luts(const cv::Mat& rgb, int cutoff) {
-  std::array<std::array<long long, 256>, 3> hist{};
+  // Two tables per channel taken in turn (see grey_histogram).
+  std::array<std::array<std::array<std::uint32_t, 256>, 3>, 2> h{};
   for (int y = 0; y < rgb.rows; ++y) {
     const uchar* s = rgb.ptr<uchar>(y);
-    for (int x = 0; x < rgb.cols; ++x, s += 3) {
-      ++hist[0][s[0]];
-      ++hist[1][s[1]];
-      ++hist[2][s[2]];
+    int x = 0;
+    for (; x + 2 <= rgb.cols; x += 2, s += 6) {
+      ++h[0][0][s[0]], ++h[0][1][s[1]], ++h[0][2][s[2]];
+      ++h[1][0][s[3]], ++h[1][1][s[4]], ++h[1][2][s[5]];
     }
+    for (; x < rgb.cols; ++x, s += 3) ++h[0][0][s[0]], ++h[0][1][s[1]], ++h[0][2][s[2]];
   }
   const long long n = static_cast<long long>(rgb.total());
-  return {stretch_lut(hist[0], n, cutoff), stretch_lut(hist[1], n, cutoff), stretch_lut(hist[2], n, cutoff)};
+  Luts out{};
+  for (int c = 0; c < 3; ++c) {
+    Histogram hist{};
+    for (int v = 0; v < 256; ++v) hist[v] = static_cast<long long>(h[0][c][v]) + h[1][c][v];
+    out[c] = stretch_lut(hist, n, cutoff);
+  }
+  return out;
 }
 
 Luts tint_luts(Rgb c, float alpha) {
@@ -424,13 +448,18 @@ cv::Mat colour_fused(const cv::Mat& rgb, const Luts* pre, float f, double* luma_
   });
 }
 
-cv::Mat split_tone_fused(const cv::Mat& rgb, const Luts* pre, Rgb sh, Rgb hi, float s_alpha, double* luma_sum) {
-  std::array<std::array<uchar, 256>, 3> map{};
+Luts split_tone_luts(Rgb sh, Rgb hi) {
+  Luts map{};
   for (int l = 0; l < 256; ++l) {
     map[0][l] = static_cast<uchar>(std::nearbyint(sh.r + (hi.r - sh.r) * l / 255.0));
     map[1][l] = static_cast<uchar>(std::nearbyint(sh.g + (hi.g - sh.g) * l / 255.0));
     map[2][l] = static_cast<uchar>(std::nearbyint(sh.b + (hi.b - sh.b) * l / 255.0));
   }
+  return map;
+}
+
+cv::Mat split_tone_fused(const cv::Mat& rgb, const Luts* pre, Rgb sh, Rgb hi, float s_alpha, double* luma_sum) {
+  const Luts map = split_tone_luts(sh, hi);
   const auto table = blend_table(s_alpha);
   const uchar* t = table->data();
   return run_fused(rgb, pre, luma_sum, [t, &map](const uchar* p, uchar* d) {

@@ -38,6 +38,13 @@ cv::Mat gaussian_blur(const cv::Mat& rgb, double sigma);
 // which a following contrast needs.
 using Lut = std::array<uchar, 256>;
 using Luts = std::array<Lut, 3>;
+using Histogram = std::array<long long, 256>;
+Histogram grey_histogram(const cv::Mat& grey);
+// Autocontrast's stretch of one channel with histogram `h` of `n` pixels.
+Lut stretch_lut(Histogram h, long long n, int cutoff);
+// The gradient map and the split tone's colour map, indexed by luma.
+Luts gradient_luts(Rgb black, Rgb mid, Rgb white);
+Luts split_tone_luts(Rgb shadow, Rgb highlight);
 Luts autocontrast_luts(const cv::Mat& rgb, int cutoff);
 Luts tint_luts(Rgb colour, float alpha);
 Lut lift_lut(double amount);

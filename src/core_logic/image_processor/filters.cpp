@@ -7,6 +7,8 @@
 
 #include "core_logic/format_number.hpp"
 #include "core_logic/image_processor/filter_ops.hpp"
+#include "core_logic/image_processor/pixel_program.hpp"
+#include "core_logic/image_processor/wide_recipes.hpp"
 #include "core_logic/text_case.hpp"
 
 namespace tavelune::imaging {
@@ -17,6 +19,7 @@ using namespace ops;
 // Each recipe is its chain of operations; chains of lookups and luma-driven
 // blends run fused, giving the same pixels in fewer passes.
 cv::Mat recipe(const cv::Mat& base, std::string_view name) {
+  if (wide_pixels()) return wide_recipe(base, name);
   const std::size_t n = base.total();
   double sum = 0;
   if (name == "Enhanced") {
@@ -111,6 +114,7 @@ cv::Mat recipe(const cv::Mat& base, std::string_view name) {
 cv::Mat mix_by_strength(const cv::Mat& base, const cv::Mat& filtered, double intensity) {
   const double k = std::clamp(intensity / 100.0, 0.0, 1.0);
   if (k >= 1.0) return filtered;
+  if (wide_pixels()) return wide_mix(base, filtered, static_cast<float>(k));
   return blend(base, filtered, static_cast<float>(k));
 }
 
@@ -176,12 +180,19 @@ cv::Mat _dua_nada(const cv::Mat& rgb, Rgb shadow, Rgb highlight, double strength
   return split_tone_fused(rgb, nullptr, shadow, highlight, static_cast<float>(strength));
 }
 
-cv::Mat apply_filter(const cv::Mat& img, std::string_view name, double intensity) {
-  return apply_named(to_rgb(img), name, intensity);
+namespace {
+
+// The input as RGB without copying it when it already is; whatever comes back
+// that still shares its pixels is copied at the end, so the caller always gets
+// a new image and the input is never changed.
+cv::Mat rgb_view(const cv::Mat& img) {
+  CV_Assert(img.depth() == CV_8U);
+  return img.channels() == 3 ? img : to_rgb(img);
 }
 
-cv::Mat apply_filter(const cv::Mat& img, const Record& filter, double intensity) {
-  cv::Mat base = to_rgb(img);
+cv::Mat fresh(const cv::Mat& input, const cv::Mat& out) { return out.data == input.data ? out.clone() : out; }
+
+cv::Mat filter_record(const cv::Mat& base, const Record& filter, double intensity) {
   if (filter.is_string()) return apply_named(base, filter.get<std::string>(), intensity);
   if (!filter.is_object()) return base;
   std::string preset = text_or(filter, "preset", "");
@@ -189,6 +200,16 @@ cv::Mat apply_filter(const cv::Mat& img, const Record& filter, double intensity)
   if (preset.empty()) preset = "none";
   if (preset == "custom") return apply_custom(base, filter, intensity);
   return apply_named(base, PRESET_TO_NAME(preset), intensity);
+}
+
+}  // namespace
+
+cv::Mat apply_filter(const cv::Mat& img, std::string_view name, double intensity) {
+  return fresh(img, apply_named(rgb_view(img), name, intensity));
+}
+
+cv::Mat apply_filter(const cv::Mat& img, const Record& filter, double intensity) {
+  return fresh(img, filter_record(rgb_view(img), filter, intensity));
 }
 
 }  // namespace tavelune::imaging
