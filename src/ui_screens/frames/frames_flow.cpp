@@ -264,10 +264,15 @@ void FramesFlow::_render_preview(const std::optional<std::filesystem::path>& tpl
   o.layout_key = layout_key_;
   if (tpl) o.template_path = *tpl;
   o.frame_color = colour;
-  if (selected_ >= 0) o.template_slots = cards_[static_cast<std::size_t>(selected_)].slots;
-  try {
-    o.shots = host_.shots_for_layout(layout_key_);
-  } catch (const std::exception&) {
+  if (selected_ >= 0) {
+    o.template_slots = cards_[static_cast<std::size_t>(selected_)].slots;
+    // The windows the card promises (a template's own windows win over it).
+    o.shots = card_shots(selected_);
+  } else {
+    try {
+      o.shots = host_.shots_for_layout(layout_key_);
+    } catch (const std::exception&) {
+    }
   }
   run_async(
       this,
