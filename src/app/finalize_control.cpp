@@ -188,8 +188,7 @@ void PhotoBoothApp::finalize_photos(std::function<void(const std::string&)> on_p
     if (is_current_session(serial)) {
       session_composed = r.strip;
       session::set_finished_files(session, r.output_file, r.print_file, r.download_url);
-      if (r.save_note) session[session_key::OUTPUT_NOTE] = *r.save_note;
-      else session.erase(session_key::OUTPUT_NOTE);
+      session::set_output_note(session, r.save_note);
       remember_paid_session();
     }
     // The download link is lost for this customer, the picture is not: the

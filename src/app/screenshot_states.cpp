@@ -7,7 +7,7 @@
 #include "app/photo_booth_app.hpp"
 #include "core_logic/camera/synthetic_source.hpp"
 #include "core_logic/image_processor/compose.hpp"
-#include "core_logic/session/session_keys.hpp"
+#include "core_logic/session/session_record.hpp"
 #include "ui_screens/capture/capture_page.hpp"
 #include "ui_screens/frames/frames_page.hpp"
 #include "ui_screens/payment/payment_page.hpp"
@@ -95,18 +95,17 @@ void prepare_screenshot_state(PhotoBoothApp& app, const std::string& page, const
       o.layout_key = text_or(app.session, "layout_key", "kolase");
       o.filter_name = text_or(app.session, "filter", "Warm");
       app.session_composed = imaging::compose(app.session_photos, o);
-      app.session["download_url"] = "http://127.0.0.1:8765/d/" + text_or(app.session, "code", "S-1");
-      if (state == "printed") app.session["printed"] = int_or(app.session, "qty", 1);
+      const std::string code = session::code(app.session);
+      session::set_finished_files(app.session, "", "", "http://127.0.0.1:8765/d/" + (code.empty() ? "S-1" : code));
+      if (state == "printed") session::add_printed(app.session, session::quantity(app.session) - session::printed(app.session));
     }
   }
   if (page == pages::CAPTURE && !state.empty()) {
     app.camera = std::make_unique<CameraHandler>(0, 1280, 720, true, 24, "asli", camera::synthetic_factory({}));
     if (state == "complete") {
       const std::string url = write_demo_template(app, 1);
-      if (app.session.is_object()) {
-        app.session[session_key::FRAME_TEMPLATE] = url;
-        app.session[session_key::FRAME_TEMPLATE_PATH] = app.template_cache_path(url)->string();
-      }
+      session::choose_frame(app.session, {.template_url = url});
+      session::set_template_file(app.session, url, app.template_cache_path(url)->string());
       app.screen_configs[pages::CAPTURE]["countdown"] = 1;   // not stored: the file is not written again
     }
   }

@@ -214,6 +214,28 @@ TEST_F(FaultPaths, PairingWithdrawnDuringCaptureLetsThePaidSessionFinish) {
   EXPECT_EQ(at_server(code), (std::vector<std::string>{"print_log success", "queue complete", "queue start", "upload"}));
 }
 
+// A refusal of the previous pairing's token that arrives after the kiosk was
+// paired again belongs to no current pairing: the new pairing stays.
+TEST_F(FaultPaths, LateRefusalOfThePreviousPairingKeepsTheNewOne) {
+  auto& app = start_app();
+  ASSERT_TRUE(app.current_device_id);
+  sim_->control("revoke", {{"device_id", *app.current_device_id}});
+  sim_->control("fault", {{"endpoint", "api_device.php"}, {"kind", "delay"}, {"delay_ms", 1000}, {"count", 1}});
+  app.heartbeat_tick();
+  ASSERT_TRUE(app.heartbeat_busy);
+  ApiClient pairer(sim_->base_url());
+  app.on_paired(pairer.pair(sim_->pairing_code(), "booth", "Linux", "1.1.4"));
+  const auto paired = app.current_device_id;
+  ASSERT_TRUE(wait_until([&] { return !app.heartbeat_busy; }));
+  QTest::qWait(50);
+  EXPECT_EQ(app.current_device_id, paired);
+  EXPECT_TRUE(app.api->token());
+  EXPECT_NE(app.current_frame_name, "ConnectPage");
+  EXPECT_FALSE(load_config()["device_token"].is_null());
+  ASSERT_TRUE(heartbeat_once());   // the new pairing's token is taken
+  EXPECT_EQ(app.current_device_id, paired);
+}
+
 // Every call answered after 10 s: no screen waits for it, and the countdown
 // of a paid step running out during finalisation neither drops the customer
 // nor starts a second strip. A report that timed out may have been taken:

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core_logic/local_time.hpp"
+#include "core_logic/session/paid_session_file.hpp"
 #include "core_logic/session/session_record.hpp"
 #include "core_logic/session/session_shots.hpp"
 
@@ -325,6 +326,21 @@ TEST(SessionShots, FrameCountThenLayoutCount) {
   EXPECT_EQ(session::shots(s, device), 8);
   s[k::FRAME_SHOTS] = 40;   // beyond any template: not the frame's to decide
   EXPECT_EQ(session::shots(s, device), 5);
+  s[k::FRAME_SHOTS] = -2;
+  EXPECT_EQ(session::shots(s, device), 5);
+}
+
+// The first photo fixes the count; nothing the frame brings later moves it.
+TEST(SessionShots, FirstFixHolds) {
+  Record s = open_session();
+  session::choose_layout(s, "Kolase & Strip", 20000, "kolase");
+  session::fix_shots(s, 9);   // no print takes nine photos: nothing fixed
+  EXPECT_FALSE(session::fixed_shots(s));
+  session::fix_shots(s, 3);
+  session::fix_shots(s, 4);
+  s[k::FRAME_SHOTS] = 6;
+  EXPECT_EQ(session::shots(s, {}), 3);
+  EXPECT_FALSE(session::resumable(s).contains(k::SHOTS_FIXED));   // the photos behind it are gone
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include "ui_screens/payment/payment_page.hpp"
 #include "ui_screens/editor/editor_page.hpp"
 #include "ui_screens/print/print_page.hpp"
+#include "ui_screens/capture/capture_page.hpp"
+#include "support/test_camera.hpp"
 
 namespace tavelune {
 namespace {
@@ -177,6 +179,54 @@ TEST(ScreenLayout, EditHandlesLeaveTheTextsVisible) {
       }
     }
     screen->end_edit();
+  }
+}
+
+// "N px each way" around a strip preview leaves N px free on every side of
+// its area: the strip fills the rest along its longer fit.
+TEST(ScreenLayout, StripPreviewsKeepTheirMarginOnEverySide) {
+  struct Case {
+    const char* page;
+    double margin;
+    std::function<QRectF(KioskPage&)> area;
+    std::function<bool(KioskPage&)> ready;
+  };
+  const std::vector<Case> cases{
+      {"CapturePage", 28, [](KioskPage& p) { return dynamic_cast<CapturePage&>(p).frame_area(); },
+       [](KioskPage& p) { return !dynamic_cast<CapturePage&>(p).flow().frame_preview().empty(); }},
+      {"EditorPage", 20, [](KioskPage& p) { return dynamic_cast<EditorPage&>(p).preview_area(); },
+       [](KioskPage&) { return true; }},
+      {"PrintPage", 28, [](KioskPage& p) { return dynamic_cast<PrintPage&>(p).paper_area(); },
+       [](KioskPage&) { return true; }},
+  };
+  test::TempAppDir dir;
+  dir.write("config.json", test::offline_paired_config().dump());
+  auto app = test::make_test_app();
+  auto cam = std::make_shared<test::TestCamera>();
+  app->camera = test::TestCamera::handler(cam);
+  app->resize(1280, 800);
+  app->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
+  busy_day(*app);
+  finished(*app);
+  app->session["paid"] = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    app->show_frame(c.page);
+    auto* screen = dynamic_cast<KioskPage*>(app->frame(c.page));
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.ready(*screen); }, 8000));
+    QTest::qWait(120);
+    screen->redraw_ui();
+    auto* canvas = screen->findChild<Canvas*>();
+    const QRectF area = c.area(*screen);
+    const QRectF inner = area.adjusted(c.margin, c.margin, -c.margin, -c.margin);
+    const QRectF shown = canvas->bbox(std::string(c.page) == "CapturePage" ? "fp_img" : "strip");
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(inner.adjusted(-1, -1, 1, 1).contains(shown)) << "area " << area.width() << "x" << area.height()
+                                                               << ", strip " << shown.width() << "x" << shown.height();
+    EXPECT_TRUE(std::abs(shown.width() - inner.width()) <= 1 || std::abs(shown.height() - inner.height()) <= 1)
+        << "area " << area.width() << "x" << area.height() << ", strip " << shown.width() << "x" << shown.height();
   }
 }
 

@@ -54,6 +54,7 @@ Record resumable(const Record& stored) {
   Record s = stored;
   s.erase(session_key::RETAKES);
   s.erase(session_key::PHOTOS);
+  s.erase(session_key::SHOTS_FIXED);   // fixed by photos that are gone
   s.erase(session_key::COMPOSED);
   if (!file_exists(text_or(s, session_key::OUTPUT_FILE, ""))) {
     s.erase(session_key::OUTPUT_FILE);

@@ -21,6 +21,9 @@ inline constexpr const char* FRAME_TEMPLATE = "frame_template";
 inline constexpr const char* FRAME_TEMPLATE_PATH = "frame_template_path";
 inline constexpr const char* FRAME_SLOTS = "frame_slots";
 inline constexpr const char* FRAME_SHOTS = "frame_shots";
+// The photo count, fixed by the first photo: a template arriving later
+// changes the windows of the strip, never the number of photos.
+inline constexpr const char* SHOTS_FIXED = "shots_fixed";
 inline constexpr const char* PHOTOS = "photos";
 inline constexpr const char* RETAKES = "retakes";
 inline constexpr const char* FILTER = "filter";

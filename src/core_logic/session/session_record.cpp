@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core_logic/image_processor/layouts.hpp"
 #include "core_logic/local_time.hpp"
 
 namespace tavelune::session {
@@ -64,6 +65,10 @@ Record choice(const Record& s) {
 
 long long quantity(const Record& s) { return std::max<long long>(1, int_or(s, k::QTY, 1)); }
 
+void set_quantity(Record& s, long long n) {
+  if (is_open(s)) s[k::QTY] = std::max<long long>(1, n);
+}
+
 long long price(const Record& s, long long harga_sesi, long long harga_print) {
   if (!is_open(s)) return harga_sesi;
   if (const Record* g = find_key(s, k::SERVER_GROSS); g && as_int(*g)) return *as_int(*g);
@@ -115,6 +120,17 @@ bool set_template_file(Record& s, const std::string& url, const std::optional<st
   return true;
 }
 
+void fix_shots(Record& s, int n) {
+  if (is_open(s) && !fixed_shots(s) && n >= 1 && n <= imaging::MAX_SHOTS) s[k::SHOTS_FIXED] = n;
+}
+
+std::optional<int> fixed_shots(const Record& s) {
+  const Record* v = find_key(s, k::SHOTS_FIXED);
+  const auto n = v ? as_int(*v) : std::nullopt;
+  if (!n || *n < 1 || *n > imaging::MAX_SHOTS) return std::nullopt;
+  return static_cast<int>(*n);
+}
+
 int retakes(const Record& s) { return static_cast<int>(std::max<long long>(0, int_or(s, k::RETAKES, 0))); }
 
 void start_retakes(Record& s) {
@@ -143,6 +159,12 @@ void set_finished_files(Record& s, const std::string& output_file, const std::st
   s[k::PRINT_FILE] = print_file;
   if (download_url) s[k::DOWNLOAD_URL] = *download_url;
   else s.erase(k::DOWNLOAD_URL);
+}
+
+void set_output_note(Record& s, const std::optional<std::string>& note) {
+  if (!is_open(s)) return;
+  if (note) s[k::OUTPUT_NOTE] = *note;
+  else s.erase(k::OUTPUT_NOTE);
 }
 
 long long printed(const Record& s) { return int_or(s, k::PRINTED, 0); }

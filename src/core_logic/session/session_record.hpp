@@ -35,6 +35,8 @@ Record choice(const Record& s);
 long long price(const Record& s, long long harga_sesi, long long harga_print);
 // Copies paid for: at least 1.
 long long quantity(const Record& s);
+// The copies the customer chose before paying (at least 1).
+void set_quantity(Record& s, long long n);
 
 bool is_paid(const Record& s);
 void set_server_gross(Record& s, const Record& gross);
@@ -60,6 +62,11 @@ std::string frame_template_path(const Record& s);
 // only while `url` is still the session's template; true when applied.
 bool set_template_file(Record& s, const std::string& url, const std::optional<std::string>& path);
 
+// The photo count of the session once its first photo is taken; the first
+// fix holds (a count outside 1..8 fixes nothing).
+void fix_shots(Record& s, int n);
+std::optional<int> fixed_shots(const Record& s);
+
 // Retakes used so far (never below 0); the capture screen starts the count.
 int retakes(const Record& s);
 void start_retakes(Record& s);
@@ -74,6 +81,8 @@ void set_filter_intensity(Record& s, int intensity);
 // upload gave none).
 void set_finished_files(Record& s, const std::string& output_file, const std::string& print_file,
                         const std::optional<std::string>& download_url);
+// Why the strip is not where it belongs (a fallback folder); none clears it.
+void set_output_note(Record& s, const std::optional<std::string>& note);
 long long printed(const Record& s);
 void add_printed(Record& s, long long n);
 

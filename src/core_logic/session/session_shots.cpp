@@ -14,23 +14,34 @@ int shots_for_layout(const std::string& key, const std::map<std::string, int>& l
   return imaging::shots_for(key, it == layout_shots.end() ? Record() : Record(it->second));
 }
 
-int shots(const Record& s, const std::map<std::string, int>& layout_shots) {
-  if (!is_open(s)) return shots_for_layout("", layout_shots);
-  if (auto n = int_or(s, session_key::FRAME_SHOTS, 0); n > 0) {
+int frame_shots(const std::optional<long long>& design_count, const std::string& template_file, const Record& slots,
+                int layout_count) {
+  if (design_count && *design_count > 0) {
+    if (*design_count <= imaging::MAX_PHOTO_WINDOWS)
+      return static_cast<int>(std::min<long long>(*design_count, imaging::MAX_SHOTS));
     // A count beyond what one print holds is the server's mistake; the
     // template's own windows or the layout decide instead.
-    // The frame screen promised at most MAX_SHOTS photos for this design.
-    if (n <= imaging::MAX_PHOTO_WINDOWS) return static_cast<int>(std::min<long long>(n, imaging::MAX_SHOTS));
-    diag_once("frames", "shots " + std::to_string(n) + " ditolak: paling banyak " +
+    diag_once("frames", "shots " + std::to_string(*design_count) + " ditolak: paling banyak " +
                             std::to_string(imaging::MAX_PHOTO_WINDOWS) + " foto");
   }
-  const std::string tpl = frame_template_path(s);
-  if (!tpl.empty()) {
-    const Record* slots = find_key(s, session_key::FRAME_SLOTS);
-    if (auto n = imaging::template_shots(tpl, slots ? *slots : Record()); n && *n > 0)
-      return std::min(*n, imaging::MAX_SHOTS);   // more windows repeat the photos
+  if (!template_file.empty()) {
+    std::optional<int> n;
+    try {
+      n = imaging::template_shots(template_file, slots);
+    } catch (const std::exception&) {
+    }
+    if (n && *n > 0) return std::min(*n, imaging::MAX_SHOTS);
   }
-  return shots_for_layout(layout_key(s), layout_shots);
+  return std::max(0, layout_count);
+}
+
+int shots(const Record& s, const std::map<std::string, int>& layout_shots) {
+  if (!is_open(s)) return shots_for_layout("", layout_shots);
+  if (auto fixed = fixed_shots(s)) return *fixed;
+  const Record* design = find_key(s, session_key::FRAME_SHOTS);
+  const Record* slots = find_key(s, session_key::FRAME_SLOTS);
+  return frame_shots(design ? as_int(*design) : std::nullopt, frame_template_path(s), slots ? *slots : Record(),
+                     shots_for_layout(layout_key(s), layout_shots));
 }
 
 }  // namespace tavelune::session

@@ -1,7 +1,6 @@
 #include "ui_screens/capture/capture_flow.hpp"
 
 #include <QElapsedTimer>
-#include <QPointer>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -9,6 +8,7 @@
 #include "ui_screens/framework/kiosk_host.hpp"
 #include "ui_screens/framework/run_async.hpp"
 #include "ui_screens/framework/page_names.hpp"
+#include "ui_screens/framework/session_template.hpp"
 #include "core_logic/diag.hpp"
 #include "core_logic/image_processor/compose.hpp"
 #include "core_logic/image_processor/layouts.hpp"
@@ -126,8 +126,8 @@ void CaptureFlow::set_live(bool live) {
   if (live == live_) return;
   live_ = live;
   // A camera that came back ends the outage: only two expiries in one
-  // outage end the session.
-  if (live) dead_count_ = 0;
+  // outage end the session, and a paid session waits no more.
+  if (live) dead_count_ = 0, waiting_camera_ = false;
   if (view_.live_changed) view_.live_changed();
 }
 
@@ -161,7 +161,7 @@ void CaptureFlow::on_show() {
   frame_preview_.release();
   frame_preview_failed_ = false;
   ++preview_seq_;
-  auto_ = busy_ = retake_pending_ = false;
+  auto_ = busy_ = retake_pending_ = waiting_camera_ = false;
   dead_count_ = 0;
   finish_timer_->stop();
   auto_timer_->stop();
@@ -208,29 +208,18 @@ void CaptureFlow::on_hide() {
 }
 
 void CaptureFlow::fetch_missing_template() {
-  if (!host_.session().is_object()) return;
-  const std::string url = session::frame_template(host_.session());
-  if (url.empty() || !session::frame_template_path(host_.session()).empty()) return;
-  QPointer<CaptureFlow> self(this);
-  const std::string code = session_code();
-  try {
-    host_.ensure_template(url, [self, code, url](std::optional<std::filesystem::path> path) {
-      if (!self || !path || self->session_code() != code) return;
-      KioskHost& host = self->host_;
-      if (!session::set_template_file(host.session(), url, path->string())) return;
-      // Only before the first photo may the template still decide the count.
-      if (self->taken() == 0 && !self->busy_) {
-        try {
-          self->shots_needed_ = host.session_shots();
-        } catch (const std::exception&) {
-        }
-        if (self->view_.counts_changed) self->view_.counts_changed();
+  fetch_session_template(host_, this, "capture", [this] {
+    // Before the first photo the template still decides the count; after it
+    // the session's count is fixed by that photo.
+    if (taken() == 0 || !own_lists()) {
+      try {
+        shots_needed_ = host_.session_shots();
+      } catch (const std::exception&) {
       }
-      self->compose_frame_preview();
-    });
-  } catch (const std::exception& e) {
-    diag("capture", std::string("template tidak terunduh: ") + e.what());
-  }
+      if (view_.counts_changed) view_.counts_changed();
+    }
+    compose_frame_preview();
+  });
 }
 
 void CaptureFlow::preview_tick() {
@@ -247,7 +236,9 @@ void CaptureFlow::preview_tick() {
       set_live(true);
     } else {
       set_live(false);
-      if (auto err = host_.camera()->error())
+      // A paid session waiting for its camera keeps telling the customer
+      // that the session is safe.
+      if (auto err = host_.camera()->error(); err && !waiting_camera_)
         set_status("\u26A0\uFE0F", "Kamera tidak tersedia", *err + "\nPeriksa sambungan webcam.");
       retry_camera();
     }
@@ -274,7 +265,7 @@ void CaptureFlow::retry_camera() {
 void CaptureFlow::take_photo() {
   if (busy_ || complete()) return;
   if (!live_) {
-    set_status("\u26A0\uFE0F", "Kamera belum siap", "Tunggu pratinjau muncul sebelum memotret.");
+    if (!waiting_camera_) set_status("\u26A0\uFE0F", "Kamera belum siap", "Tunggu pratinjau muncul sebelum memotret.");
     return;
   }
   busy_ = true;
@@ -321,6 +312,9 @@ void CaptureFlow::capture() {
     return;
   }
   photos_mut().push_back(*img);
+  // From the first photo on, the session takes this many photos, whatever
+  // template arrives later.
+  if (!own_lists()) session::fix_shots(host_.session(), shots_needed_);
   retake_pending_ = false;
   if (view_.counts_changed) view_.counts_changed();
   refresh_timer_->start(FLASH_MS + 20);
@@ -370,6 +364,8 @@ void CaptureFlow::on_timer_tick(int seconds_left) {
   if (accent.empty()) accent = theme::ACCENT;
   if (complete()) return set_auto_text("Semua foto selesai \u2014 lanjut ke filter\u2026", auto_colour_);
   if (busy_) return set_auto_text("Bersiap\u2026 lihat ke kamera dan senyum!", auto_colour_);
+  // No photo is taken by itself while the camera is away: no countdown to read.
+  if (waiting_camera_) return set_auto_text(WAITING_TEXT, glass::MUTED);
   if (seconds_left > 0) {
     const std::string label = retake_pending_ ? "foto pengganti" : "memotret";
     set_auto_text("Otomatis " + label + " dalam " + std::to_string(seconds_left) + "s",
@@ -396,7 +392,9 @@ void CaptureFlow::on_timer_expired() {
       if (session::is_paid(host_.session())) {
         if (dead_count_ == 2)
           diag("capture", "kamera tidak tersedia; sesi berbayar " + session_code() + " menunggu kamera");
+        waiting_camera_ = true;
         set_status("\u26A0\uFE0F", "Kamera belum siap", PAID_WAIT_TEXT);
+        set_auto_text(WAITING_TEXT, glass::MUTED);
         host_.restart_page_timer();
         return;
       }

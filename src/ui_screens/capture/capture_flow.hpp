@@ -26,6 +26,8 @@ class CaptureFlow : public QObject {
   static constexpr int CAMERA_RETRY_MS = 2000;
   static constexpr const char* PAID_WAIT_TEXT =
       "Sesi Anda tetap tersimpan. Menunggu kamera tersambung kembali\u2026 Bila lama, hubungi petugas.";
+  // The automatic-text line while a paid session waits for its camera.
+  static constexpr const char* WAITING_TEXT = "Menunggu kamera tersambung kembali\u2026";
   static constexpr int AUTO_CAPTURE_GAP_MS = 1400;
   static constexpr int FINISH_DELAY_MS = 1800;
   static constexpr int FLASH_MS = 120;
@@ -87,6 +89,8 @@ class CaptureFlow : public QObject {
   bool retake_pending() const { return retake_pending_; }
   bool live() const { return live_; }
   int dead_expiries() const { return dead_count_; }
+  // A paid session waits for a camera that stayed away.
+  bool waiting_for_camera() const { return waiting_camera_; }
   int countdown_shown() const { return shown_number_; }
   bool finish_pending() const;
   bool flashing() const { return flashing_; }
@@ -123,6 +127,7 @@ class CaptureFlow : public QObject {
   View view_;
   int shots_needed_ = 3;
   bool busy_ = false, auto_ = false, retake_pending_ = false, live_ = false, flashing_ = false;
+  bool waiting_camera_ = false;
   int dead_count_ = 0;
   qint64 last_camera_retry_ms_ = 0;
   int count_ = 0, shown_number_ = 0;

@@ -168,7 +168,8 @@ void CapturePage::draw_result_panel(const QRectF& r) {
   g_.rule(r.x() + 32, r.y() + 46, 32, accent());
   area_ = QRectF(r.x() + 26, r.y() + 68, std::max(60.0, r.width() - 52), std::max(60.0, r.height() - 198));
   g_.panel(area_.x(), area_.y(), area_.width(), area_.height(), {.radius = 24, .alpha = 95, .blur = 10, .shadow = false});
-  flow_->set_frame_area(static_cast<int>(area_.width() - 28), static_cast<int>(area_.height() - 28));
+  // 28 px of the area stay free on every side.
+  flow_->set_frame_area(static_cast<int>(area_.width() - 2 * 28), static_cast<int>(area_.height() - 2 * 28));
   g_.text(area_.center().x(), area_.center().y(), "\U0001F5BC", {.size = 40, .color = glass::MUTED, .anchor = "center", .tag = "fp_glyph"});
   canvas_->create_image(area_.center().x(), area_.center().y(), QPixmap(), "center", {"fp_img"});
 }

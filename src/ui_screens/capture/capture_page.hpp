@@ -35,6 +35,8 @@ class CapturePage : public KioskPage {
   Canvas& canvas() { return *canvas_; }
   // Viewfinder of the last drawing (x, y, w, h).
   const QRectF& viewfinder() const { return vf_; }
+  // Frame-preview area of the last drawing.
+  const QRectF& frame_area() const { return area_; }
   // Shows a camera picture: shrunk to the viewfinder, rounded (the preview tick's drawing).
   void show_camera_frame(const cv::Mat& rgb);
 

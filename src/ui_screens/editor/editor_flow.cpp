@@ -7,6 +7,7 @@
 
 #include "ui_screens/framework/kiosk_host.hpp"
 #include "ui_screens/framework/page_names.hpp"
+#include "ui_screens/framework/session_template.hpp"
 #include "core_logic/session/session_keys.hpp"
 #include "core_logic/diag.hpp"
 #include "core_logic/session/session_record.hpp"
@@ -67,6 +68,9 @@ void EditorFlow::on_show() {
     if (const Record* v = find_key(s, session_key::FILTER_INTENSITY))
       if (auto n = as_number(*v)) intensity_ = static_cast<int>(std::clamp(std::round(*n), 0.0, 100.0));
   prepare_previews();
+  // The preview shows the print: a template still on its way is in both
+  // once it lands.
+  fetch_session_template(host_, this, "editor", [this] { refresh_preview(); });
 }
 
 void EditorFlow::on_hide() { refresh_timer_->stop(); }

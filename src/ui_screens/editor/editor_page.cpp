@@ -83,7 +83,9 @@ void EditorPage::draw_left_panel(double x, double y, double w, double h) {
   const double ax = std::floor(x + 28), ay = std::floor(y + 76);
   const double aw = std::floor(w - 56), ah = std::floor(h - 108);
   g_.panel(ax, ay, aw, ah, {.radius = 16, .alpha = 140, .blur = 8});
-  flow_->set_preview_box(std::max(60, static_cast<int>(aw) - 40), std::max(60, static_cast<int>(ah) - 40));
+  area_ = QRectF(ax, ay, aw, ah);
+  // 20 px of the area stay free on every side.
+  flow_->set_preview_box(std::max(60, static_cast<int>(aw) - 2 * 20), std::max(60, static_cast<int>(ah) - 2 * 20));
   const double cx = ax + aw / 2, cy = ay + ah / 2;
   const cv::Mat preview = flow_->compose_preview();
   if (!preview.empty()) {

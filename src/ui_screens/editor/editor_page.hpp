@@ -45,6 +45,8 @@ class EditorPage : public KioskPage {
   double cell_height() const { return cell_h_; }
   int icon_diameter() const { return icon_d_; }
   const QRectF& grid_rect() const { return grid_; }
+  // The strip preview's area of the last drawing.
+  const QRectF& preview_area() const { return area_; }
   // Filter indices drawn in the grid, top row first.
   std::vector<int> drawn_filters() const;
 
@@ -72,7 +74,7 @@ class EditorPage : public KioskPage {
   bool scrolls_ = false, follow_ = true;
   double cell_h_ = 104, cell_w_ = 118;
   int icon_d_ = ICON_D;
-  QRectF grid_;
+  QRectF grid_, area_;
   struct Drawn {
     int index;
     int icon;

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
+#include <charconv>
 
 #include "ui_screens/framework/kiosk_host.hpp"
 #include "ui_screens/framework/run_async.hpp"
@@ -14,6 +15,7 @@
 #include "core_logic/image_processor/layouts.hpp"
 #include "core_logic/image_processor/template_analysis.hpp"
 #include "core_logic/session/session_record.hpp"
+#include "core_logic/session/session_shots.hpp"
 #include "ui_screens/frames/frame_images.hpp"
 
 namespace tavelune {
@@ -32,14 +34,24 @@ std::string url_of(const Record& entry) {
   return entry.is_object() ? text_or(entry, "url", "") : "";
 }
 
-// A design record the screen can show: texts are texts, the photo count a
-// whole number and the id a number or a text, each where present at all.
-bool usable_item(const Record& item) {
-  for (const char* key : {"nama", "url", "sumber"})
-    if (const Record* v = find_key(item, key); v && !v->is_null() && !v->is_string()) return false;
-  if (const Record* v = find_key(item, "shots"); v && !v->is_null() && !as_int(*v)) return false;
-  if (const Record* v = find_key(item, "id"); v && !v->is_null() && !as_int(*v) && !v->is_string()) return false;
-  return true;
+// The photo count of a design record: a whole number, or whole-number text
+// as some servers send it; anything else counts as absent.
+std::optional<long long> design_count(const Record* v) {
+  if (!v) return std::nullopt;
+  if (auto n = as_int(*v)) return n;
+  if (!v->is_string()) return std::nullopt;
+  const std::string& t = v->get_ref<const std::string&>();
+  long long n = 0;
+  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
+  if (ec != std::errc() || end != t.data() + t.size() || t.empty()) return std::nullopt;
+  return n;
+}
+
+// A server id is a whole number or a text; anything else names no frame.
+Record design_id(const Record* v) {
+  if (!v) return Record();
+  if (auto n = as_int(*v)) return *n;
+  return v->is_string() ? *v : Record();
 }
 
 }  // namespace
@@ -58,9 +70,8 @@ FramesFlow::Items FramesFlow::_session_items() const {
     const Record list = host_.frames_for_session();
     if (list.is_array())
       for (const auto& item : list) {
-        if (!item.is_object()) continue;
-        if (usable_item(item)) out.items.push_back(item);
-        else diag("frames", "desain dilewati: " + item.dump());
+        // Every record is a design; a field of another type counts as absent.
+        if (item.is_object()) out.items.push_back(item);
       }
   } catch (const std::exception& e) {
     diag("frames", std::string("frames_for_session gagal: ") + e.what());
@@ -119,9 +130,9 @@ void FramesFlow::build_options() {
       if (auto url = text_or(item, "url", ""); !url.empty()) c.image_url = url;
       const std::string source = text_or(item, "sumber", "");
       c.source = source.empty() ? "katalog" : source;
-      if (const Record* id = find_key(item, "id")) c.frame_id = *id;
+      c.frame_id = design_id(find_key(item, "id"));
       if (const Record* sl = find_key(item, "slots"); sl && !sl->is_null()) c.slots = *sl;
-      if (const Record* n = find_key(item, "shots")) c.shots = as_int(*n);
+      c.shots = design_count(find_key(item, "shots"));
       c.failed = !c.image_url;
       cards_.push_back(std::move(c));
     }
@@ -179,28 +190,15 @@ std::optional<std::filesystem::path> FramesFlow::template_file_of(const FrameOpt
 int FramesFlow::card_shots(int index) const {
   if (index < 0 || index >= static_cast<int>(cards_.size())) return 3;
   const FrameOption& card = cards_[static_cast<std::size_t>(index)];
-  long long n = 0;
-  if (card.image_url) {
-    n = card.shots.value_or(0);
-    if (n == 0) {
-      if (auto file = template_file_of(card)) {
-        try {
-          n = imaging::template_shots(*file, card.slots).value_or(0);
-        } catch (const std::exception&) {
-          n = 0;
-        }
-      }
-    }
+  int layout_count = 0;
+  try {
+    layout_count = host_.shots_for_layout(layout_key_);
+  } catch (const std::exception&) {
   }
-  if (n == 0) {
-    try {
-      n = host_.shots_for_layout(layout_key_);
-    } catch (const std::exception&) {
-      n = 0;
-    }
-  }
-  if (n == 0) return 3;
-  return static_cast<int>(std::clamp<long long>(n, 1, 8));
+  const auto file = template_file_of(card);
+  // The rule the session follows too, so the card promises what the camera takes.
+  const int n = session::frame_shots(card.shots, file ? file->string() : "", card.slots, layout_count);
+  return n == 0 ? 3 : std::clamp(n, 1, 8);
 }
 
 void FramesFlow::on_card_selected(int index, bool redraw) {
@@ -266,10 +264,15 @@ void FramesFlow::_render_preview(const std::optional<std::filesystem::path>& tpl
   o.layout_key = layout_key_;
   if (tpl) o.template_path = *tpl;
   o.frame_color = colour;
-  if (selected_ >= 0) o.template_slots = cards_[static_cast<std::size_t>(selected_)].slots;
-  try {
-    o.shots = host_.shots_for_layout(layout_key_);
-  } catch (const std::exception&) {
+  if (selected_ >= 0) {
+    o.template_slots = cards_[static_cast<std::size_t>(selected_)].slots;
+    // The windows the card promises (a template's own windows win over it).
+    o.shots = card_shots(selected_);
+  } else {
+    try {
+      o.shots = host_.shots_for_layout(layout_key_);
+    } catch (const std::exception&) {
+    }
   }
   run_async(
       this,

@@ -106,7 +106,7 @@ InspectorSidebar::InspectorSidebar(QWidget* parent, InspectorHost& host, int pan
 
   sync_page(page_);
   pilih_bagian(TAMPILAN);
-  wheel_->watch(body);
+  wheel_->watch(this);
   raise();
 }
 

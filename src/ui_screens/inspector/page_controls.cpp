@@ -22,7 +22,7 @@ namespace tavelune::inspector {
 
 PageControls::PageControls(QWidget* box, SectionContext& ctx, std::function<bool()> all_screens,
                            std::function<void()> rebuild)
-    : box_(box), ctx_(ctx), all_screens_(std::move(all_screens)), rebuild_(std::move(rebuild)) {
+    : box_(box), ctx_(ctx), all_screens_(std::move(all_screens)), rebuild_(std::move(rebuild)), layout_saves_(box, ctx) {
   if (!box_->layout()) {
     auto* layout = new QVBoxLayout(box_);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -211,15 +211,7 @@ void PageControls::update_db_status(const std::string& flag, bool on) {
     ctx_.set_status("Gagal simpan: Belum terhubung ke server admin.", theme::ACCENT);
     return;
   }
-  SectionContext* ctx = &ctx_;
-  // The box outlives rebuilds of the cards, so a late answer still reaches
-  // the status line; it never outlives the panel.
-  run_async(
-      box_, [api, flag, status] { return api->update_layout(flag, status); },
-      [ctx, flag, status](Record) {
-        ctx->set_status("✓ Tersimpan ke server: " + flag + " = " + std::to_string(status), theme::SUCCESS);
-      },
-      [ctx](const ApiError& error, bool) { ctx->set_status("Gagal simpan: " + error.message(), theme::ACCENT); });
+  layout_saves_.save(api, flag, status);
 }
 
 SliderRow* PageControls::slider(const std::string& key) const {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core_logic/record.hpp"
+#include "ui_screens/inspector/layout_flag_saves.hpp"
 #include "ui_screens/inspector/slider_row.hpp"
 
 class QCheckBox;
@@ -90,6 +91,9 @@ class PageControls {
   SectionContext& ctx_;
   std::function<bool()> all_screens_;
   std::function<void()> rebuild_;
+  // The box outlives rebuilds of the cards, so a late answer still reaches
+  // the status line; it never outlives the panel.
+  LayoutFlagSaves layout_saves_;
   std::string page_;
   int builds_ = 0;
   bool building_ = false;

@@ -7,6 +7,7 @@ target_sources(kiosk_screens PRIVATE
   inspector/shape_thumb.hpp inspector/shape_thumb.cpp
   inspector/slider_row.hpp inspector/slider_row.cpp
   inspector/page_controls.hpp inspector/page_controls.cpp inspector/page_cards.cpp
+  inspector/layout_flag_saves.hpp inspector/layout_flag_saves.cpp
   inspector/panel_header.hpp inspector/panel_header.cpp
   inspector/navigation_card.hpp inspector/navigation_card.cpp
   inspector/global_card.hpp inspector/global_card.cpp

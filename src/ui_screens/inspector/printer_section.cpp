@@ -32,7 +32,10 @@ void replace_entries(QComboBox* menu, const std::string& first, const std::vecto
   for (const auto& label : labels) menu->addItem(qs(label));
 }
 
+// Two entries may read the same (a driver naming two sizes alike): the entry
+// the operator picked already shows the label and stays chosen.
 void select(QComboBox* menu, const std::string& label) {
+  if (menu->currentText() == qs(label)) return;
   const int at = menu->findText(qs(label));
   menu->setCurrentIndex(at >= 0 ? at : 0);
 }

@@ -4,8 +4,6 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <QWidget>
-#include <algorithm>
-#include <cstdlib>
 
 namespace tavelune::inspector {
 
@@ -24,10 +22,14 @@ bool WheelScroll::eventFilter(QObject* watched, QEvent* event) {
   const auto* wheel = static_cast<QWheelEvent*>(event);
   const int delta = wheel->angleDelta().y();
   if (delta != 0) {
-    // Away from the user scrolls up; whole notches, at least one.
-    const int notches = std::max(1, std::abs(delta) / 120);
+    // A notch is 120; away from the user scrolls up. What a small step
+    // leaves below a pixel is carried to the next step the same way.
+    if ((carried_ > 0) != (delta < 0)) carried_ = 0;
     QScrollBar* bar = area_->verticalScrollBar();
-    bar->setValue(bar->value() + (delta > 0 ? -1 : 1) * 3 * notches * bar->singleStep());
+    carried_ += -delta * 3 * bar->singleStep();
+    const int pixels = carried_ / 120;
+    carried_ -= pixels * 120;
+    bar->setValue(bar->value() + pixels);
   }
   return true;
 }

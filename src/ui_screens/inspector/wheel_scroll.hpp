@@ -6,9 +6,9 @@ class QWidget;
 
 namespace tavelune::inspector {
 
-// Wheel turns anywhere over the panel's body scroll the body three steps per
-// notch and go no further, so a menu or slider under the pointer never
-// changes its value by accident.
+// Wheel turns anywhere over the panel scroll its body three steps per notch
+// and go no further, so a menu or slider under the pointer never changes its
+// value by accident. A touchpad's small steps scroll their share of a notch.
 class WheelScroll : public QObject {
  public:
   explicit WheelScroll(QScrollArea* area);
@@ -20,6 +20,7 @@ class WheelScroll : public QObject {
 
  private:
   QScrollArea* area_;
+  int carried_ = 0;   // scrolling not yet moved, in 1/120 px
 };
 
 }  // namespace tavelune::inspector

@@ -197,7 +197,7 @@ void PaymentFlow::_change_qty(int delta) {
   const long long qty = quantity();
   const long long next = std::clamp(qty + delta, lowest, highest);
   if (next == qty) return;
-  host_.session()[session_key::QTY] = next;
+  session::set_quantity(host_.session(), next);
   ++gen_;
   refresh_price();
 }

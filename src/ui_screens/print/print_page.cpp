@@ -171,8 +171,11 @@ void PrintPage::draw_result(const QRectF& r) {
   g_.text(x + w - PAD, y + 36, "sesuai hasil cetak", {.size = 9, .color = glass::MUTED, .anchor = "e"});
   const double py = y + 76, paper_h = h - 108;
   g_.panel(ix, py, iw, paper_h, {.radius = 22, .alpha = 120, .blur = 10, .shadow = false});
+  paper_ = QRectF(ix, py, iw, paper_h);
   const double cx = ix + iw / 2, cy = py + paper_h / 2;
-  const cv::Mat thumb = strip_thumbnail(std::max(40, static_cast<int>(iw - 56)), std::max(40, static_cast<int>(paper_h - 56)));
+  // 28 px of the paper stay free on every side.
+  const cv::Mat thumb =
+      strip_thumbnail(std::max(40, static_cast<int>(iw - 2 * 28)), std::max(40, static_cast<int>(paper_h - 2 * 28)));
   if (!thumb.empty()) {
     g_.image(cx, cy, thumb, "center", "strip", 10);
   } else {

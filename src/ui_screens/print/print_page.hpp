@@ -34,6 +34,8 @@ class PrintPage : public KioskPage {
 
   PrintFlow& flow() { return *flow_; }
   Canvas& canvas() { return *canvas_; }
+  // The paper area of the strip in the last drawing.
+  const QRectF& paper_area() const { return paper_; }
   // Whether the latest drawing has the "Catatan" hint.
   bool shows_note() const { return note_shown_; }
 
@@ -50,7 +52,7 @@ class PrintPage : public KioskPage {
   Canvas* canvas_;
   glass::Glass g_;
   PrintFlow* flow_;
-  QRectF home_, button_, track_;
+  QRectF home_, button_, track_, paper_;
   bool note_shown_ = false;
   bool compact_ = false;
   QRectF result_box_;   // where the result line goes: above the button of a compact panel, else under it

@@ -89,6 +89,20 @@ TEST_F(Capture, ShutterIgnoredWhileBusyAndAfterTheLastPhoto) {
   EXPECT_FALSE(shows(p, "Otomatis \u25B6"));
 }
 
+// A second press during a three-second countdown neither restarts it nor
+// takes a second photo.
+TEST_F(Capture, ShutterPressedAgainMidCountdownChangesNothing) {
+  CapturePage& p = show({{"countdown", 3}});
+  wait_live(p);
+  p.flow().take_photo();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return p.flow().countdown_shown() == 2; }, 3000));
+  p.flow().take_photo();
+  EXPECT_EQ(p.flow().countdown_shown(), 2);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !p.flow().busy(); }, 5000));
+  QTest::qWait(300);
+  EXPECT_EQ(p.flow().taken(), 1);
+}
+
 TEST_F(Capture, AutomaticModeTakesTheRestApartEachWithItsCountdown) {
   CapturePage& p = show({{"countdown", 1}});
   wait_live(p);
@@ -175,6 +189,20 @@ TEST_F(Capture, CameraThatNeverDeliversKeepsThePaidSessionWaiting) {
   EXPECT_EQ(app_->current_frame_name, "CapturePage");
   EXPECT_EQ(p.flow().status().sub, CaptureFlow::PAID_WAIT_TEXT);
   EXPECT_EQ(app_->session_time_left, 60);
+  // The customer keeps reading it while the camera stays away: neither the
+  // preview ticks, nor the shutter, nor the timer's seconds replace it.
+  QTest::qWait(10 * CaptureFlow::PREVIEW_MS);
+  p.flow().take_photo();
+  p.on_timer_tick(59);
+  EXPECT_EQ(p.flow().status().sub, CaptureFlow::PAID_WAIT_TEXT);
+  EXPECT_TRUE(p.flow().status().shown);
+  EXPECT_TRUE(shows(p, CaptureFlow::PAID_WAIT_TEXT));
+  EXPECT_EQ(p.flow().auto_text(), CaptureFlow::WAITING_TEXT);
+  // The camera comes back: the wait ends and the shutter works again.
+  cam_->opens = true;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return p.flow().live(); }, 8000));
+  EXPECT_FALSE(p.flow().waiting_for_camera());
+  EXPECT_FALSE(p.flow().status().shown);
 }
 
 TEST_F(Capture, CameraLostMidCountdownKeepsThePhotosAndRestartsTheTimer) {

@@ -438,5 +438,29 @@ TEST_F(Editor, ConfirmWithoutPhotosOrInEditMode) {
   EXPECT_TRUE(app_->session.is_object());
 }
 
+// A template still on its way when the editor shows: the preview takes it
+// up when it lands, as the print does, and a strip with more windows than
+// photos shows photo i mod n in window i (the photos repeat from the first).
+TEST_F(Editor, LateTemplateReachesThePreviewAndRepeatsThePhotosAsPrinted) {
+  sim_->control("fault", {{"endpoint", "templates/slots_frame.png"}, {"kind", "delay"}, {"delay_ms", 1500}, {"count", 1}});
+  const Record four = Record::parse("[[0.08,0.04,0.84,0.2],[0.08,0.28,0.84,0.2],[0.08,0.52,0.84,0.2],[0.08,0.76,0.84,0.2]]");
+  EditorPage& p = show(3, Record(), Record{{"frame_template", sim_->base_url() + "templates/slots_frame.png"},
+                                          {"frame_slots", four}, {"shots_fixed", 3}});
+  const int composed = p.flow().compositions();
+  ASSERT_TRUE(text_or(app_->session, "frame_template_path", "").empty()) << "the slow template came too early to test";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return p.flow().compositions() > composed; }, 8000));
+  EXPECT_FALSE(text_or(app_->session, "frame_template_path", "").empty());
+  EXPECT_EQ(app_->session_shots(), 3);
+  p.confirm();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name == "PrintPage"; }, 15000));
+  const cv::Mat& strip = app_->session_composed;
+  ASSERT_EQ(strip.size(), cv::Size(1200, 1800));
+  auto centre = [&](int window) { return strip.at<cv::Vec3b>(static_cast<int>((0.04 + 0.24 * window + 0.1) * 1800), 600); };
+  EXPECT_EQ(centre(3), centre(0));
+  EXPECT_NE(centre(1), centre(0));
+  EXPECT_NE(centre(2), centre(1));
+  test::wait_for_server_calls(*app_);
+}
+
 }  // namespace
 }  // namespace tavelune

@@ -103,32 +103,75 @@ TEST_F(Frames, WithoutASessionTheEditorSeesCatalogueThenDeviceTemplatesThenColou
   }
 }
 
-TEST_F(Frames, BadDesignRecordsAreSkippedAndCountsStayWithinOneToEight) {
+// Every design record becomes a card: a count in whole-number text is a
+// count, a name or address of another type is absent, as is an id that is
+// neither a number nor a text.
+TEST_F(Frames, EveryDesignRecordIsKeptWithOddFieldsAbsent) {
   FramesPage& p = show([](PhotoBoothApp& a) {
     a.session = paid_session("kolase");
-    a.layout_shots["kolase"] = 5;
     a.content["frames"]["kolase"] = Record::array({
-        5, "teks", Record{{"nama", 7}, {"url", "http://127.0.0.1:9/x.png"}},
-        Record{{"nama", "Salah"}, {"url", "http://127.0.0.1:9/y.png"}, {"shots", "banyak"}},
-        Record{{"nama", "Dua belas"}, {"url", "http://127.0.0.1:9/a.png"}, {"shots", 12}},
-        Record{{"nama", "Tanpa"}, {"url", "http://127.0.0.1:9/b.png"}, {"shots", 0}, {"slots", "sampah"}},
-        Record{{"nama", "Tanpa url"}},
+        5, "teks",
+        Record{{"id", "7"}, {"nama", "Teks angka"}, {"url", "http://127.0.0.1:9/a.png"}, {"shots", "4"}},
+        Record{{"id", Record::object()}, {"nama", 7}, {"url", 12}, {"sumber", false}, {"shots", "4.5"}},
+        Record{{"id", 3}, {"nama", Record::array()}, {"url", "http://127.0.0.1:9/c.png"}, {"sumber", "event"}, {"shots", true}},
     });
   });
   FramesFlow& f = p.flow();
-  testing::internal::CaptureStdout();
-  f.build_options();
-  const std::string log = testing::internal::GetCapturedStdout();
-  p.redraw_ui();
   ASSERT_EQ(f.cards().size(), 3u);
-  EXPECT_NE(log.find("[frames] desain dilewati: "), std::string::npos);
-  EXPECT_EQ(f.card_shots(0), 8);   // the server's 12
-  EXPECT_EQ(f.card_shots(1), 5);   // no template on disk: the layout's count on this kiosk
-  EXPECT_TRUE(f.cards()[2].failed);
-  EXPECT_EQ(f.card_shots(2), 5);
+  EXPECT_EQ(f.badge(), "3 DESAIN \u00B7 GRATIS");
+  const auto& c = f.cards();
+  EXPECT_EQ(c[0].label, "Teks angka");
+  EXPECT_EQ(c[0].shots, 4);
+  EXPECT_EQ(c[0].frame_id, "7");
+  EXPECT_EQ(c[1].label, "Desain 2");
+  EXPECT_FALSE(c[1].image_url);
+  EXPECT_TRUE(c[1].failed);
+  EXPECT_EQ(c[1].source.value_or(""), "katalog");
+  EXPECT_FALSE(c[1].shots);
+  EXPECT_TRUE(c[1].frame_id.is_null());
+  EXPECT_EQ(c[2].label, "Desain 3");
+  EXPECT_FALSE(c[2].shots);
+  EXPECT_EQ(c[2].frame_id, 3);
+  EXPECT_EQ(f.card_shots(0), 4);
+  EXPECT_EQ(app_->session["frame_shots"], 4);
+  EXPECT_TRUE(caption_starts(p, "4 foto"));
+}
+
+// The card promises the photos the camera then takes, whatever the server's count.
+TEST_F(Frames, CardCountIsTheSessionsCount) {
+  struct Case {
+    Record shots;
+    int expected;
+  };
+  const std::vector<Case> cases{
+      {12, 8},        // more windows than photos: eight taken, repeated across them
+      {13, 5},        // more than any print holds: the layout decides
+      {-2, 5},
+      {0, 5},
+      {"6", 6},
+      {nullptr, 5},
+  };
+  FramesPage& p = show([&](PhotoBoothApp& a) {
+    a.session = paid_session("kolase");
+    a.layout_shots["kolase"] = 5;
+    Record list = Record::array();
+    for (const auto& c : cases)
+      list.push_back(Record{{"nama", "D " + c.shots.dump()}, {"url", "http://127.0.0.1:9/" + c.shots.dump() + ".png"},
+                            {"shots", c.shots}});
+    a.content["frames"]["kolase"] = list;
+  });
+  FramesFlow& f = p.flow();
+  ASSERT_EQ(f.cards().size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].shots.dump());
+    f.on_card_selected(static_cast<int>(i), true);
+    EXPECT_EQ(f.card_shots(static_cast<int>(i)), cases[i].expected);
+    EXPECT_EQ(app_->session_shots(), cases[i].expected);
+  }
   app_->layout_shots["kolase"] = 0;   // unusable: the layout's own 3
-  EXPECT_EQ(f.card_shots(1), 3);
-  EXPECT_TRUE(shows(p, "8 foto  \u00B7  Katalog"));
+  f.on_card_selected(2, true);
+  EXPECT_EQ(f.card_shots(2), 3);
+  EXPECT_EQ(app_->session_shots(), 3);
 }
 
 TEST_F(Frames, UnreadableTemplateLeavesTheCardUsableWithTheLayoutWindows) {
@@ -273,6 +316,49 @@ TEST_F(FramesWithServer, PaidSessionReachesTheEditorWithRealPhotos) {
   ASSERT_EQ(app_->session_photos.size(), 3u);
   for (const auto& photo : app_->session_photos) EXPECT_EQ(photo.size(), cv::Size(640, 360));
   EXPECT_EQ(app_->session["frame_id"], 11);
+}
+
+// Switching at once to a card whose template is still on its way: the
+// earlier card's drawing, still being composed, never shows.
+TEST_F(FramesWithServer, EarlierCardsDrawingNeverShowsOverADownload) {
+  slow("holes_kolase.png", 3000);
+  FramesPage& p = show([&](PhotoBoothApp& a) {
+    a.session = paid_session("kolase");
+    a.content["frames"]["kolase"] = Record::array({Record{{"id", 1}, {"nama", "Polos"}},
+                                                   Record{{"id", 2}, {"nama", "Lambat"}, {"url", url("holes_kolase.png")}}});
+  }, false, config_);
+  FramesFlow& f = p.flow();
+  f.on_card_selected(0, true);   // its drawing goes to a worker
+  f.on_card_selected(1, true);
+  ASSERT_EQ(app_->template_jobs.count(url("holes_kolase.png")), 1u) << "the slow template came too early to test";
+  QTest::qWait(1000);
+  ASSERT_EQ(app_->template_jobs.count(url("holes_kolase.png")), 1u) << "the slow template came too early to test";
+  EXPECT_TRUE(f.preview_image().empty());
+  EXPECT_EQ(f.preview_status(), "Mengunduh template\u2026");
+}
+
+// A template that lands after the first photo changes the windows of the
+// strip, never the number of photos: the count is fixed by that photo.
+TEST_F(FramesWithServer, TemplateLandingAfterTheFirstPhotoKeepsTheCount) {
+  slow("slots_frame.png", 3000);
+  const Record four = Record::parse("[[0.08,0.04,0.84,0.2],[0.08,0.28,0.84,0.2],[0.08,0.52,0.84,0.2],[0.08,0.76,0.84,0.2]]");
+  CapturePage& capture = test::show_paired_screen<CapturePage>(dir_, app_, "CapturePage", 1280, false, [&](PhotoBoothApp& a) {
+    a.session = paid_session("kolase");
+    a.session["frame_template"] = url("slots_frame.png");
+    a.session["frame_slots"] = four;
+    a.camera = std::make_unique<CameraHandler>(0, 640, 360, true, 24, "asli", camera::synthetic_factory({}));
+    a.screen_configs["CapturePage"]["countdown"] = 1;
+  }, config_);
+  CaptureFlow& flow = capture.flow();
+  EXPECT_EQ(flow.shots_needed(), 3);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return flow.live(); }, 5000));
+  flow.take_photo();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return flow.taken() == 1; }, 5000));
+  ASSERT_TRUE(text_or(app_->session, "frame_template_path", "").empty()) << "the slow template came too early to test";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !text_or(app_->session, "frame_template_path", "").empty(); }, 8000));
+  EXPECT_EQ(app_->session_shots(), 3);
+  EXPECT_EQ(flow.shots_needed(), 3);
+  EXPECT_TRUE(test::canvas_shows(capture.canvas(), "Foto 1 / 3"));
 }
 
 }  // namespace

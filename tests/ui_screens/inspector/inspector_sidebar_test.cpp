@@ -296,5 +296,40 @@ TEST(InspectorSidebar, WheelOverTheBodyScrollsItAndLeavesSlidersAlone) {
   EXPECT_EQ(bar->value(), 0);
 }
 
+// Anywhere over the panel the wheel scrolls its body; a touchpad's small steps
+// scroll their share of a notch (three steps), not a notch each.
+TEST(InspectorSidebar, WheelAnywhereOverThePanelScrollsInProportion) {
+  struct Case {
+    const char* over;   // object name of the widget under the pointer
+    std::vector<int> steps;
+    int expected_steps_of_20px_times_8;   // eighths of a step scrolled
+  };
+  const std::vector<Case> cases{
+      {"inspectorBar", {-120}, 24},
+      {"inspectorTabs", {-120}, 24},
+      {"inspectorFooter", {-120}, 24},
+      {"inspectorBody", std::vector<int>(8, -15), 24},   // eight touchpad steps make one notch
+      {"inspectorBody", {-15}, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.over) + " x" + std::to_string(c.steps.size()));
+    Panel p{std::string(pages::CAPTURE)};
+    p->resize(380, 500);
+    p->show();
+    QTest::qWait(20);
+    QScrollBar* bar = p->body()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 200);
+    auto* target = p->findChild<QWidget*>(c.over);
+    ASSERT_NE(target, nullptr);
+    for (int delta : c.steps) {
+      const QPointF at(5, 5);
+      QWheelEvent e(at, target->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                    Qt::ScrollUpdate, false);
+      QApplication::sendEvent(target, &e);
+    }
+    EXPECT_EQ(bar->value(), c.expected_steps_of_20px_times_8 * bar->singleStep() / 8);
+  }
+}
+
 }  // namespace
 }  // namespace tavelune

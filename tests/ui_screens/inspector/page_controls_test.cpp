@@ -346,5 +346,26 @@ TEST(PageControls, LayoutSwitchReportsTheServersAnswer) {
   EXPECT_EQ(k.ctx.status_colour, theme::SUCCESS);
 }
 
+// Quick flips of one switch reach the server in the order made, even when the
+// first request is slow: the server ends as the switch shows.
+TEST(PageControls, QuickLayoutFlipsLeaveTheServerAsTheSwitchShows) {
+  auto sim = test::start_test_sim();
+  if (!sim) GTEST_SKIP() << "no loopback port";
+  const Record config = test::paired_config(*sim);
+  Controls k(pages::SELECT_LAYOUT);
+  k.host.api_client = std::make_shared<ApiClient>(sim->base_url(), config["device_token"].get<std::string>());
+  sim->control("fault", {{"endpoint", "api_update.php"}, {"kind", "delay"}, {"delay_ms", 800}, {"count", 1}});
+  QCheckBox* kolase = k.find<QCheckBox>("Kolase & Strip");
+  ASSERT_TRUE(kolase->isChecked());
+  kolase->setChecked(false);   // slow to arrive
+  QTest::qWait(100);
+  kolase->setChecked(true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return k.ctx.status != "Menyimpan ke server…"; }, 5000));
+  QTest::qWait(1000);   // whatever is still on its way arrives
+  EXPECT_EQ(sim->state()["devices"].back()["settings"]["active_kolase"], 1);
+  EXPECT_EQ(k.ctx.status, "✓ Tersimpan ke server: active_kolase = 1");
+  EXPECT_TRUE(k.host.layout_flag("active_kolase"));
+}
+
 }  // namespace
 }  // namespace tavelune

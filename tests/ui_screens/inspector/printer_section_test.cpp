@@ -228,6 +228,19 @@ TEST_F(PrinterSectionTest, ChoosingAPaperSavesItsKeys) {
   EXPECT_EQ(text("paperNote"), "Memakai ukuran bawaan driver printer.");
 }
 
+// A driver may name two sizes alike: the entry picked is the one saved.
+TEST_F(PrinterSectionTest, TwoPapersOfOneNameSaveTheEntryPicked) {
+  papers["Tav_photo"] = {option("driver:40", "Foto 4x6", 40, 101.6, 152.4), option("driver:41", "Foto 4x6", 41, 102, 152)};
+  host.config = {{"printer_name", "Tav_photo"}};
+  build();
+  ASSERT_EQ(entries("paperMenu"), (std::vector<std::string>{"(bawaan driver)", "Foto 4x6", "Foto 4x6"}));
+  menu("paperMenu")->setCurrentIndex(2);
+  Q_EMIT menu("paperMenu")->activated(2);
+  EXPECT_EQ(menu("paperMenu")->currentIndex(), 2);
+  EXPECT_EQ(host.config["paper_key"], "driver:41");
+  EXPECT_EQ(host.config["paper_id"], 41);
+}
+
 TEST_F(PrinterSectionTest, MediaQualityAndFitAreSaved) {
   host.config = {{"printer_name", "Tav_photo"}};
   build();
