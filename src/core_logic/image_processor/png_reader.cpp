@@ -2,8 +2,12 @@
 
 #include <libdeflate.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <memory>
 #include <string>
 
@@ -18,12 +22,54 @@ inline uchar paeth(int a, int b, int c) {
   return static_cast<uchar>(pb <= pc ? b : c);
 }
 
+// The "Sub" filter: each byte plus the one a pixel to its left. For three- and
+// four-byte pixels, a running sum over a vector's whole pixels (shifted adds),
+// carried from the vector before.
+void sub_unfilter(uchar* row, std::size_t len, int bpp) {
+  std::size_t i = bpp;
+#if defined(__SSE2__)
+  if ((bpp == 3 || bpp == 4) && len >= 32) {
+    const std::size_t step = bpp == 4 ? 16 : 15;   // whole pixels per 16 bytes
+    __m128i carry = _mm_setzero_si128();   // the last pixel done, in the low bytes
+    std::size_t at = 0;
+    for (; at + 16 <= len; at += step) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at));
+      if (bpp == 4) {
+        v = _mm_add_epi8(v, _mm_slli_si128(v, 4));
+        v = _mm_add_epi8(v, _mm_slli_si128(v, 8));
+      } else {
+        v = _mm_add_epi8(v, _mm_slli_si128(v, 3));
+        v = _mm_add_epi8(v, _mm_slli_si128(v, 6));
+        v = _mm_add_epi8(v, _mm_slli_si128(v, 12));
+      }
+      // Every pixel of the vector also gets the last pixel before it.
+      __m128i c = carry;
+      if (bpp == 4) c = _mm_shuffle_epi32(c, 0);
+      else c = _mm_or_si128(_mm_or_si128(c, _mm_slli_si128(c, 3)), _mm_or_si128(_mm_slli_si128(c, 6), _mm_slli_si128(c, 9))),
+           c = _mm_or_si128(c, _mm_slli_si128(c, 12));
+      v = _mm_add_epi8(v, c);
+      if (bpp == 3) {
+        // Only 15 bytes are whole pixels: keep the 16th as it was.
+        const __m128i keep = _mm_set_epi8(-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at));
+        v = _mm_or_si128(_mm_andnot_si128(keep, v), _mm_and_si128(keep, old));
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + at), v);
+      carry = _mm_srli_si128(v, 12);   // the vector's last pixel
+      if (bpp == 3) carry = _mm_and_si128(carry, _mm_set_epi32(0, 0, 0, 0x00FFFFFF));
+    }
+    i = std::max<std::size_t>(at, static_cast<std::size_t>(bpp));
+  }
+#endif
+  for (; i < len; ++i) row[i] = static_cast<uchar>(row[i] + row[i - bpp]);
+}
+
 // Undoes the per-row filter in place; `prev` is the previous unfiltered row (or null).
 bool unfilter(int type, uchar* row, const uchar* prev, std::size_t len, int bpp) {
   switch (type) {
     case 0: return true;
     case 1:
-      for (std::size_t i = bpp; i < len; ++i) row[i] = static_cast<uchar>(row[i] + row[i - bpp]);
+      sub_unfilter(row, len, bpp);
       return true;
     case 2:
       if (prev)

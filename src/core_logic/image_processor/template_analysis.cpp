@@ -5,6 +5,7 @@
 #include <chrono>
 #include <opencv2/imgproc.hpp>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -271,28 +272,38 @@ std::vector<Slot> _components_to_slots(const cv::Mat& mask, int sw, int sh, doub
     int band;
   };
   std::vector<Found> found;
-  cv::Mat seen = cv::Mat::zeros(mask.size(), CV_8U);
-  std::vector<cv::Point> queue;
+  CV_Assert(sw > 0 && sh > 0 && sw <= 0xFFFF && sh <= 0xFFFF && mask.cols >= sw && mask.rows >= sh);
+  // Cells still to visit, and a queue of cells as (y << 16) | x.
+  std::vector<uchar> todo(static_cast<std::size_t>(sw) * sh);
+  for (int y = 0; y < sh; ++y) {
+    const uchar* m = mask.ptr<uchar>(y);
+    for (int x = 0; x < sw; ++x) todo[static_cast<std::size_t>(y) * sw + x] = m[x] != 0;
+  }
+  std::vector<std::uint32_t> queue;
+  queue.reserve(todo.size());
   for (int y0 = 0; y0 < sh; ++y0) {
     for (int x0 = 0; x0 < sw; ++x0) {
-      if (!mask.at<uchar>(y0, x0) || seen.at<uchar>(y0, x0)) continue;
+      if (!todo[static_cast<std::size_t>(y0) * sw + x0]) continue;
       queue.clear();
-      queue.emplace_back(x0, y0);
-      seen.at<uchar>(y0, x0) = 1;
+      queue.push_back((static_cast<std::uint32_t>(y0) << 16) | static_cast<std::uint32_t>(x0));
+      todo[static_cast<std::size_t>(y0) * sw + x0] = 0;
       int minx = x0, maxx = x0, miny = y0, maxy = y0;
+      auto visit = [&](int x, int y) {
+        uchar& t = todo[static_cast<std::size_t>(y) * sw + x];
+        if (!t) return;
+        t = 0;
+        queue.push_back((static_cast<std::uint32_t>(y) << 16) | static_cast<std::uint32_t>(x));
+      };
       for (std::size_t head = 0; head < queue.size(); ++head) {
-        const cv::Point p = queue[head];
-        minx = std::min(minx, p.x);
-        maxx = std::max(maxx, p.x);
-        miny = std::min(miny, p.y);
-        maxy = std::max(maxy, p.y);
-        const cv::Point next[4] = {{p.x, p.y - 1}, {p.x, p.y + 1}, {p.x - 1, p.y}, {p.x + 1, p.y}};
-        for (const auto& q : next) {
-          if (q.x < 0 || q.y < 0 || q.x >= sw || q.y >= sh) continue;
-          if (!mask.at<uchar>(q.y, q.x) || seen.at<uchar>(q.y, q.x)) continue;
-          seen.at<uchar>(q.y, q.x) = 1;
-          queue.push_back(q);
-        }
+        const int x = static_cast<int>(queue[head] & 0xFFFF), y = static_cast<int>(queue[head] >> 16);
+        minx = std::min(minx, x);
+        maxx = std::max(maxx, x);
+        miny = std::min(miny, y);
+        maxy = std::max(maxy, y);
+        if (y > 0) visit(x, y - 1);
+        if (y + 1 < sh) visit(x, y + 1);
+        if (x > 0) visit(x - 1, y);
+        if (x + 1 < sw) visit(x + 1, y);
       }
       const double n = static_cast<double>(queue.size());
       const int bw = maxx - minx + 1, bh = maxy - miny + 1;
