@@ -737,7 +737,7 @@ TEST_F(KioskFlow, PaidSheetsAreReadOnceAndPrintedExactly) {
   auto& app = start_app();
   const std::pair<Record, int> rows[] = {{3, 3},  {"3", 3}, {2.5, 1},     {"2.5", 1}, {0, 1},
                                          {-1, 1}, {nullptr, 1}, {"abc", 1}, {1e9, 1}};
-  PaymentFlow payment(app.host());
+  PaymentFlow payment(app.host(), nullptr);
   for (const auto& [copies, sheets] : rows) {
     SCOPED_TRACE(copies.dump());
     paid_session_with_strip(app, dir_.path(), 1);

@@ -69,9 +69,9 @@ struct PrintResult {
   bool ok;
   std::string message;     // success: what was printed; failure: the reason in full
   std::string trouble{};   // failure of a followed print: the reason in customer words
-  std::string reason{};    // failure: the reason in full, without the count of sheets
   int sheets_done = 0;     // sheets completed (followed) or handed over
   bool unsettled = false;  // a sheet may still print: the spooler did not answer
+  std::string reason{};    // failure: the reason in full, without the count of sheets
 };
 PrintResult print_image(const PrintRequest& request);
 
