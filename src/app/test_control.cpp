@@ -219,6 +219,7 @@ void adjust_timing(KioskTiming& timing) {
       {"countdown_step_ms", &KioskTiming::countdown_step_ms},
       {"capture_finish_ms", &KioskTiming::capture_finish_ms},
       {"auto_capture_gap_ms", &KioskTiming::auto_capture_gap_ms},
+      {"print_follow_ms", &KioskTiming::print_follow_ms},
   };
   Record given;
   try {
