@@ -229,7 +229,7 @@ void PhotoBoothApp::request_print(int copies, std::function<void(bool, const std
   job.print_file = text_or(session, session_key::PRINT_FILE, job.output_file);
   printer::PrintRequest q = opsi_cetak();
   q.follow_limit = std::chrono::milliseconds(options_.timing.print_follow_ms);
-  printer::PrintJournal* journal = &print_journal();
+  auto journal = journal_handle();
   run_async(this, [journal, q, job] { return printer::print_for_session(*journal, q, job); },
             std::function<void(printer::PaidPrintResult)>([this, serial = session_serial_, code = job.code, on_result](printer::PaidPrintResult r) {
     if (printing_for_ == serial) printing_for_.reset();
@@ -260,7 +260,7 @@ void PhotoBoothApp::handle_pending_print(const Record& job, unsigned long listed
       return;
     }
     prints_in_progress.insert(log_id);
-    printer::PrintJournal* journal = &print_journal();
+    auto journal = journal_handle();
     const long long batch = known->id;
     const auto limit = std::chrono::milliseconds(options_.timing.print_follow_ms);
     run_async(this, [journal, batch, limit] {
@@ -294,7 +294,7 @@ void PhotoBoothApp::start_reprint(long long log_id, const Record& job) {
     diag("log cetak", "cetak ulang ditolak: nama berkas tidak aman");
     r.refusal = "Cetak ulang ditolak: nama berkas harus nama berkas biasa di folder output.";
   }
-  printer::PrintJournal* journal = &print_journal();
+  auto journal = journal_handle();
   run_async(this, [journal, q, r] { return printer::print_reprint(*journal, q, r); },
             std::function<void(long long)>([this, log_id](long long) {
               prints_in_progress.erase(log_id);

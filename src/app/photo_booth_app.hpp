@@ -249,7 +249,9 @@ class PhotoBoothApp : public QWidget {
   // A session's printed count: what the journal saw come out, never less
   // than the record already says.
   void take_printed_count(const std::string& code, int printed_total);
-  std::unique_ptr<printer::PrintJournal> print_journal_;
+  // Shared with the workers that print, which may outlive the window.
+  std::shared_ptr<printer::PrintJournal> journal_handle();
+  std::shared_ptr<printer::PrintJournal> print_journal_;
   // Journal batches whose report is on its way.
   std::set<long long> reports_in_flight_;
   unsigned long heartbeats_sent_ = 0;

@@ -12,19 +12,21 @@
 
 namespace tavelune {
 
-printer::PrintJournal& PhotoBoothApp::print_journal() {
+printer::PrintJournal& PhotoBoothApp::print_journal() { return *journal_handle(); }
+
+std::shared_ptr<printer::PrintJournal> PhotoBoothApp::journal_handle() {
   if (!print_journal_) {
     try {
-      print_journal_ = std::make_unique<printer::PrintJournal>(printer::print_journal_file());
+      print_journal_ = std::make_shared<printer::PrintJournal>(printer::print_journal_file());
     } catch (const std::exception& e) {
       // The old file could not even be moved aside: it stays as it is, and
       // this run keeps its own beside it.
       diag("cetak", e.what());
-      print_journal_ = std::make_unique<printer::PrintJournal>(
+      print_journal_ = std::make_shared<printer::PrintJournal>(
           app_path({"cache", "print_journal-" + local_time_text(STAMP_FORMAT) + ".json"}));
     }
   }
-  return *print_journal_;
+  return print_journal_;
 }
 
 void PhotoBoothApp::take_printed_count(const std::string& code, int printed_total) {
@@ -34,7 +36,7 @@ void PhotoBoothApp::take_printed_count(const std::string& code, int printed_tota
 }
 
 void PhotoBoothApp::settle_prints_at_start() {
-  printer::PrintJournal* journal = &print_journal();
+  auto journal = journal_handle();
   if (journal->unsettled().empty()) {
     send_due_print_reports();
     return;
@@ -54,7 +56,7 @@ void PhotoBoothApp::settle_prints_at_start() {
 }
 
 void PhotoBoothApp::send_due_print_reports() {
-  printer::PrintJournal* journal = &print_journal();
+  auto journal = journal_handle();
   auto client = api;
   for (long long id : journal->reports_due()) {
     if (!reports_in_flight_.insert(id).second) continue;
