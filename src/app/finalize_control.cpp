@@ -228,7 +228,7 @@ void PhotoBoothApp::request_print(int copies, std::function<void(bool, const std
   job.output_file = text_or(session, session_key::OUTPUT_FILE, "");
   job.print_file = text_or(session, session_key::PRINT_FILE, job.output_file);
   printer::PrintRequest q = opsi_cetak();
-  q.follow_limit = std::chrono::milliseconds(options_.timing.print_follow_ms);
+  q.follow_limit = std::chrono::milliseconds(options_.print_follow_ms);
   auto journal = journal_handle();
   run_async(this, [journal, q, job] { return printer::print_for_session(*journal, q, job); },
             std::function<void(printer::PaidPrintResult)>([this, serial = session_serial_, code = job.code, on_result](printer::PaidPrintResult r) {
@@ -262,7 +262,7 @@ void PhotoBoothApp::handle_pending_print(const Record& job, unsigned long listed
     prints_in_progress.insert(log_id);
     auto journal = journal_handle();
     const long long batch = known->id;
-    const auto limit = std::chrono::milliseconds(options_.timing.print_follow_ms);
+    const auto limit = std::chrono::milliseconds(options_.print_follow_ms);
     run_async(this, [journal, batch, limit] {
       std::lock_guard lane(journal->lane());
       return printer::settle_batch(*journal, batch, limit);
@@ -286,7 +286,7 @@ void PhotoBoothApp::start_reprint(long long log_id, const Record& job) {
   const std::string name = text_or(job, "file_name", "");
   const printer::ReprintCopies copies = printer::reprint_copies(int_or(job, "copies", 1), stok_kertas);
   printer::PrintRequest q = opsi_cetak();
-  q.follow_limit = std::chrono::milliseconds(options_.timing.print_follow_ms);
+  q.follow_limit = std::chrono::milliseconds(options_.print_follow_ms);
   printer::ReprintPrint r{log_id, name, copies.copies, copies.note, ""};
   if (printer::plain_file_name(name)) {
     q.path = app_path({"output", name});

@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
   try {
     auto options = PhotoBoothApp::Options::from_environment();
     test_control::adjust_timing(options.timing);
+    options.print_follow_ms = test_control::print_follow_ms(options.print_follow_ms);
     app = std::make_unique<PhotoBoothApp>(options);
     test_control::attach(*app);
     pasang_sinyal_berhenti([&app] {

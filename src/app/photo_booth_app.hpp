@@ -53,6 +53,8 @@ class PhotoBoothApp : public QWidget {
     // Keep a paid session on disk and take it up at start (off for renders
     // of made-up sessions).
     bool keep_paid_session = true;
+    // How long one sheet may take at the printer before it is given up.
+    int print_follow_ms = 180000;
     static Options from_environment();
   };
 

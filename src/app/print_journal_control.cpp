@@ -42,7 +42,7 @@ void PhotoBoothApp::settle_prints_at_start() {
     return;
   }
   diag("cetak", "memeriksa cetakan yang belum selesai saat kiosk berhenti");
-  const auto limit = std::chrono::milliseconds(options_.timing.print_follow_ms);
+  const auto limit = std::chrono::milliseconds(options_.print_follow_ms);
   run_async(this, [journal, limit] { return settle_open_batches(*journal, limit).size(); },
             std::function<void(std::size_t)>([this, journal](std::size_t still_open) {
               if (still_open) diag("cetak", std::to_string(still_open) + " cetakan belum jelas: printer tidak menjawab");

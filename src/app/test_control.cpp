@@ -219,7 +219,6 @@ void adjust_timing(KioskTiming& timing) {
       {"countdown_step_ms", &KioskTiming::countdown_step_ms},
       {"capture_finish_ms", &KioskTiming::capture_finish_ms},
       {"auto_capture_gap_ms", &KioskTiming::auto_capture_gap_ms},
-      {"print_follow_ms", &KioskTiming::print_follow_ms},
   };
   Record given;
   try {
@@ -230,6 +229,14 @@ void adjust_timing(KioskTiming& timing) {
   }
   for (const auto& [name, member] : fields)
     if (const Record* v = find_key(given, name); v && as_int(*v)) timing.*member = static_cast<int>(*as_int(*v));
+}
+
+int print_follow_ms(int fallback) {
+  const char* env = std::getenv("TAVELUNE_TEST_TIMING");
+  if (!env || !*env) return fallback;
+  const Record given = Record::parse(env, nullptr, false);
+  if (const Record* v = find_key(given, "print_follow_ms"); v && as_int(*v)) return static_cast<int>(*as_int(*v));
+  return fallback;
 }
 
 void attach(PhotoBoothApp& app) {

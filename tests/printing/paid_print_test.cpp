@@ -76,7 +76,7 @@ TEST_F(PaidPrint, AFailedSheetIsNotCountedAndOnlyTheRestIsPrintedAgain) {
     set_backend(fake_);
     PrintJournal j(dir.file("j.json"));
     fake_->end_state = row.end;
-    fake_->stopped = row.queue_stops;
+    fake_->stops_on_print = row.queue_stops;
     const PaidPrintResult r = print_for_session(j, request(), session(2, 2));
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.customer, row.customer);
@@ -94,6 +94,7 @@ TEST_F(PaidPrint, AFailedSheetIsNotCountedAndOnlyTheRestIsPrintedAgain) {
       EXPECT_EQ(fake_->printed_count(), 1u);
     }
     fake_->end_state = JobState::completed;
+    fake_->stops_on_print = false;
     fake_->stopped = false;
     const PaidPrintResult back = print_for_session(j, request(), session(2, 2));
     EXPECT_TRUE(back.ok) << back.customer;

@@ -25,6 +25,7 @@ struct FakePrinter : printer::PrinterBackend {
   std::atomic<printer::JobState> end_state{printer::JobState::completed};
   std::string end_reasons = "media-empty-error";
   std::atomic<bool> stopped{false};   // the queue is paused
+  std::atomic<bool> stops_on_print{false};   // the next job stops the queue (out of paper)
   std::string module_name() const override { return "Fake"; }
   std::string install_command() const override { return "-"; }
   bool is_available() const override { return true; }
@@ -46,6 +47,7 @@ struct FakePrinter : printer::PrinterBackend {
     printed.push_back(name);
     const int id = static_cast<int>(printed.size());
     jobs[id] = end_state.load();
+    if (stops_on_print) stopped = true;
     return id;
   }
   printer::JobStatus job_status(int id) override {

@@ -11,15 +11,18 @@ namespace {
 using printer::JobState;
 
 struct Reply {
-  ipp_t* ipp;
+  explicit Reply(ipp_t* r) : ipp(r) {}
   ~Reply() { ippDelete(ipp); }
+  Reply(const Reply&) = delete;
+  Reply& operator=(const Reply&) = delete;
+  ipp_t* ipp;
 };
 
 // Sends `request` to the scheduler; throws when it does not answer at all.
 std::unique_ptr<Reply> ask(ipp_t* request) {
   ipp_t* reply = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
   if (!reply) throw std::runtime_error(std::string("scheduler tidak menjawab: ") + cupsLastErrorString());
-  return std::make_unique<Reply>(Reply{reply});
+  return std::make_unique<Reply>(reply);
 }
 
 std::string words(ipp_attribute_t* a) {

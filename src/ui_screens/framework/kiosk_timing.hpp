@@ -26,8 +26,6 @@ struct KioskTiming {
   int countdown_step_ms = 1000;
   int capture_finish_ms = 1800;
   int auto_capture_gap_ms = 1400;
-  // How long one sheet may take at the printer before it is given up.
-  int print_follow_ms = 180000;
 };
 
 }  // namespace tavelune
