@@ -82,7 +82,9 @@ TEST_F(PaidPrint, AFailedSheetIsNotCountedAndOnlyTheRestIsPrintedAgain) {
     EXPECT_EQ(r.customer, row.customer);
     EXPECT_EQ(r.printed_total, 0);
     EXPECT_EQ(fake_->printed_count(), 1u);   // stopped at the first sheet: nothing piles up
-    if (row.queue_stops) EXPECT_EQ(fake_->jobs[1], JobState::canceled);
+    if (row.queue_stops) {
+      EXPECT_EQ(fake_->jobs[1], JobState::canceled);
+    }
     const auto b = *j.batch(j.reports_due().at(0));
     EXPECT_FALSE(b.ok);
     EXPECT_NE(b.message.find("media-empty-error"), std::string::npos) << b.message;   // the operator gets the real reason

@@ -81,7 +81,7 @@ TEST_F(PrintRig, AStoppedOrAbortedJobFailsWithItsReasonAndPrintsOnceWhenThePrint
     const char* reason;
   } rows[] = {{"paper-out", "Kertas habis. 0 dari 1 lembar tercetak.", "media-empty-error"},
               {"jam", "Kertas macet. 0 dari 1 lembar tercetak.", "media-jam-error"},
-              {"offline", "Printer tidak tersambung. 0 dari 1 lembar tercetak.", "offline-report"},
+              {"offline", "Printer tidak tersambung. 0 dari 1 lembar tercetak.", "offline-error"},
               {"abort", "Printer gagal mencetak. 0 dari 1 lembar tercetak.", "Print head failure"}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.mode);
