@@ -11,6 +11,7 @@
 #include "end_to_end/customer.hpp"
 #include "support/shell_output.hpp"
 #include "support/silent_scheduler.hpp"
+#include "support/test_printer.hpp"
 
 // The real kiosk program against the test printer of the private CUPS
 // scheduler: a printer that fails, a kiosk killed while it prints, a
@@ -22,17 +23,9 @@ using namespace std::chrono_literals;
 
 const char* const RIG = "Tav_rig";
 
-std::filesystem::path cups_dir() { return std::filesystem::path(std::getenv("CUPS_SERVER")).parent_path(); }
-void rig(const std::string& mode) {
-  test::shell_output(std::string(PRIVATE_CUPS_SCRIPT) + " printer " + cups_dir().string() + " " + RIG + " " + mode);
-}
-int rig_sheets() {
-  std::ifstream log(cups_dir() / "out" / (std::string(RIG) + ".log"));
-  int n = 0;
-  for (std::string line; std::getline(log, line);) ++n;
-  return n;
-}
-bool rig_busy() { return test::shell_output(std::string("lpstat -p ") + RIG).find("Mencetak pelan") != std::string::npos; }
+void rig(const std::string& mode) { test::printer_mode(RIG, mode); }
+int rig_sheets() { return test::sheets_out(RIG); }
+bool rig_busy() { return test::printing_slowly(RIG); }
 
 Booth::Options rig_booth() {
   Booth::Options o;
@@ -74,17 +67,26 @@ class RigEndToEnd : public ::testing::Test {
     rig("recover");
     test::shell_output(std::string("cancel -a ") + RIG);
   }
+  // A kiosk on the test printer with a paid customer at the print screen.
+  void customer_at_print_screen() {
+    ASSERT_TRUE(booth_.ok());
+    std::string why;
+    kiosk_ = booth_.launch(why);
+    ASSERT_TRUE(kiosk_) << why;
+    ASSERT_TRUE(booth_.wait_for_content());
+    visit_ = to_print_screen(*kiosk_);
+    ASSERT_TRUE(visit_.ok) << visit_.failure;
+  }
+  Booth booth_{rig_booth()};
+  std::unique_ptr<KioskProcess> kiosk_;
+  VisitResult visit_;
 };
 
 TEST_F(RigEndToEnd, PaperRunsOutAtThePrintScreenAndTheSheetPrintsOnceAfterTheRefill) {
-  Booth booth(rig_booth());
-  ASSERT_TRUE(booth.ok());
-  std::string why;
-  auto kiosk = booth.launch(why);
-  ASSERT_TRUE(kiosk) << why;
-  ASSERT_TRUE(booth.wait_for_content());
-  VisitResult r = to_print_screen(*kiosk);
-  ASSERT_TRUE(r.ok) << r.failure;
+  ASSERT_NO_FATAL_FAILURE(customer_at_print_screen());
+  Booth& booth = booth_;
+  auto& kiosk = kiosk_;
+  const VisitResult& r = visit_;
   const int before = rig_sheets();
   rig("paper-out");
   ASSERT_TRUE(kiosk->tap_tag("print_btn"));
@@ -112,14 +114,11 @@ TEST_F(RigEndToEnd, PaperRunsOutAtThePrintScreenAndTheSheetPrintsOnceAfterTheRef
 // SIGKILL while the sheet is at the printer: after the restart the job is
 // followed to its end, counted and reported once; nothing prints twice.
 TEST_F(RigEndToEnd, KilledWhileASheetPrintsItIsCountedAndReportedOnce) {
-  Booth booth(rig_booth());
-  ASSERT_TRUE(booth.ok());
+  ASSERT_NO_FATAL_FAILURE(customer_at_print_screen());
+  Booth& booth = booth_;
+  auto& kiosk = kiosk_;
+  const VisitResult& r = visit_;
   std::string why;
-  auto kiosk = booth.launch(why);
-  ASSERT_TRUE(kiosk) << why;
-  ASSERT_TRUE(booth.wait_for_content());
-  VisitResult r = to_print_screen(*kiosk);
-  ASSERT_TRUE(r.ok) << r.failure;
   const int before = rig_sheets();
   rig("slow 3");
   ASSERT_TRUE(kiosk->tap_tag("print_btn"));
@@ -145,7 +144,7 @@ TEST_F(RigEndToEnd, KilledWhileASheetPrintsItIsCountedAndReportedOnce) {
 // The server did not take a reprint's report, then the kiosk restarted: the
 // report is sent again, the sheet is not printed again.
 TEST_F(RigEndToEnd, AReprintWhoseReportFailedIsNotPrintedAgainAfterARestart) {
-  Booth booth(rig_booth());
+  Booth& booth = booth_;
   ASSERT_TRUE(booth.ok());
   std::filesystem::create_directories(booth.app_dir() / "output");
   cv::imwrite((booth.app_dir() / "output" / "S-old.jpg").string(), cv::Mat(1800, 1200, CV_8UC3, cv::Scalar(9, 90, 9)));
@@ -176,7 +175,7 @@ TEST_F(RigEndToEnd, AReprintWhoseReportFailedIsNotPrintedAgainAfterARestart) {
 // A scheduler that takes connections and never answers: the kiosk keeps
 // answering taps and its heartbeats go on, the printer named as not answering.
 TEST_F(RigEndToEnd, ASchedulerThatDoesNotAnswerNeverStallsTheScreen) {
-  Booth booth(rig_booth());
+  Booth& booth = booth_;
   ASSERT_TRUE(booth.ok());
   test::SilentScheduler silent(booth.app_dir());
   ASSERT_TRUE(silent.ok());

@@ -12,6 +12,7 @@
 #include "support/shell_output.hpp"
 #include "support/silent_scheduler.hpp"
 #include "support/temp_app_dir.hpp"
+#include "support/test_printer.hpp"
 
 // Paid prints on the test printer of the private CUPS scheduler (CUPS_SERVER),
 // which can run out of paper, jam, go offline or abort a job.
@@ -34,17 +35,8 @@ class PrintRig : public ::testing::Test {
     set_backend(nullptr);
   }
 
-  static std::filesystem::path cups_dir() { return std::filesystem::path(std::getenv("CUPS_SERVER")).parent_path(); }
-  void rig(const std::string& mode) const {
-    test::shell_output(std::string(PRIVATE_CUPS_SCRIPT) + " printer " + cups_dir().string() + " " + queue_ + " " + mode);
-  }
-  // Sheets the test printer put out.
-  int sheets_out() const {
-    std::ifstream log(cups_dir() / "out" / (queue_ + ".log"));
-    int n = 0;
-    for (std::string line; std::getline(log, line);) ++n;
-    return n;
-  }
+  void rig(const std::string& mode) const { test::printer_mode(queue_, mode); }
+  int sheets_out() const { return test::sheets_out(queue_); }
   int jobs_waiting() const { return std::stoi("0" + test::shell_output("lpstat -o " + queue_ + " | wc -l")); }
   PrintRequest request() const {
     PrintRequest q;
@@ -111,7 +103,7 @@ TEST_F(PrintRig, AStoppedOrAbortedJobFailsWithItsReasonAndPrintsOnceWhenThePrint
 TEST_F(PrintRig, ASheetRefusedAfterOthersWereAcceptedCountsTheOthers) {
   queue_ = "Tav_quota";
   const std::string ppd = std::string(PRIVATE_CUPS_PPDS) + "/tavelune_photo.ppd";
-  const std::string device = "tavtest:" + (std::filesystem::canonical(cups_dir()) / "out" / queue_).string();
+  const std::string device = "tavtest:" + (std::filesystem::canonical(test::cups_dir()) / "out" / queue_).string();
   // Each one-sheet job counts two pages against the quota here.
   test::shell_output("lpadmin -p " + queue_ + " -E -v " + device + " -P " + ppd + " -o job-quota-period=86400 -o job-page-limit=3");
   PrintJournal j(dir_.file("journal.json"));

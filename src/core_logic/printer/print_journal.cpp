@@ -243,28 +243,24 @@ std::vector<JournalBatch> PrintJournal::batches() const {
   return batches_;
 }
 
-std::vector<long long> PrintJournal::unsettled() const {
+std::vector<long long> PrintJournal::ids_where(const std::function<bool(const JournalBatch&)>& keep) const {
   std::lock_guard lock(mutex_);
   std::vector<long long> out;
   for (const auto& b : batches_)
-    if (b.report == ReportState::open) out.push_back(b.id);
+    if (keep(b)) out.push_back(b.id);
   return out;
+}
+
+std::vector<long long> PrintJournal::unsettled() const {
+  return ids_where([](const JournalBatch& b) { return b.report == ReportState::open; });
 }
 
 std::vector<long long> PrintJournal::unsettled_of_session(const std::string& code) const {
-  std::lock_guard lock(mutex_);
-  std::vector<long long> out;
-  for (const auto& b : batches_)
-    if (b.report == ReportState::open && !b.reprint && b.code == code) out.push_back(b.id);
-  return out;
+  return ids_where([&](const JournalBatch& b) { return b.report == ReportState::open && !b.reprint && b.code == code; });
 }
 
 std::vector<long long> PrintJournal::reports_due() const {
-  std::lock_guard lock(mutex_);
-  std::vector<long long> out;
-  for (const auto& b : batches_)
-    if (b.report == ReportState::due) out.push_back(b.id);
-  return out;
+  return ids_where([](const JournalBatch& b) { return b.report == ReportState::due; });
 }
 
 int PrintJournal::strips_printed(const std::string& code) const {

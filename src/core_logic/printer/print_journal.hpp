@@ -85,6 +85,7 @@ class PrintJournal {
   std::optional<JournalBatch> reprint(long long log_id) const;
 
  private:
+  std::vector<long long> ids_where(const std::function<bool(const JournalBatch&)>& keep) const;
   JournalBatch* find(long long id);
   const JournalBatch* find(long long id) const;
   void store();   // throws std::runtime_error when the file cannot be written

@@ -8,8 +8,8 @@
 #include "core_logic/image_processor/export.hpp"
 #include "core_logic/printer/printer_backend.hpp"
 #include "core_logic/printer/timed_backend.hpp"
+#include "support/test_printer.hpp"
 #include "support/test_sim.hpp"
-#include <fstream>
 #include "os/system_printer.hpp"
 #include "support/temp_app_dir.hpp"
 #include "support/test_app.hpp"
@@ -47,16 +47,8 @@ TEST(PrintScreenCups, ThreePaidSheetsGoToTheQueueInOnePress) {
   printer::set_backend(nullptr);
 }
 
-std::filesystem::path cups_dir() { return std::filesystem::path(std::getenv("CUPS_SERVER")).parent_path(); }
-void rig(const std::string& mode) {
-  test::shell_output(std::string(PRIVATE_CUPS_SCRIPT) + " printer " + cups_dir().string() + " Tav_rig " + mode);
-}
-int rig_sheets() {
-  std::ifstream log(cups_dir() / "out" / "Tav_rig.log");
-  int n = 0;
-  for (std::string line; std::getline(log, line);) ++n;
-  return n;
-}
+void rig(const std::string& mode) { test::printer_mode("Tav_rig", mode); }
+int rig_sheets() { return test::sheets_out("Tav_rig"); }
 
 // The test printer runs out of paper while a paid customer is at the print
 // screen: the screen and the server's print log tell the same truth, the
@@ -88,7 +80,7 @@ TEST(PrintScreenCups, OutOfPaperIsToldAsItIsAndTheSheetPrintsOnceAfterTheRefill)
 
   // The first sheet is under way (slowly); then the paper runs out.
   p.do_print();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return test::shell_output("lpstat -p Tav_rig").find("Mencetak pelan") != std::string::npos; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return test::printing_slowly("Tav_rig"); }, 10000));
   rig("paper-out");
   p.do_print();   // pressed again while the job waits
   std::optional<std::string> second;
