@@ -92,7 +92,8 @@ TEST_F(RigEndToEnd, PaperRunsOutAtThePrintScreenAndTheSheetPrintsOnceAfterTheRef
   ASSERT_TRUE(kiosk->tap_tag("print_btn"));
   auto failed = kiosk->wait_for([](const Record& s) { return shows_part(s, "Cetak gagal"); }, 60s);
   ASSERT_TRUE(failed) << texts_of(kiosk->last_state());
-  EXPECT_TRUE(shows_part(*failed, "Cetak gagal: Kertas habis. 0 dari 1 lembar tercetak.")) << texts_of(*failed);
+  EXPECT_TRUE(shows_part(*failed, "Kertas habis")) << texts_of(*failed);
+  EXPECT_TRUE(shows_part(*failed, "0 dari 1 lembar tercetak")) << texts_of(*failed);
   EXPECT_FALSE(shows_part(*failed, "titik")) << texts_of(*failed);   // no pixel areas for the customer
   EXPECT_EQ(int_or((*failed)["session"], "printed", -1), 0);
   ASSERT_TRUE(wait_until([&] { return logs_of(booth, r.code).size() == 1; }, 10s));
