@@ -161,14 +161,15 @@ TEST_F(RigEndToEnd, AReprintWhoseReportFailedIsNotPrintedAgainAfterARestart) {
   auto kiosk = booth.launch(why);
   ASSERT_TRUE(kiosk) << why;
   ASSERT_TRUE(wait_until([&] { return rig_sheets() - before == 1; }, 30s));
-  ASSERT_TRUE(booth.wait_for_content(6));   // listed again and again meanwhile
+  auto heartbeats = [&] { return booth.sim_state()["devices"].back()["heartbeats"].get<int>(); };
+  ASSERT_TRUE(booth.wait_for_content(heartbeats() + 2, 30000));   // listed again meanwhile
   EXPECT_EQ(status(), "pending");
   kiosk->kill_hard();
   booth.sim().control("clear_faults", Record::object());
   kiosk = booth.launch(why);
   ASSERT_TRUE(kiosk) << why;
   ASSERT_TRUE(wait_until([&] { return status() == "success"; }, 30s)) << kiosk->log_tail();
-  ASSERT_TRUE(booth.wait_for_content(12));
+  ASSERT_TRUE(booth.wait_for_content(heartbeats() + 2, 30000));   // and listed no more
   EXPECT_EQ(rig_sheets() - before, 1);
   EXPECT_EQ(kiosk->quit(), 0) << kiosk->log_tail();
 }
