@@ -224,6 +224,7 @@ void PhotoBoothApp::request_print(int copies, std::function<void(bool, const std
   printer::SessionPrint job;
   job.code = session_code();
   job.paid = static_cast<int>(paid);
+  job.printed = static_cast<int>(printed);
   job.wanted = static_cast<int>(std::clamp<long long>(copies, 1, paid - printed));
   job.output_file = text_or(session, session_key::OUTPUT_FILE, "");
   job.print_file = text_or(session, session_key::PRINT_FILE, job.output_file);

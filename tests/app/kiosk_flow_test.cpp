@@ -242,7 +242,7 @@ TEST_F(KioskFlow, PrintAccountingAndFailures) {
   app.request_print(1, [&](bool ok, const std::string& m) { r = std::pair{ok, m}; });
   ASSERT_TRUE(wait_until([&] { return r.has_value(); }));
   EXPECT_FALSE(r->first);
-  EXPECT_EQ(r->second, "Gagal mencetak: RuntimeError: paper jam");
+  EXPECT_EQ(r->second, "Printer menolak cetakan. 0 dari 1 lembar tercetak.");   // the driver's words go to the admin
   EXPECT_EQ(app.session["printed"], 0);
   ASSERT_TRUE(wait_until([&] {
     auto logs = state()["print_logs"];

@@ -80,12 +80,13 @@ PaidPrintResult print_for_session(PrintJournal& journal, PrintRequest q, const S
   PaidPrintResult r;
   for (long long id : journal.unsettled_of_session(s.code)) {
     if (!settle_batch(journal, id, q.follow_limit)) {
-      r.printed_total = journal.strips_printed(s.code);
+      r.printed_total = std::max(s.printed, journal.strips_printed(s.code));
       r.customer = "Cetakan sebelumnya masih menunggu printer. Printer tidak menjawab.";
       return r;
     }
   }
-  const int done = journal.strips_printed(s.code);
+  // The record may know of sheets the journal does not (a journal lost).
+  const int done = std::max(s.printed, journal.strips_printed(s.code));
   r.printed_total = done;
   const int n = std::min(s.wanted, s.paid - done);
   if (n <= 0) {

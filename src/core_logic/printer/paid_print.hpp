@@ -20,6 +20,7 @@ std::vector<long long> settle_open_batches(PrintJournal& journal, std::chrono::m
 struct SessionPrint {
   std::string code;
   int paid = 1;             // strips paid for
+  int printed = 0;          // strips out as the session record says
   int wanted = 1;           // strips asked for now
   std::string output_file;  // the strip
   std::string print_file;   // the sheet: the strip, or two strips side by side
