@@ -255,7 +255,10 @@ void PhotoBoothApp::handle_pending_print(const Record& job, unsigned long listed
   // What the journal knows of this log: printed (its report perhaps not yet
   // taken), or left open by a crash. A print that was done is never done
   // again, only its report is sent once more.
-  if (auto known = print_journal().reprint(log_id); known && known->report != printer::ReportState::sent) {
+  const auto known = print_journal().reprint(log_id);
+  // Its report on the way: the answer decides (see prints_reported).
+  if (known && reports_in_flight_.count(known->id)) return;
+  if (known && known->report != printer::ReportState::sent) {
     if (known->report == printer::ReportState::due) {
       send_due_print_reports();
       return;
