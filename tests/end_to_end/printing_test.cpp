@@ -177,7 +177,9 @@ TEST_F(RigEndToEnd, AReprintWhoseReportFailedIsNotPrintedAgainAfterARestart) {
 // A scheduler that takes connections and never answers: the kiosk keeps
 // answering taps and its heartbeats go on, the printer named as not answering.
 TEST_F(RigEndToEnd, ASchedulerThatDoesNotAnswerNeverStallsTheScreen) {
-  Booth& booth = booth_;
+  Booth::Options o = rig_booth();
+  o.printer = "";   // the system's default printer: asked at the first heartbeat
+  Booth booth(o);
   ASSERT_TRUE(booth.ok());
   test::SilentScheduler silent(booth.app_dir());
   ASSERT_TRUE(silent.ok());
