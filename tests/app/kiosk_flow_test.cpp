@@ -236,14 +236,14 @@ TEST_F(KioskFlow, PrintAccountingAndFailures) {
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->second, "Sudah dicetak 3 dari 3 lembar yang dibayar.");
 
-  app.session["printed"] = 0;
+  app.session["printed"] = 2;
   printer_->fail = true;
   r.reset();
   app.request_print(1, [&](bool ok, const std::string& m) { r = std::pair{ok, m}; });
   ASSERT_TRUE(wait_until([&] { return r.has_value(); }));
   EXPECT_FALSE(r->first);
   EXPECT_EQ(r->second, "Printer menolak cetakan. 0 dari 1 lembar tercetak.");   // the driver's words go to the admin
-  EXPECT_EQ(app.session["printed"], 0);
+  EXPECT_EQ(app.session["printed"], 2);
   ASSERT_TRUE(wait_until([&] {
     auto logs = state()["print_logs"];
     return !logs.empty() && logs.back()["status"] == "failed";
@@ -741,6 +741,7 @@ TEST_F(KioskFlow, PaidSheetsAreReadOnceAndPrintedExactly) {
   for (const auto& [copies, sheets] : rows) {
     SCOPED_TRACE(copies.dump());
     paid_session_with_strip(app, dir_.path(), 1);
+    app.session["code"] = "S-SHEETS-" + copies.dump();   // codes of one second are alike
     session::record_paid(app.session, {{"method", "qris"}, {"copies", copies}});
     EXPECT_EQ(app.session["qty"], sheets);
     EXPECT_EQ(payment.quantity(), sheets);
