@@ -17,7 +17,13 @@ JobOutcome failed(const std::string& trouble, const JobStatus& s) {
 JobOutcome give_up(PrinterBackend& b, int id, const std::string& trouble, const JobStatus& seen) {
   try {
     b.cancel_job(id);
-    const JobStatus after = b.job_status(id);
+    // The scheduler ends a canceled job in its own time (a running filter
+    // or backend is stopped first).
+    JobStatus after = b.job_status(id);
+    for (int i = 0; i < 40 && !is_final(after.state); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(125));
+      after = b.job_status(id);
+    }
     if (after.state == JobState::completed) return {End::completed, "", ""};
     if (!is_final(after.state)) return {End::unsettled, operator_words(trouble, seen.reasons, seen.message), trouble};
   } catch (const std::exception&) {

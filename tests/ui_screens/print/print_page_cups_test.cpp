@@ -91,7 +91,7 @@ TEST(PrintScreenCups, OutOfPaperIsToldAsItIsAndTheSheetPrintsOnceAfterTheRefill)
             "Cetak gagal: Kertas habis. 1 dari 2 lembar tercetak.\nTercatat di Monitor Cetak admin \u2014 kasir dapat mencetak ulang.");
   EXPECT_EQ(app->session["printed"], 1);
   EXPECT_EQ(rig_sheets() - before, 1);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return logs().size() == 1; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return logs().size() == 1; }, 10000)) << sim->state()["print_logs"].dump() << sim->state()["queue"].dump();
   EXPECT_EQ(logs()[0]["status"], "failed");
   const std::string reason = logs()[0]["message"];
   EXPECT_EQ(reason.rfind("Kertas habis (", 0), 0u) << reason;
