@@ -33,7 +33,7 @@ class PaidPrint : public ::testing::Test {
     q.follow_limit = 2s;
     return q;
   }
-  SessionPrint session(int paid, int wanted) const { return {"S-1", paid, wanted, strip_, strip_}; }
+  SessionPrint session(int paid, int wanted) const { return {"S-1", paid, 0, wanted, strip_, strip_}; }
   std::filesystem::path journal_file() const { return dir_.file("cache/print_journal.json"); }
 
   test::TempAppDir dir_;

@@ -44,7 +44,7 @@ class PrintRig : public ::testing::Test {
     q.follow_limit = 30s;
     return q;
   }
-  SessionPrint session(int paid) const { return {"S-RIG", paid, paid, strip_, strip_}; }
+  SessionPrint session(int paid) const { return {"S-RIG", paid, 0, paid, strip_, strip_}; }
 
   std::string queue_ = "Tav_rig";
   test::TempAppDir dir_;
