@@ -37,7 +37,8 @@ Booth::Options rig_booth() {
 
 std::vector<Record> logs_of(Booth& booth, const std::string& code) {
   std::vector<Record> out;
-  for (const auto& l : booth.sim_state()["print_logs"])
+  const Record state = booth.sim_state();
+  for (const auto& l : state["print_logs"])
     if (text_or(l, "trx_id", "") == code) out.push_back(l);
   return out;
 }
@@ -152,7 +153,8 @@ TEST_F(RigEndToEnd, AReprintWhoseReportFailedIsNotPrintedAgainAfterARestart) {
   booth.sim().control("fault", {{"endpoint", "api_print_log.php"}, {"kind", "html500"}, {"count", 1000}});
   const long long id = booth.sim().control("reprint", {{"file_name", "S-old.jpg"}, {"copies", 1}})["job"]["id"];
   auto status = [&] {
-    for (const auto& l : booth.sim_state()["print_logs"])
+    const Record state = booth.sim_state();
+    for (const auto& l : state["print_logs"])
       if (l["log_id"] == id) return text_or(l, "status", "");
     return std::string();
   };

@@ -73,7 +73,8 @@ TEST(PrintScreenCups, OutOfPaperIsToldAsItIsAndTheSheetPrintsOnceAfterTheRefill)
   }, config);
   auto logs = [&] {
     std::vector<Record> out;
-    for (const auto& l : sim->state()["print_logs"])
+    const Record state = sim->state();
+    for (const auto& l : state["print_logs"])
       if (l["trx_id"] == "S-RIG1") out.push_back(l);
     return out;
   };
@@ -91,7 +92,7 @@ TEST(PrintScreenCups, OutOfPaperIsToldAsItIsAndTheSheetPrintsOnceAfterTheRefill)
             "Cetak gagal: Kertas habis. 1 dari 2 lembar tercetak.\nTercatat di Monitor Cetak admin \u2014 kasir dapat mencetak ulang.");
   EXPECT_EQ(app->session["printed"], 1);
   EXPECT_EQ(rig_sheets() - before, 1);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return logs().size() == 1; }, 10000)) << sim->state()["print_logs"].dump() << sim->state()["queue"].dump();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return logs().size() == 1; }, 10000));
   EXPECT_EQ(logs()[0]["status"], "failed");
   const std::string reason = logs()[0]["message"];
   EXPECT_EQ(reason.rfind("Kertas habis (", 0), 0u) << reason;
