@@ -133,7 +133,8 @@ TEST_F(PrintRig, AJobWhoseIdWasNeverStoredIsFoundByItsName) {
     b.file = strip_;
     const long long id = j.begin(b);
     const std::string name = j.sheet_submitting(id, 0);
-    test::shell_output("lp -d " + queue_ + " -t '" + name + "' " + strip_);
+    const cv::Mat sheet(300, 200, CV_8UC3, cv::Scalar(70, 90, 110));
+    backend()->print_page(queue_, DeviceSetup{}, sheet, cv::Rect(0, 0, 200, 300), name, std::nullopt);
   }
   PrintJournal j(dir_.file("journal.json"));
   EXPECT_TRUE(settle_open_batches(j, 30s).empty());
