@@ -5,10 +5,19 @@
 #   private-cups.sh check DIR [QUEUE]    one small job through QUEUE (the
 #                                        default queue); says why when it fails
 #   private-cups.sh stop DIR
+#   private-cups.sh printer DIR QUEUE MODE [SECONDS]
+#                                        how the test printer behind QUEUE
+#                                        takes its next jobs: print, slow,
+#                                        paper-out, jam, offline, abort, or
+#                                        recover (prints again and the
+#                                        stopped queue is enabled)
 # Test queues: Tav_photo (4x6, 2x6 with a wider top and bottom edge, A4,
 # borderless 4x6, custom 2x4..8.5x14 in, 3 mm side margin, media types and
 # qualities), Tav_3r (smallest paper 3R), Tav_a4 (A4/Letter only, no custom
-# sizes). --demo adds only Tavelune_PDF.
+# sizes), Tav_rig (the Tav_photo driver on the test printer of
+# tests/printing/rig, which can run out of paper, jam, go offline or abort a
+# job; its sheets are listed one a line in DIR/out/Tav_rig.log). --demo adds
+# Tavelune_PDF and Tav_rig.
 #
 # The scheduler runs its filters as the user lp, which cannot enter a checkout
 # in a private folder (a clone under /root, any 0700 folder): its state lives in
@@ -32,7 +41,13 @@ stop_cups() {
   if [ -L "$dir" ]; then
     local state
     state="$(readlink "$dir")"
-    case "$(basename "$state")" in tavelune-cups.*) rm -rf "$state" ;; esac
+    case "$(basename "$state")" in
+      tavelune-cups.*)
+        local bin
+        bin="$(readlink "$state/serverbin" 2>/dev/null || true)"
+        case "$(basename "${bin:-none}")" in tavelune-cupsbin.*) rm -rf "$bin" ;; esac
+        rm -rf "$state" ;;
+    esac
     rm -f "$dir"
   elif [ -e "$dir" ]; then
     rm -rf "$dir"   # the layout of earlier versions: state inside DIR
@@ -87,8 +102,22 @@ check_cups() {
   return 1
 }
 
+# The test printer's mode file (read by its backend, which runs as lp).
+set_printer_mode() {
+  local queue="${1:?QUEUE}" mode="${2:?MODE}"
+  export CUPS_SERVER="$dir/cups.sock"
+  if [ "$mode" = recover ]; then
+    printf 'print\n' > "$dir/out/$queue.mode"
+    cupsenable "$queue"
+  else
+    printf '%s %s\n' "$mode" "${3:-}" > "$dir/out/$queue.mode"
+  fi
+  chmod 0644 "$dir/out/$queue.mode"
+}
+
 case "$action" in
   stop) stop_cups; exit 0 ;;
+  printer) shift 2; set_printer_mode "$@"; exit $? ;;
   check) check_cups "${3:-}"; exit $? ;;
   start) ;;
   *) echo "unknown action: $action" >&2; exit 2 ;;
@@ -100,6 +129,17 @@ state="$(mktemp -d "${TMPDIR:-/tmp}/tavelune-cups.XXXXXX")"
 chmod 0755 "$state"
 ln -s "$state" "$dir"
 mkdir -p "$state"/{conf/ppd,spool,cache,state,log,out,tmp}
+# The scheduler's programs: the system's, plus the test printer's backend.
+# cupsd runs only programs owned by root in folders only root can change.
+bin="$(mktemp -d "${TMPDIR:-/tmp}/tavelune-cupsbin.XXXXXX")"
+mkdir -p "$bin/backend"
+for sub in filter daemon driver notifier monitor cgi-bin; do
+  [ -d "/usr/lib/cups/$sub" ] && ln -s "/usr/lib/cups/$sub" "$bin/$sub"
+done
+for b in /usr/lib/cups/backend/*; do ln -s "$b" "$bin/backend/"; done
+install -m 0755 "$root/tests/printing/rig/tavtest" "$bin/backend/tavtest"
+chmod 0755 "$bin"
+ln -s "$bin" "$state/serverbin"
 cat > "$state/conf/cupsd.conf" <<CONF
 Listen $state/cups.sock
 LogLevel warn
@@ -128,6 +168,7 @@ TempDir $state/tmp
 AccessLog $state/log/access_log
 ErrorLog $state/log/error_log
 PageLog $state/log/page_log
+ServerBin $bin
 FileDevice Yes
 CONF
 chown -R lp:lp "$state"
@@ -147,13 +188,18 @@ lpstat -r >/dev/null
 add() {   # queue ppd
   lpadmin -p "$1" -E -v "file://$state/out/$1.pdf" -P "$ppds/$2" 2>/dev/null
 }
+add_rig() {   # queue: the photo driver on the test printer
+  lpadmin -p "$1" -E -v "tavtest:$state/out/$1" -P "$ppds/tavelune_photo.ppd" -o printer-error-policy=abort-job 2>/dev/null
+}
 if [ "${3:-}" = --demo ]; then
   add Tavelune_PDF tavelune_photo.ppd
+  add_rig Tav_rig
   lpadmin -d Tavelune_PDF
 else
   add Tav_photo tavelune_photo.ppd
   add Tav_3r tavelune_3r.ppd
   add Tav_a4 tavelune_a4.ppd
+  add_rig Tav_rig
   lpadmin -d Tav_photo
 fi
 echo "private CUPS on $dir/cups.sock"

@@ -7,9 +7,10 @@ if(TARGET tavelune-kiosk AND TAVELUNE_TEST_CONTROL AND NOT TAVELUNE_PACKAGED)
   pkg_check_modules(E2E_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
   target_link_libraries(kiosk_driver PUBLIC admin_sim_core core_logic PRIVATE PkgConfig::E2E_HTTPLIB)
 
-  add_executable(end_to_end_tests end_to_end/sessions_test.cpp)
+  add_executable(end_to_end_tests end_to_end/sessions_test.cpp end_to_end/printing_test.cpp)
   target_link_libraries(end_to_end_tests PRIVATE kiosk_driver GTest::gtest_main)
-  target_compile_definitions(end_to_end_tests PRIVATE TAVELUNE_KIOSK="$<TARGET_FILE:tavelune-kiosk>")
+  target_compile_definitions(end_to_end_tests PRIVATE TAVELUNE_KIOSK="$<TARGET_FILE:tavelune-kiosk>"
+    PRIVATE_CUPS_SCRIPT="${PROJECT_SOURCE_DIR}/scripts/private-cups.sh")
   add_dependencies(end_to_end_tests tavelune-kiosk)
   gtest_discover_tests(end_to_end_tests DISCOVERY_MODE PRE_TEST PROPERTIES
     LABELS e2e FIXTURES_REQUIRED cups RESOURCE_LOCK cups TIMEOUT 600

@@ -9,6 +9,7 @@
 #include "core_logic/image_processor/compose.hpp"
 #include "core_logic/image_processor/export.hpp"
 #include "core_logic/paths.hpp"
+#include "core_logic/printer/paid_print.hpp"
 #include "core_logic/printer/reprint_job.hpp"
 #include "core_logic/local_time.hpp"
 #include "core_logic/session/session_record.hpp"
@@ -219,39 +220,26 @@ void PhotoBoothApp::request_print(int copies, std::function<void(bool, const std
     return;
   }
   printing_for_ = session_serial_;
-  const int n = static_cast<int>(std::clamp<long long>(copies, 1, paid - printed));
-  const std::string code = session_code();
-  const std::string output_file = text_or(session, session_key::OUTPUT_FILE, "");
-  const std::string print_file = text_or(session, session_key::PRINT_FILE, output_file);
+  printer::SessionPrint job;
+  job.code = session_code();
+  job.paid = static_cast<int>(paid);
+  job.printed = static_cast<int>(printed);
+  job.wanted = static_cast<int>(std::clamp<long long>(copies, 1, paid - printed));
+  job.output_file = text_or(session, session_key::OUTPUT_FILE, "");
+  job.print_file = text_or(session, session_key::PRINT_FILE, job.output_file);
   printer::PrintRequest q = opsi_cetak();
-  struct Outcome {
-    bool ok;
-    std::string message;
-  };
-  run_async(this, [q, n, output_file, print_file]() mutable -> Outcome {
-    std::error_code ec;
-    if (output_file.empty() || !std::filesystem::exists(output_file, ec)) return {false, "Belum ada foto tersusun untuk dicetak."};
-    q.path = print_file.empty() ? output_file : print_file;
-    q.copies = print_file == output_file || print_file.empty() ? n : std::max(1, (n + 1) / 2);
-    auto r = printer::print_image(q);
-    return {r.ok, r.message};
-  }, std::function<void(Outcome)>([this, code, serial = session_serial_, n, output_file, on_result](Outcome r) {
+  q.follow_limit = std::chrono::milliseconds(options_.print_follow_ms);
+  auto journal = journal_handle();
+  run_async(this, [journal, q, job] { return printer::print_for_session(*journal, q, job); },
+            std::function<void(printer::PaidPrintResult)>([this, serial = session_serial_, code = job.code, on_result](printer::PaidPrintResult r) {
     if (printing_for_ == serial) printing_for_.reset();
-    auto client = api;
-    const std::string file = output_file.empty() ? "" : std::filesystem::path(output_file).filename().string();
-    const std::string status = r.ok ? "success" : "failed";
-    run_async(this, [client, code, status, r, file, n] { return client->print_log(code, status, r.message, file, n); },
-              {}, _keep_report("log cetak", api::print_log_report(code, status, r.message, file, n)));
-    if (r.ok) {
-      stok_kertas = std::max(0, stok_kertas - n);
-      if (is_current_session(serial)) {
-        session::add_printed(session, n);
-        remember_paid_session();
-      }
-    }
-    on_result(r.ok, r.message);
+    stok_kertas = std::max(0, stok_kertas - r.printed_now);
+    if (is_current_session(serial)) take_printed_count(code, r.printed_total);
+    send_due_print_reports();
+    on_result(r.ok, r.customer);
   }), std::function<void(const ApiError&, bool)>([this, serial = session_serial_, on_result](const ApiError& e, bool) {
     if (printing_for_ == serial) printing_for_.reset();
+    send_due_print_reports();
     on_result(false, e.message());
   }));
 }
@@ -263,11 +251,28 @@ void PhotoBoothApp::handle_pending_print(const Record& job, unsigned long listed
   if (!id) return;   // a job the server cannot be told about is not started
   const long long log_id = *id;
   if (prints_in_progress.count(log_id)) return;
-  // Printed, but the server has not taken the report: a print that was done
-  // is never done again, only its report is sent once more.
-  if (auto due = reprint_reports_due_.find(log_id); due != reprint_reports_due_.end()) {
+  // What the journal knows of this log: printed (its report perhaps not yet
+  // taken), or left open by a crash. A print that was done is never done
+  // again, only its report is sent once more.
+  const auto known = print_journal().reprint(log_id);
+  // Its report on the way: the answer decides (see prints_reported).
+  if (known && reports_in_flight_.count(known->id)) return;
+  if (known && known->report != printer::ReportState::sent) {
+    if (known->report == printer::ReportState::due) {
+      send_due_print_reports();
+      return;
+    }
     prints_in_progress.insert(log_id);
-    report_reprint(log_id, due->second);
+    auto journal = journal_handle();
+    const long long batch = known->id;
+    const auto limit = std::chrono::milliseconds(options_.print_follow_ms);
+    run_async(this, [journal, batch, limit] {
+      std::lock_guard lane(journal->lane());
+      return printer::settle_batch(*journal, batch, limit);
+    }, std::function<void(bool)>([this, log_id](bool) {
+      prints_in_progress.erase(log_id);
+      send_due_print_reports();
+    }), std::function<void(const ApiError&, bool)>([this, log_id](const ApiError&, bool) { prints_in_progress.erase(log_id); }));
     return;
   }
   // A heartbeat sent before our report was taken still lists a job that is
@@ -276,40 +281,33 @@ void PhotoBoothApp::handle_pending_print(const Record& job, unsigned long listed
     if (listed_by <= done->second) return;
     prints_reported.erase(done);
   }
+  start_reprint(log_id, job);
+}
+
+void PhotoBoothApp::start_reprint(long long log_id, const Record& job) {
   prints_in_progress.insert(log_id);
   const std::string name = text_or(job, "file_name", "");
   const printer::ReprintCopies copies = printer::reprint_copies(int_or(job, "copies", 1), stok_kertas);
   printer::PrintRequest q = opsi_cetak();
-  q.copies = copies.copies;
-  const bool safe = printer::plain_file_name(name);
-  if (safe) q.path = app_path({"output", name});
-  if (!safe) {
+  q.follow_limit = std::chrono::milliseconds(options_.print_follow_ms);
+  printer::ReprintPrint r{log_id, name, copies.copies, copies.note, ""};
+  if (printer::plain_file_name(name)) {
+    q.path = app_path({"output", name});
+  } else {
     diag("log cetak", "cetak ulang ditolak: nama berkas tidak aman");
-    report_reprint(log_id, {false, "Cetak ulang ditolak: nama berkas harus nama berkas biasa di folder output."});
-    return;
+    r.refusal = "Cetak ulang ditolak: nama berkas harus nama berkas biasa di folder output.";
   }
-  run_async(this, [q, note = copies.note]() -> ReprintResult {
-    auto r = printer::print_image(q);
-    return {r.ok, r.ok ? r.message + note : r.message};
-  }, std::function<void(ReprintResult)>([this, log_id](ReprintResult r) { report_reprint(log_id, r); }),
+  auto journal = journal_handle();
+  run_async(this, [journal, q, r] { return printer::print_reprint(*journal, q, r); },
+            std::function<void(long long)>([this, log_id](long long) {
+              prints_in_progress.erase(log_id);
+              send_due_print_reports();
+            }),
             std::function<void(const ApiError&, bool)>([this, log_id](const ApiError& e, bool) {
-              report_reprint(log_id, {false, e.message()});
+              // Not even recorded: nothing was printed, the server lists it again.
+              diag("log cetak", "cetak ulang " + std::to_string(log_id) + " tidak dimulai: " + e.message());
+              prints_in_progress.erase(log_id);
             }));
-}
-
-void PhotoBoothApp::report_reprint(long long log_id, ReprintResult result) {
-  reprint_reports_due_[log_id] = result;
-  auto client = api;
-  run_async(this, [client, log_id, result] {
-    return client->print_log_update(log_id, result.ok ? "success" : "failed", result.message);
-  }, std::function<void(Record)>([this, log_id](Record) {
-    prints_in_progress.erase(log_id);
-    reprint_reports_due_.erase(log_id);
-    prints_reported[log_id] = heartbeats_sent_;
-  }), std::function<void(const ApiError&, bool is_auth)>([this, log_id](const ApiError& e, bool is_auth) {
-    prints_in_progress.erase(log_id);
-    _log_api_error("log cetak")(e, is_auth);
-  }));
 }
 
 }  // namespace tavelune

@@ -11,6 +11,7 @@
 #include "core_logic/diag.hpp"
 #include "core_logic/host.hpp"
 #include "core_logic/paths.hpp"
+#include "core_logic/printer/printer_summary.hpp"
 #include "core_logic/restart_command.hpp"
 #include "core_logic/session/session_record.hpp"
 #include "core_logic/version.hpp"
@@ -112,20 +113,38 @@ void PhotoBoothApp::heartbeat_tick() {
   if (has_session()) c.session_code = session_code();
   c.hostname = hostname();
   Record record = telemetry_.snapshot(c, app_dir());
-  const Record hardware = hardware_snapshot();
-  for (auto it = hardware.begin(); it != hardware.end(); ++it) record[it.key()] = it.value();
+  // The printer part of the summary asks the spooler, which may be slow or
+  // gone: only the worker waits for it.
+  const std::optional<Record> cached = hardware_cache_;
+  Record local = cached ? *cached : Record{{"os", os_info()}, {"kamera", camera_summary()}};
   auto client = api;
   const unsigned long sent = ++heartbeats_sent_, pairing = pairing_serial_;
+  struct Beat {
+    Record reply, hardware;
+  };
   // An answer that comes after the pairing changed belongs to no current
   // pairing: it only ends the heartbeat in flight.
-  run_async(this, [client, record] { return client->heartbeat(record); },
-            std::function<void(Record)>([this, sent, pairing](Record reply) {
+  run_async(this, [client, record, local, fresh = !cached, config = config_data]() mutable {
+    Record hardware = local;
+    if (fresh) {
+      const std::string kamera = text_or(local, "kamera", "");
+      hardware.erase("kamera");
+      const Record p = printer::printer_summary(config);
+      for (auto it = p.begin(); it != p.end(); ++it) hardware[it.key()] = it.value();
+      hardware["kamera"] = kamera;
+    }
+    for (auto it = hardware.begin(); it != hardware.end(); ++it) record[it.key()] = it.value();
+    return Beat{client->heartbeat(record), hardware};
+  },
+            std::function<void(Beat)>([this, sent, pairing, fresh = !cached](Beat beat) {
               if (pairing != pairing_serial_) {
                 heartbeat_busy = false;
                 return;
               }
-              heartbeat_reply(reply, sent);
+              if (fresh && !hardware_cache_) hardware_cache_ = beat.hardware;
+              heartbeat_reply(beat.reply, sent);
               send_outbox();   // the server answers again: what it missed goes now
+              send_due_print_reports();
             }),
             std::function<void(const ApiError&, bool)>([this, pairing](const ApiError& e, bool auth) {
               if (pairing != pairing_serial_) heartbeat_busy = false;
@@ -207,34 +226,14 @@ void PhotoBoothApp::apply_device_settings(const Record& s) {
 Record PhotoBoothApp::hardware_snapshot(bool paksa) {
   if (hardware_cache_ && !paksa) return *hardware_cache_;
   Record h{{"os", os_info()}};
-  const bool printing = printer::is_available();
-  std::string printer_name = text_or(config_data, "printer_name", "");
-  if (!printing) {
-    auto b = printer::backend();
-    h["printer"] = (b ? b->module_name() : std::string("CUPS")) + " belum terpasang";
-  } else {
-    try {
-      if (printer_name.empty()) printer_name = printer::default_printer().value_or("");
-      h["printer"] = printer_name.empty() ? "(tidak ada)" : printer_name;
-    } catch (const std::exception&) {
-      h["printer"] = "galat: RuntimeError";
-    }
-    std::string paper = "bawaan driver";
-    const std::string key = text_or(config_data, "paper_key", "");
-    const double w = number_or(config_data, "paper_w_mm", 0), hh = number_or(config_data, "paper_h_mm", 0);
-    if (!key.empty()) {
-      const auto colon = key.find(':');
-      paper = colon == std::string::npos ? key : key.substr(colon + 1);
-      if (w != 0 && hh != 0) paper += " " + fixed(w, 0) + "x" + fixed(hh, 0) + "mm";
-    } else if (const long long id = int_or(config_data, "paper_id", 0); id && !printer_name.empty()) {
-      for (const auto& p : printer::paper_sizes(printer_name))
-        if (p.code == id) paper = p.name;
-    }
-    std::string kertas = paper + " - " + text_or(config_data, "print_fit", "pas");
-    if (auto q = text_or(config_data, "print_quality", ""); !q.empty()) kertas += " - " + q;
-    if (bool_or(config_data, "print_borderless", false)) kertas += " - borderless";
-    h["kertas"] = kertas;
-  }
+  const Record printer_part = printer::printer_summary(config_data);
+  for (auto it = printer_part.begin(); it != printer_part.end(); ++it) h[it.key()] = it.value();
+  h["kamera"] = camera_summary();
+  hardware_cache_ = h;
+  return h;
+}
+
+std::string PhotoBoothApp::camera_summary() const {
   std::string cam = text_or(config_data, "camera_name", "");
   cam.erase(0, cam.find_first_not_of(" \t"));
   cam.erase(cam.find_last_not_of(" \t") + 1);
@@ -248,9 +247,7 @@ Record PhotoBoothApp::hardware_snapshot(bool paksa) {
   } else if (camera && camera->error()) {
     state = camera->error()->substr(0, 40);
   }
-  h["kamera"] = cam + " - " + state;
-  hardware_cache_ = h;
-  return h;
+  return cam + " - " + state;
 }
 
 void PhotoBoothApp::run_command(const Record& cmd) {

@@ -18,6 +18,7 @@
 #include "core_logic/restart_command.hpp"
 #include "core_logic/sound.hpp"
 #include "core_logic/printer/printer_backend.hpp"
+#include "core_logic/printer/timed_backend.hpp"
 #include "os/allocator.hpp"
 #include "os/system_printer.hpp"
 #include "qt/qt_sound_player.hpp"
@@ -61,13 +62,14 @@ int main(int argc, char** argv) {
   use_light_appearance(qt_app);
   if (shot) return take_screenshot(*shot);
   sound::set_player(std::make_shared<platform::QtSoundPlayer>());
-  printer::set_backend(os::make_system_printer_backend());
+  printer::set_backend(printer::with_time_limits(os::make_system_printer_backend()));
 
   int rc = 0;
   std::unique_ptr<PhotoBoothApp> app;
   try {
     auto options = PhotoBoothApp::Options::from_environment();
     test_control::adjust_timing(options.timing);
+    options.print_follow_ms = test_control::print_follow_ms(options.print_follow_ms);
     app = std::make_unique<PhotoBoothApp>(options);
     test_control::attach(*app);
     pasang_sinyal_berhenti([&app] {

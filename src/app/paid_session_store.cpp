@@ -25,6 +25,8 @@ bool PhotoBoothApp::resume_paid_session() {
   const auto stored = session::load_paid();
   if (!stored) return false;
   session = session::resumable(*stored);
+  // Sheets that came out before the kiosk stopped count, stored or not.
+  session::set_printed(session, std::max<long long>(session::printed(session), print_journal().strips_printed(session_code())));
   const std::string out = text_or(session, session_key::OUTPUT_FILE, "");
   std::string page = pages::FRAMES;
   if (!out.empty()) {

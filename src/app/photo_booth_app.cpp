@@ -85,6 +85,7 @@ PhotoBoothApp::PhotoBoothApp(Options options)
 
   // 10. First screen: a paid session left by a killed run comes first.
   if (!resume_paid_session()) show_frame(current_device_id ? pages::TAP_TO_START : pages::CONNECT);
+  if (options_.keep_paid_session) settle_prints_at_start();
 
   // 11. Heartbeat.
   heartbeat_timer_ = new QTimer(this);

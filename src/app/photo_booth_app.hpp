@@ -14,6 +14,7 @@
 #include "core_logic/api/report_outbox.hpp"
 #include "core_logic/camera_handler.hpp"
 #include "core_logic/config.hpp"
+#include "core_logic/printer/print_journal.hpp"
 #include "core_logic/printer/printer_handler.hpp"
 #include "core_logic/record.hpp"
 #include "core_logic/telemetry.hpp"
@@ -52,6 +53,8 @@ class PhotoBoothApp : public QWidget {
     // Keep a paid session on disk and take it up at start (off for renders
     // of made-up sessions).
     bool keep_paid_session = true;
+    // How long one sheet may take at the printer before it is given up.
+    int print_follow_ms = 180000;
     static Options from_environment();
   };
 
@@ -128,11 +131,19 @@ class PhotoBoothApp : public QWidget {
   // The name printed on the strip: merchant, device name or "TAVELUNE", in
   // upper case, at most 24 characters.
   std::string strip_caption() const;
+  // Every sheet handed to the printer, kept on disk (cache/print_journal.json).
+  printer::PrintJournal& print_journal();
+  // What a crash left at the printer: followed to its end, counted, reported.
+  void settle_prints_at_start();
+  // Sends the print reports the journal holds as due, each once at a time.
+  void send_due_print_reports();
 
   // --- pairing, heartbeat, commands ---
   void on_paired(const Record& reply);
   void forget_pairing(const std::string& message = "");
+  // Asks the spooler for the printer part: the heartbeat builds it on a worker.
   Record hardware_snapshot(bool paksa = false);
+  std::string camera_summary() const;
   void lupakan_hardware_cache() { hardware_cache_.reset(); }
   void apply_device_settings(const Record& settings);
   // An error callback for background reports: re-pairs on a rejected token,
@@ -236,14 +247,15 @@ class PhotoBoothApp : public QWidget {
   void tell_screens_background();
   void run_pending_restart();
   void restart_kiosk();
-  struct ReprintResult {
-    bool ok;
-    std::string message;
-  };
-  void report_reprint(long long log_id, ReprintResult result);
-  // Reprints done whose report the server has not taken yet: only the report
-  // is tried again.
-  std::map<long long, ReprintResult> reprint_reports_due_;
+  void start_reprint(long long log_id, const Record& job);
+  // A session's printed count: what the journal saw come out, never less
+  // than the record already says.
+  void take_printed_count(const std::string& code, int printed_total);
+  // Shared with the workers that print, which may outlive the window.
+  std::shared_ptr<printer::PrintJournal> journal_handle();
+  std::shared_ptr<printer::PrintJournal> print_journal_;
+  // Journal batches whose report is on its way.
+  std::set<long long> reports_in_flight_;
   unsigned long heartbeats_sent_ = 0;
   // Advanced by every pairing and unpairing: answers to calls made under an
   // older pairing are not applied.

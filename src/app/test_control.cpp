@@ -231,6 +231,14 @@ void adjust_timing(KioskTiming& timing) {
     if (const Record* v = find_key(given, name); v && as_int(*v)) timing.*member = static_cast<int>(*as_int(*v));
 }
 
+int print_follow_ms(int fallback) {
+  const char* env = std::getenv("TAVELUNE_TEST_TIMING");
+  if (!env || !*env) return fallback;
+  const Record given = Record::parse(env, nullptr, false);
+  if (const Record* v = find_key(given, "print_follow_ms"); v && as_int(*v)) return static_cast<int>(*as_int(*v));
+  return fallback;
+}
+
 void attach(PhotoBoothApp& app) {
   const char* path = std::getenv("TAVELUNE_TEST_CONTROL");
   if (!path || !*path) return;

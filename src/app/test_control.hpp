@@ -16,6 +16,9 @@ namespace test_control {
 void adjust_timing(KioskTiming& timing);
 
 // Listens on the local socket path named by TAVELUNE_TEST_CONTROL, when set.
+// How long a sheet may take at the printer, as the test asks (else `fallback`).
+int print_follow_ms(int fallback);
+
 void attach(PhotoBoothApp& app);
 
 }  // namespace test_control

@@ -4,6 +4,7 @@
 namespace tavelune::test_control {
 
 void adjust_timing(KioskTiming&) {}
+int print_follow_ms(int fallback) { return fallback; }
 void attach(PhotoBoothApp&) {}
 
 }  // namespace tavelune::test_control

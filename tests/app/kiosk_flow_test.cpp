@@ -6,6 +6,10 @@
 #include "support/test_sim.hpp"
 #include "app/photo_booth_app.hpp"
 #include "core_logic/config.hpp"
+#include "core_logic/session/paid_session_file.hpp"
+#include "core_logic/session/session_record.hpp"
+#include "ui_screens/payment/payment_flow.hpp"
+#include "ui_screens/print/print_view.hpp"
 #include "support/fake_printer.hpp"
 #include "support/temp_app_dir.hpp"
 #include "support/test_app.hpp"
@@ -130,7 +134,7 @@ TEST_F(KioskFlow, SessionFromStartToPrintedUploadedStrip) {
   app.request_print(2, [&](bool ok, const std::string& m) { printed = std::pair{ok, m}; });
   ASSERT_TRUE(wait_until([&] { return printed.has_value(); }));
   EXPECT_TRUE(printed->first) << printed->second;
-  EXPECT_EQ(printer_->printed, (std::vector<std::string>{code + "_sheet.jpg"}));   // two strips share a sheet
+  EXPECT_EQ(printer_->files(), (std::vector<std::string>{code + "_sheet.jpg"}));   // two strips share a sheet
   EXPECT_EQ(app.session["printed"], 2);
   EXPECT_EQ(app.stok_kertas, stock - 2);
   ASSERT_TRUE(wait_until([&] { return state()["print_logs"].size() == 1; }));
@@ -232,14 +236,14 @@ TEST_F(KioskFlow, PrintAccountingAndFailures) {
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->second, "Sudah dicetak 3 dari 3 lembar yang dibayar.");
 
-  app.session["printed"] = 0;
+  app.session["printed"] = 2;
   printer_->fail = true;
   r.reset();
   app.request_print(1, [&](bool ok, const std::string& m) { r = std::pair{ok, m}; });
   ASSERT_TRUE(wait_until([&] { return r.has_value(); }));
   EXPECT_FALSE(r->first);
-  EXPECT_EQ(r->second, "Gagal mencetak: RuntimeError: paper jam");
-  EXPECT_EQ(app.session["printed"], 0);
+  EXPECT_EQ(r->second, "Printer menolak cetakan. 0 dari 1 lembar tercetak.");   // the driver's words go to the admin
+  EXPECT_EQ(app.session["printed"], 2);
   ASSERT_TRUE(wait_until([&] {
     auto logs = state()["print_logs"];
     return !logs.empty() && logs.back()["status"] == "failed";
@@ -273,7 +277,7 @@ TEST_F(KioskFlow, TemplatesAreFetchedOnceAndReprintsAreSafe) {
     for (auto& l : logs) reported += l["status"] != "pending";
     return reported == 2;
   })) << state()["print_logs"].dump();
-  EXPECT_EQ(printer_->printed, (std::vector<std::string>{"S-old.jpg"}));
+  EXPECT_EQ(printer_->files(), (std::vector<std::string>{"S-old.jpg"}));
   // A heartbeat reply made before the report arrived lists the job once more
   // after the kiosk has seen its report through: it is not printed again.
   ASSERT_TRUE(wait_until([&] { return app.prints_in_progress.empty(); }));
@@ -281,7 +285,7 @@ TEST_F(KioskFlow, TemplatesAreFetchedOnceAndReprintsAreSafe) {
   for (const auto& l : reported)
     if (l["file_name"] == "S-old.jpg") app.handle_pending_print({{"id", l["log_id"]}, {"file_name", "S-old.jpg"}, {"copies", 1}});
   EXPECT_TRUE(app.prints_in_progress.empty());   // decided at once: no print started
-  EXPECT_EQ(printer_->printed, (std::vector<std::string>{"S-old.jpg"}));
+  EXPECT_EQ(printer_->files(), (std::vector<std::string>{"S-old.jpg"}));
   const Record logs = state()["print_logs"];
   for (auto& l : logs) {
     if (l["file_name"] == "../config.json") {
@@ -717,6 +721,40 @@ TEST_F(KioskFlow, StripCaptionIsCutByCharacters) {
     app.payment_info["merchant"] = c.merchant;
     app.device_info["name"] = c.device;
     EXPECT_EQ(app.strip_caption(), c.caption) << c.merchant;
+  }
+}
+
+}  // namespace
+}  // namespace tavelune
+
+namespace tavelune {
+namespace {
+
+// The sheets paid for are read once, where the payment is recorded: the
+// payment screen, the print screen, the print request and a resumed session
+// see the same whole number, and exactly that many sheets come out.
+TEST_F(KioskFlow, PaidSheetsAreReadOnceAndPrintedExactly) {
+  auto& app = start_app();
+  const std::pair<Record, int> rows[] = {{3, 3},  {"3", 3}, {2.5, 1},     {"2.5", 1}, {0, 1},
+                                         {-1, 1}, {nullptr, 1}, {"abc", 1}, {1e9, 1}};
+  PaymentFlow payment(app.host(), nullptr);
+  for (const auto& [copies, sheets] : rows) {
+    SCOPED_TRACE(copies.dump());
+    paid_session_with_strip(app, dir_.path(), 1);
+    app.session["code"] = "S-SHEETS-" + copies.dump();   // codes of one second are alike
+    session::record_paid(app.session, {{"method", "qris"}, {"copies", copies}});
+    EXPECT_EQ(app.session["qty"], sheets);
+    EXPECT_EQ(payment.quantity(), sheets);
+    EXPECT_EQ(print::sheet_counts(app.session).paid, sheets);
+    EXPECT_EQ(session::quantity(session::resumable(app.session)), sheets);
+    const std::size_t before = printer_->completed_count();
+    std::optional<std::pair<bool, std::string>> result;
+    app.request_print(sheets, [&](bool ok, const std::string& m) { result = std::pair{ok, m}; });
+    ASSERT_TRUE(wait_until([&] { return result.has_value(); }));
+    EXPECT_TRUE(result->first) << result->second;
+    EXPECT_EQ(printer_->completed_count() - before, static_cast<std::size_t>(sheets));
+    EXPECT_EQ(print::sheet_counts(app.session).left(), 0);
+    app.end_session("complete");
   }
 }
 

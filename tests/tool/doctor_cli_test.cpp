@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -9,6 +10,7 @@
 #include "core_logic/config.hpp"
 #include "doctor_checks.hpp"
 #include "support/shell_output.hpp"
+#include "support/silent_scheduler.hpp"
 #include "support/temp_app_dir.hpp"
 #include "support/test_sim.hpp"
 
@@ -170,6 +172,40 @@ TEST(DoctorParts, ServerAddressShownWithoutCredentials) {
       {"", ""},
   };
   for (const auto& [url, shown] : cases) EXPECT_EQ(tool::doctor::url_for_display(url), shown) << url;
+}
+
+}  // namespace
+}  // namespace tavelune
+
+namespace tavelune {
+namespace {
+
+// A queue paused or refusing jobs prints nothing, and a scheduler that does
+// not answer is named as such within seconds, not minutes.
+TEST_F(Doctor, APausedOrRefusingQueueAndASilentSchedulerFail) {
+  config_["printer_name"] = "Tav_a4";
+  config_["paper_key"] = "";
+  save();
+  const std::pair<const char*, const char*> cases[] = {
+      {"cupsdisable -r 'ditutup operator' Tav_a4", "GAGAL      printer: Tav_a4: Printer dijeda"},
+      {"cupsreject Tav_a4", "tidak menerima cetakan"}};
+  for (const auto& [how, text] : cases) {
+    SCOPED_TRACE(how);
+    run(how);
+    const Out out = run(doctor());
+    run("cupsenable Tav_a4; cupsaccept Tav_a4");
+    EXPECT_EQ(out.code, 1) << out.text;
+    EXPECT_NE(lines_by_area(out.text)["printer"].find(text), std::string::npos) << out.text;
+  }
+
+  test::SilentScheduler silent(dir_.path());
+  ASSERT_TRUE(silent.ok());
+  const auto start = std::chrono::steady_clock::now();
+  const Out out = run("CUPS_SERVER=" + silent.path() + " " + doctor());
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(out.code, 1) << out.text;
+  EXPECT_NE(lines_by_area(out.text)["printer"].find("GAGAL      printer: Printer tidak menjawab"), std::string::npos) << out.text;
+  EXPECT_LT(took, std::chrono::seconds(30)) << out.text;
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "core_logic/printer/job_follow.hpp"
 #include "core_logic/printer/print_geometry.hpp"
 #include "core_logic/telemetry.hpp"
 #include "os/camera_names.hpp"
@@ -350,8 +351,10 @@ void printer_queue(const std::string& printer_name) {
     const auto m = b->measure(printer_name, strip);
     const TestPicture pic(600, 1800);
     const auto p = printer::place_image(600, 1800, m, "pas", false);
-    b->print_page(printer_name, strip, pic.view(), {p.x, p.y, p.w, p.h}, "strip.png", std::nullopt);
-    std::printf("printed\n");
+    const int job = b->print_page(printer_name, strip, pic.view(), {p.x, p.y, p.w, p.h}, "strip.png", std::nullopt);
+    const printer::JobOutcome out = printer::follow_job(*b, job, std::chrono::minutes(2));
+    check(out.completed(), "print: job " + std::to_string(job) + " " + out.operator_reason);
+    if (out.completed()) std::printf("printed\n");
   } catch (const std::exception& e) {
     check(false, std::string("print: ") + e.what());
   }

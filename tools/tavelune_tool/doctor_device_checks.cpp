@@ -5,7 +5,9 @@
 #include "core_logic/camera_handler.hpp"
 #include "core_logic/control_chars.hpp"
 #include "core_logic/format_number.hpp"
+#include "core_logic/printer/print_trouble.hpp"
 #include "core_logic/printer/printer_handler.hpp"
+#include "core_logic/printer/timed_backend.hpp"
 #include "doctor_checks.hpp"
 
 namespace tavelune::tool::doctor {
@@ -44,24 +46,41 @@ Finding check_camera(const Record& config, double wait_seconds) {
 
 Finding check_printer(const Record& config, std::string& printer) {
   printer.clear();
-  if (!printer::is_available()) return {Verdict::failed, "printer", "sistem cetak tidak tersedia"};
+  auto b = printer::backend();
+  if (!b || !b->is_available()) return {Verdict::failed, "printer", "sistem cetak tidak tersedia"};
   const std::string wanted = text_or(config, "printer_name", "");
-  const auto all = printer::list_printers();
-  if (wanted.empty()) {
-    const auto fallback = printer::default_printer();
-    if (!fallback || fallback->empty())
-      return {Verdict::failed, "printer", "printer_name kosong dan tidak ada printer default"};
-    printer = *fallback;
-    return {Verdict::ok, "printer", escape_controls(printer) + " (printer default)"};
+  std::string name = wanted;
+  std::string how;
+  try {
+    const auto all = b->list_printers();
+    if (wanted.empty()) {
+      const auto fallback = b->default_printer();
+      if (!fallback || fallback->empty())
+        return {Verdict::failed, "printer", "printer_name kosong dan tidak ada printer default"};
+      name = *fallback;
+      how = " (printer default)";
+    } else if (std::find(all.begin(), all.end(), wanted) == all.end()) {
+      std::string known;
+      for (const auto& p : all) known += (known.empty() ? "" : ", ") + escape_controls(p);
+      return {Verdict::failed, "printer",
+              "printer \"" + escape_controls(wanted) + "\" tidak ditemukan (ada: " + (known.empty() ? "tidak ada" : known) + ")"};
+    }
+    // A paused queue or one that refuses jobs prints nothing: the kiosk would
+    // only take money for sheets that wait.
+    const printer::PrinterStatus st = b->printer_status(name);
+    if (const std::string trouble = printer::not_ready_trouble(st); !trouble.empty()) {
+      std::string why = printer::operator_words(trouble, st.reasons, st.message);
+      if (st.found && !st.accepting) why += ", tidak menerima cetakan";
+      if (st.found) printer = name;   // its paper can still be checked
+      return {Verdict::failed, "printer", escape_controls(name + how + ": " + why)};
+    }
+  } catch (const printer::NoAnswer&) {
+    return {Verdict::failed, "printer", std::string(printer::NO_ANSWER) + " (sistem cetak tidak menjawab dalam beberapa detik)"};
+  } catch (const std::exception& e) {
+    return {Verdict::failed, "printer", escape_controls(std::string("sistem cetak tidak terbaca: ") + e.what())};
   }
-  if (std::find(all.begin(), all.end(), wanted) == all.end()) {
-    std::string known;
-    for (const auto& p : all) known += (known.empty() ? "" : ", ") + escape_controls(p);
-    return {Verdict::failed, "printer",
-            "printer \"" + escape_controls(wanted) + "\" tidak ditemukan (ada: " + (known.empty() ? "tidak ada" : known) + ")"};
-  }
-  printer = wanted;
-  return {Verdict::ok, "printer", escape_controls(printer)};
+  printer = name;
+  return {Verdict::ok, "printer", escape_controls(printer) + how};
 }
 
 // The paper chosen in the inspector must still be offered by the printer and

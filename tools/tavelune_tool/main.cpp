@@ -6,6 +6,7 @@
 #include "core_logic/control_chars.hpp"
 #include "core_logic/version.hpp"
 #include "core_logic/printer/printer_backend.hpp"
+#include "core_logic/printer/timed_backend.hpp"
 #include "os/allocator.hpp"
 #include "os/system_printer.hpp"
 
@@ -28,7 +29,7 @@ void print_help(std::ostream& out) {
 
 int main(int argc, char** argv) {
   tavelune::os::tune_allocator_for_images();
-  tavelune::printer::set_backend(tavelune::os::make_system_printer_backend());
+  tavelune::printer::set_backend(tavelune::printer::with_time_limits(tavelune::os::make_system_printer_backend()));
   if (argc < 2) {
     print_help(std::cerr);
     return 2;

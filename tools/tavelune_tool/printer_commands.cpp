@@ -1,3 +1,4 @@
+#include <chrono>
 #include <iostream>
 #include <set>
 
@@ -96,6 +97,8 @@ PrintRequest request_from(const ParsedArgs& a) {
   if (a.flag("landscape")) q.landscape = true;
   if (a.flag("portrait")) q.landscape = false;
   q.output_file = a.value("output-file");
+  // A job the spooler took is not yet a sheet: wait for how it ends.
+  q.follow_limit = std::chrono::minutes(2);
   return q;
 }
 

@@ -8,6 +8,7 @@
 #include "core_logic/printer/page_image.hpp"
 #include "core_logic/printer/paper.hpp"
 #include "core_logic/printer/print_geometry.hpp"
+#include "core_logic/printer/print_job.hpp"
 
 namespace tavelune::printer {
 
@@ -38,8 +39,18 @@ class PrinterBackend {
   virtual DeviceMetrics measure(const std::string& printer, const DeviceSetup& setup) = 0;
   // One document with one page: `rgb` stretched into `rect`, in device pixels
   // from the top-left of the printable area (it may reach past the sheet).
-  virtual void print_page(const std::string& printer, const DeviceSetup& setup, const RgbView& rgb, const PixelRect& rect,
-                          const std::string& document_name, const std::optional<std::string>& output_file) = 0;
+  // Returns the spooler's job id; 0 when the page went to `output_file` and
+  // there is no job to follow.
+  virtual int print_page(const std::string& printer, const DeviceSetup& setup, const RgbView& rgb, const PixelRect& rect,
+                         const std::string& document_name, const std::optional<std::string>& output_file) = 0;
+
+  // Following jobs: the state of a job by id, giving a job up, and the id of
+  // the newest job of `printer` named `document_name` (0: none), so that a
+  // job whose id was never learnt can still be found.
+  virtual JobStatus job_status(int job_id) = 0;
+  virtual bool cancel_job(int job_id) = 0;
+  virtual int find_job(const std::string& printer, const std::string& document_name) = 0;
+  virtual PrinterStatus printer_status(const std::string& printer) = 0;
 };
 
 void set_backend(std::shared_ptr<PrinterBackend> backend);

@@ -11,6 +11,8 @@
 
 #include "core_logic/image_processor/caption_font.hpp"
 #include "core_logic/image_processor/image_io.hpp"
+#include "core_logic/printer/print_trouble.hpp"
+#include "core_logic/printer/timed_backend.hpp"
 
 namespace tavelune::printer {
 namespace {
@@ -159,21 +161,75 @@ PaperCheck cek_kertas(const std::optional<PaperOption>& opsi, const std::string&
   return r;
 }
 
+namespace {
+
+// A followed print stops at the first sheet that does not come out: what
+// follows it would only pile up behind it.
+struct SheetRun {
+  bool stopped = false;
+  PrintResult failure{false, ""};
+};
+
+SheetRun run_sheet(PrinterBackend& b, const PrintRequest& q, const std::string& printer, const DeviceSetup& setup,
+                   const RgbView& rgb, const Placement& p, std::size_t index) {
+  const bool follow = q.follow_limit.count() > 0;
+  const std::string name = q.hooks ? q.hooks->before_submit(index) : q.path.filename().string();
+  int job = 0;
+  try {
+    job = b.print_page(printer, setup, rgb, PixelRect{p.x, p.y, p.w, p.h}, name, q.output_file);
+  } catch (const NoAnswer&) {
+    // It may have reached the spooler: left open, to be looked up by name.
+    return {true, {false, std::string(NO_ANSWER) + " saat lembar " + std::to_string(index + 1) + " dikirim", NO_ANSWER, 0, true}};
+  } catch (const std::exception& e) {
+    JobOutcome refused{JobOutcome::End::failed, "Gagal mencetak: " + kind_of(e) + ": " + e.what(), "Printer menolak cetakan"};
+    if (q.hooks) q.hooks->ended(index, refused);
+    if (!follow) throw;
+    return {true, {false, refused.operator_reason, refused.customer_reason}};
+  }
+  if (q.hooks) q.hooks->submitted(index, job);
+  if (!follow) return {};
+  const JobOutcome out = follow_job(b, job, q.follow_limit);
+  if (out.end == JobOutcome::End::unsettled)
+    return {true, {false, out.operator_reason, out.customer_reason, 0, true}};
+  if (q.hooks) q.hooks->ended(index, out);
+  if (!out.completed()) return {true, {false, out.operator_reason, out.customer_reason}};
+  return {};
+}
+
+}  // namespace
+
 PrintResult print_image(const PrintRequest& q) {
   auto b = backend();
   if (!b || !b->is_available()) {
     const std::string module = b ? b->module_name() : "CUPS";
     const std::string install = b ? b->install_command() : "sudo apt-get install cups";
-    return {false, "Modul printer (" + module + ") belum terpasang di kiosk. Jalankan: " + install};
+    return {false, "Modul printer (" + module + ") belum terpasang di kiosk. Jalankan: " + install, "Printer belum terpasang"};
   }
   std::error_code ec;
-  if (q.path.empty() || !std::filesystem::is_regular_file(q.path, ec)) return {false, "File cetak tidak ditemukan di kiosk."};
+  if (q.path.empty() || !std::filesystem::is_regular_file(q.path, ec))
+    return {false, "File cetak tidak ditemukan di kiosk.", "File cetak tidak ditemukan"};
   std::optional<std::string> printer;
   try {
     printer = resolve(*b, q.printer_name);
+  } catch (const NoAnswer&) {
+    return {false, NO_ANSWER + std::string(" (printer default tidak terbaca)."), NO_ANSWER};
   } catch (const std::exception&) {
   }
-  if (!printer) return {false, "Tidak ada printer default di Windows."};
+  if (!printer) return {false, "Tidak ada printer default di Windows.", "Printer belum dipilih"};
+  const bool follow = q.follow_limit.count() > 0;
+  if (follow) {
+    // A printer that cannot print now gets no job: it would only wait there
+    // and come out later, after the customer was told it failed.
+    try {
+      const PrinterStatus st = b->printer_status(*printer);
+      if (const std::string trouble = not_ready_trouble(st); !trouble.empty())
+        return {false, "Printer '" + *printer + "' belum siap: " + operator_words(trouble, st.reasons, st.message), trouble};
+    } catch (const NoAnswer&) {
+      return {false, "Printer '" + *printer + "' tidak menjawab.", NO_ANSWER};
+    } catch (const std::exception& e) {
+      return {false, "Printer '" + *printer + "' tidak terbaca: " + e.what(), "Printer tidak tersambung"};
+    }
+  }
   int sent = 0;
   try {
     if (q.kertas_mm && !(q.kertas_mm->first > 0 && q.kertas_mm->second > 0 && q.kertas_mm->first <= 5000 &&
@@ -188,21 +244,30 @@ PrintResult print_image(const PrintRequest& q) {
     DeviceSetup setup{q.paper_id && *q.paper_id ? q.paper_id : std::nullopt, landscape,
                       q.paper_id && *q.paper_id ? std::nullopt : q.kertas_mm, q.kualitas, q.media};
     const DeviceMetrics m = b->measure(*printer, setup);
-    if (m.printable_w <= 0 || m.printable_h <= 0) return {false, "Printer '" + *printer + "' tidak melaporkan area cetak."};
+    if (m.printable_w <= 0 || m.printable_h <= 0)
+      return {false, "Printer '" + *printer + "' tidak melaporkan area cetak.", "Printer bermasalah"};
     const Placement p = place_image(rgb.cols, rgb.rows, m, q.muat, q.borderless);
     const int copies = std::max(1, q.copies);
     const RgbView view{rgb.cols, rgb.rows, rgb.step[0], rgb.data};
     for (int i = 0; i < copies; ++i) {
-      b->print_page(*printer, setup, view, PixelRect{p.x, p.y, p.w, p.h}, q.path.filename().string(), q.output_file);
+      SheetRun r = run_sheet(*b, q, *printer, setup, view, p, static_cast<std::size_t>(i));
+      if (r.stopped) {
+        r.failure.sheets_done = sent;
+        r.failure.reason = r.failure.message;
+        r.failure.message += "; " + std::to_string(sent) + " dari " + std::to_string(copies) + " lembar selesai di '" + *printer + "'.";
+        return r.failure;
+      }
       ++sent;
     }
     std::string details = std::to_string(sent) + " lembar, area " + std::to_string(p.area_w) + "x" + std::to_string(p.area_h) +
                           " titik, mode " + p.muat + ", " + (landscape ? "mendatar" : "tegak");
     if (q.borderless) details += ", borderless";
     if (q.kualitas) details += ", kualitas " + *q.kualitas;
-    return {true, "Dikirim ke '" + *printer + "' (" + details + ")" + p.note + "."};
+    return {true, "Dikirim ke '" + *printer + "' (" + details + ")" + p.note + ".", "", sent};
+  } catch (const NoAnswer&) {
+    return {false, "Printer '" + *printer + "' tidak menjawab.", NO_ANSWER, sent};
   } catch (const std::exception& e) {
-    return {false, "Gagal mencetak: " + kind_of(e) + ": " + e.what()};
+    return {false, "Gagal mencetak: " + kind_of(e) + ": " + e.what(), "Printer gagal mencetak", sent};
   }
 }
 

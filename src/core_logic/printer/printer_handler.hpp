@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <filesystem>
 #include <opencv2/core.hpp>
 #include <optional>
@@ -8,6 +9,7 @@
 
 #include "core_logic/printer/paper.hpp"
 #include "core_logic/printer/print_geometry.hpp"
+#include "core_logic/printer/job_follow.hpp"
 #include "core_logic/printer/printer_backend.hpp"
 
 // Printer capabilities, paper options, the print job and the test page, on
@@ -35,6 +37,17 @@ struct PaperCheck {
 };
 PaperCheck cek_kertas(const std::optional<PaperOption>& opsi, const std::string& printer_name = "");
 
+// Told about each sheet of a followed print, so that it can be recorded
+// before and after it reaches the spooler.
+struct SheetHooks {
+  virtual ~SheetHooks() = default;
+  // Before sheet `index` is submitted: the job's name (recorded by then).
+  virtual std::string before_submit(std::size_t index) = 0;
+  virtual void submitted(std::size_t index, int job_id) = 0;
+  // How the sheet ended; not called while it may still print (unsettled).
+  virtual void ended(std::size_t index, const JobOutcome& outcome) = 0;
+};
+
 struct PrintRequest {
   std::filesystem::path path;
   int copies = 1;
@@ -47,10 +60,19 @@ struct PrintRequest {
   std::optional<std::string> kualitas;
   long long media = 0;
   bool borderless = false;
+  // Above zero: the printer must be ready before the first sheet, and each
+  // sheet is followed to its end (at most this long) before the next is
+  // submitted; only completed sheets count. Zero: sheets are only handed over.
+  std::chrono::milliseconds follow_limit{0};
+  SheetHooks* hooks = nullptr;
 };
 struct PrintResult {
   bool ok;
-  std::string message;
+  std::string message;     // success: what was printed; failure: the reason in full
+  std::string trouble{};   // failure of a followed print: the reason in customer words
+  int sheets_done = 0;     // sheets completed (followed) or handed over
+  bool unsettled = false;  // a sheet may still print: the spooler did not answer
+  std::string reason{};    // failure: the reason in full, without the count of sheets
 };
 PrintResult print_image(const PrintRequest& request);
 

@@ -52,6 +52,7 @@ void forget_paid(const std::filesystem::path& file) {
 
 Record resumable(const Record& stored) {
   Record s = stored;
+  s[session_key::QTY] = quantity(s);
   s.erase(session_key::RETAKES);
   s.erase(session_key::PHOTOS);
   s.erase(session_key::SHOTS_FIXED);   // fixed by photos that are gone

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "core_logic/image_processor/layouts.hpp"
+#include "core_logic/diag.hpp"
 #include "core_logic/local_time.hpp"
+#include "core_logic/session/sheet_count.hpp"
 
 namespace tavelune::session {
 
@@ -48,7 +50,7 @@ void choose_bundle(Record& s, const Record& bundle) {
   s[k::LAYOUT_KEY] = text_or(bundle, "layout", "");
   s[k::LAYOUT] = "Paket " + text_or(bundle, "nama", "");
   s[k::HARGA] = int_or(bundle, "harga", 0);
-  s[k::QTY] = std::max<long long>(1, int_or(bundle, "copies", 1));
+  s[k::QTY] = paid_sheets(bundle.value("copies", Record(1))).count;
   if (const Record* f = find_key(bundle, "frame_id"); f && !f->is_null()) s[k::FRAME_ID] = *f;
   else s.erase(k::FRAME_ID);
 }
@@ -63,7 +65,7 @@ Record choice(const Record& s) {
   return out;
 }
 
-long long quantity(const Record& s) { return std::max<long long>(1, int_or(s, k::QTY, 1)); }
+long long quantity(const Record& s) { return is_open(s) ? paid_sheets(s.value(k::QTY, Record(1))).count : 1; }
 
 void set_quantity(Record& s, long long n) {
   if (is_open(s)) s[k::QTY] = std::max<long long>(1, n);
@@ -85,7 +87,12 @@ void record_paid(Record& s, const Record& payment) {
   if (!is_open(s)) return;
   s[k::PAID] = true;
   s[k::PAYMENT_METHOD] = text_or(payment, "method", "qris");
-  if (const Record* c = find_key(payment, "copies")) s[k::QTY] = *c;
+  // The one reading of the sheets paid for: every later reader sees an integer.
+  if (const Record* c = find_key(payment, "copies")) {
+    const PaidSheets sheets = paid_sheets(*c);
+    if (sheets.why) diag("payment", "jumlah lembar dari server tidak terbaca (" + *sheets.why + "), dihitung 1 lembar");
+    s[k::QTY] = sheets.count;
+  }
   if (const Record* g = find_key(payment, "gross_amount")) s[k::HARGA] = *g;
 }
 
@@ -167,7 +174,11 @@ void set_output_note(Record& s, const std::optional<std::string>& note) {
   else s.erase(k::OUTPUT_NOTE);
 }
 
-long long printed(const Record& s) { return int_or(s, k::PRINTED, 0); }
+long long printed(const Record& s) { return std::clamp<long long>(int_or(s, k::PRINTED, 0), 0, MAX_PAID_SHEETS); }
+
+void set_printed(Record& s, long long n) {
+  if (is_open(s)) s[k::PRINTED] = std::clamp<long long>(n, 0, MAX_PAID_SHEETS);
+}
 
 void add_printed(Record& s, long long n) {
   if (is_open(s)) s[k::PRINTED] = printed(s) + n;

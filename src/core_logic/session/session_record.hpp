@@ -33,7 +33,9 @@ Record choice(const Record& s);
 // The price to show until the server has answered: the server's gross once
 // known, else the layout price plus every extra copy.
 long long price(const Record& s, long long harga_sesi, long long harga_print);
-// Copies paid for: at least 1.
+// Sheets paid for, as recorded with the payment (paid_sheets): 1 to
+// MAX_PAID_SHEETS. The payment screen, the print screen, the print request
+// and a resumed session all read it here.
 long long quantity(const Record& s);
 // The copies the customer chose before paying (at least 1).
 void set_quantity(Record& s, long long n);
@@ -83,8 +85,10 @@ void set_finished_files(Record& s, const std::string& output_file, const std::st
                         const std::optional<std::string>& download_url);
 // Why the strip is not where it belongs (a fallback folder); none clears it.
 void set_output_note(Record& s, const std::optional<std::string>& note);
+// Sheets printed so far, 0 to MAX_PAID_SHEETS.
 long long printed(const Record& s);
 void add_printed(Record& s, long long n);
+void set_printed(Record& s, long long n);
 
 void set_queue_number(Record& s, const Record& number);
 

@@ -13,6 +13,7 @@
 
 #include "core_logic/format_number.hpp"
 #include "os/system_printer.hpp"
+#include "print/cups_jobs.hpp"
 #include "print/pdf_page.hpp"
 #include "print/ppd_media_names.hpp"
 
@@ -240,8 +241,15 @@ class CupsBackend final : public PrinterBackend {
     return m;
   }
 
-  void print_page(const std::string& printer, const DeviceSetup& setup, const RgbView& view, const PixelRect& r,
-                  const std::string& document_name, const std::optional<std::string>& output_file) override {
+  JobStatus job_status(int job_id) override { return cups_job_status(job_id); }
+  bool cancel_job(int job_id) override { return cups_cancel_job(job_id); }
+  int find_job(const std::string& printer, const std::string& document_name) override {
+    return cups_find_job(printer, document_name);
+  }
+  PrinterStatus printer_status(const std::string& printer) override { return cups_printer_status(printer); }
+
+  int print_page(const std::string& printer, const DeviceSetup& setup, const RgbView& view, const PixelRect& r,
+                 const std::string& document_name, const std::optional<std::string>& output_file) override {
     Dest d(printer);
     const cups_size_t s = media_for(d, setup);
     const bool landscape = setup.landscape.value_or(false);
@@ -255,7 +263,7 @@ class CupsBackend final : public PrinterBackend {
       std::ofstream out(*output_file, std::ios::binary);
       out.write(pdf.data(), static_cast<std::streamsize>(pdf.size()));
       if (!out.flush()) throw std::runtime_error("cannot write " + *output_file);
-      return;
+      return 0;
     }
     std::random_device rd;
     const auto tmp = std::filesystem::temp_directory_path() / ("tavelune-job-" + std::to_string(rd()) + ".pdf");
@@ -286,6 +294,7 @@ class CupsBackend final : public PrinterBackend {
     std::error_code ec;
     std::filesystem::remove(tmp, ec);
     if (job == 0) throw std::runtime_error(cupsLastErrorString());
+    return job;
   }
 };
 

@@ -4,7 +4,7 @@
 #include "windows/spool_job.hpp"
 
 #include <stdexcept>
-#include <thread>
+#include <algorithm>
 #include <vector>
 
 #include "windows/wide_text.hpp"
@@ -65,21 +65,56 @@ SpoolJobState spool_job_state(const std::string& printer, int job_id) {
   return read_job(p.h, job_id);
 }
 
-void follow_spool_job(const std::string& printer, int job_id, std::chrono::milliseconds limit) {
+bool cancel_spool_job(const std::string& printer, int job_id) {
   Printer p(printer);
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  SpoolJobState s = read_job(p.h, job_id);
-  while (!s.finished && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    s = read_job(p.h, job_id);
-  }
-  if (s.completed) return;
-  if (!s.finished) {
-    SetJobW(p.h, static_cast<DWORD>(job_id), 0, nullptr, JOB_CONTROL_DELETE);
-    throw std::runtime_error("job " + std::to_string(job_id) + " not printed after " +
-                             std::to_string(limit.count() / 1000) + " s, cancelled" + (s.reason.empty() ? "" : ": " + s.reason));
-  }
-  throw std::runtime_error("job " + std::to_string(job_id) + " not printed: " + s.reason);
+  return SetJobW(p.h, static_cast<DWORD>(job_id), 0, nullptr, JOB_CONTROL_DELETE) != 0;
+}
+
+int find_spool_job(const std::string& printer, const std::string& document_name) {
+  Printer p(printer);
+  DWORD need = 0, count = 0;
+  EnumJobsW(p.h, 0, 0xFFFFFFFF, 1, nullptr, 0, &need, &count);
+  if (need == 0) return 0;
+  std::vector<BYTE> buf(need);
+  if (!EnumJobsW(p.h, 0, 0xFFFFFFFF, 1, buf.data(), need, &need, &count)) return 0;
+  const auto* jobs = reinterpret_cast<const JOB_INFO_1W*>(buf.data());
+  const std::wstring want = widen(document_name);
+  int newest = 0;
+  for (DWORD i = 0; i < count; ++i)
+    if (jobs[i].pDocument && want == jobs[i].pDocument) newest = std::max(newest, static_cast<int>(jobs[i].JobId));
+  return newest;
+}
+
+SpoolPrinterState spool_printer_state(const std::string& printer) {
+  std::wstring w = widen(printer);
+  HANDLE h = nullptr;
+  if (!OpenPrinterW(w.data(), &h, nullptr)) return {};
+  DWORD need = 0;
+  GetPrinterW(h, 2, nullptr, 0, &need);
+  std::vector<BYTE> buf(need ? need : 1);
+  const bool ok = need != 0 && GetPrinterW(h, 2, buf.data(), need, &need);
+  ClosePrinter(h);
+  if (!ok) return {true, false, ""};
+  const DWORD status = reinterpret_cast<const PRINTER_INFO_2W*>(buf.data())->Status;
+  struct Bit {
+    DWORD bit;
+    const char* reason;
+  };
+  static constexpr Bit bits[] = {{PRINTER_STATUS_PAUSED, "paused"},
+                                 {PRINTER_STATUS_PAPER_OUT, "media-empty-error"},
+                                 {PRINTER_STATUS_PAPER_JAM, "media-jam-error"},
+                                 {PRINTER_STATUS_DOOR_OPEN, "door-open-error"},
+                                 {PRINTER_STATUS_OFFLINE, "offline-report"},
+                                 {PRINTER_STATUS_NO_TONER, "marker-supply-empty-error"},
+                                 {PRINTER_STATUS_USER_INTERVENTION, "other-error"},
+                                 {PRINTER_STATUS_ERROR, "other-error"}};
+  SpoolPrinterState out{true, false, ""};
+  for (const auto& b : bits)
+    if (status & b.bit) {
+      out.stopped = true;
+      if (out.reasons.find(b.reason) == std::string::npos) out.reasons += (out.reasons.empty() ? "" : " ") + std::string(b.reason);
+    }
+  return out;
 }
 
 }  // namespace tavelune::os

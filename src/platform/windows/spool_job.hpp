@@ -1,5 +1,4 @@
 #pragma once
-#include <chrono>
 #include <string>
 
 // A job accepted by the spooler is not a sheet printed: these follow it.
@@ -18,10 +17,20 @@ SpoolJobState job_state_from_status(unsigned long status, const std::string& sta
 // knows has finished printing: the spooler drops jobs once they are done.
 SpoolJobState spool_job_state(const std::string& printer, int job_id);
 
-// Waits until the job ends. Returns when it was printed; throws
-// std::runtime_error with the spooler's reason when it was not, or when it is
-// still not done after `limit` (the job is then cancelled, so that it cannot
-// come out later as a sheet nobody counted).
-void follow_spool_job(const std::string& printer, int job_id, std::chrono::milliseconds limit);
+// Gives the job up (JOB_CONTROL_DELETE); false when the spooler refused.
+bool cancel_spool_job(const std::string& printer, int job_id);
+
+// The newest job of `printer` whose document is `document_name` (EnumJobs);
+// 0 when there is none.
+int find_spool_job(const std::string& printer, const std::string& document_name);
+
+struct SpoolPrinterState {
+  bool found = false;
+  bool stopped = false;     // paused, or held by trouble at the printer
+  std::string reasons;      // the status bits in words, blank-joined
+};
+
+// The printer's queue now (GetPrinter, PRINTER_INFO_2).
+SpoolPrinterState spool_printer_state(const std::string& printer);
 
 }  // namespace tavelune::os

@@ -1,11 +1,13 @@
 // Printing through the Windows spooler and GDI: capabilities from the driver
 // (DeviceCapabilities), pages drawn on a printer device context, jobs followed
-// in the spooler until they are printed.
+// in the spooler by their ids.
 #include <windows.h>
 #include <winspool.h>
 
 #include <algorithm>
-#include <chrono>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -22,9 +24,6 @@ using namespace printer;
 
 // Paper and media names come in fixed cells of 64 characters.
 constexpr int NAME_CELL = 64;
-// A photo printer may take a minute a sheet, after the jobs queued before.
-constexpr std::chrono::minutes JOB_LIMIT{5};
-
 // Text of a fixed cell: up to its first NUL, blanks trimmed.
 std::string cell_text(const wchar_t* cell) {
   std::wstring_view v(cell, NAME_CELL);
@@ -116,8 +115,8 @@ class WinspoolBackend final : public PrinterBackend {
     return metrics_of(printer_dc(printer, setup).get());
   }
 
-  void print_page(const std::string& printer, const DeviceSetup& setup, const RgbView& rgb, const PixelRect& rect,
-                  const std::string& document_name, const std::optional<std::string>& output_file) override {
+  int print_page(const std::string& printer, const DeviceSetup& setup, const RgbView& rgb, const PixelRect& rect,
+                 const std::string& document_name, const std::optional<std::string>& output_file) override {
     PrinterDc dc = printer_dc(printer, setup);
     const std::wstring doc = widen(document_name);
     const std::wstring out = output_file ? widen(*output_file) : std::wstring();
@@ -137,9 +136,58 @@ class WinspoolBackend final : public PrinterBackend {
     }
     if (EndDoc(dc.get()) <= 0) throw std::runtime_error(last_error("EndDoc"));
     dc.reset();
-    // A file written for the job is its end; a printer's job is done once printed.
-    if (!output_file) follow_spool_job(printer, job, JOB_LIMIT);
+    // A file written for the job is its end; a printer's job is followed by
+    // its id, which the spooler numbers across all printers.
+    if (output_file) return 0;
+    std::lock_guard lock(mutex_);
+    job_printer_[job] = printer;
+    return job;
   }
+
+  JobStatus job_status(int job_id) override {
+    const std::optional<std::string> printer = printer_of(job_id);
+    if (!printer) return {};
+    const SpoolJobState s = spool_job_state(*printer, job_id);
+    JobStatus out;
+    out.reasons = s.reason;
+    if (s.completed) out.state = JobState::completed;
+    else if (s.finished) out.state = JobState::canceled;
+    else if (!s.reason.empty()) out.state = JobState::stopped;
+    else out.state = JobState::processing;
+    out.queue_stopped = !s.finished && spool_printer_state(*printer).stopped;
+    return out;
+  }
+
+  bool cancel_job(int job_id) override {
+    const std::optional<std::string> printer = printer_of(job_id);
+    return printer && cancel_spool_job(*printer, job_id);
+  }
+
+  int find_job(const std::string& printer, const std::string& document_name) override {
+    const int job = find_spool_job(printer, document_name);
+    if (job > 0) {
+      std::lock_guard lock(mutex_);
+      job_printer_[job] = printer;
+    }
+    return job;
+  }
+
+  PrinterStatus printer_status(const std::string& printer) override {
+    const SpoolPrinterState s = spool_printer_state(printer);
+    return {s.found, s.stopped, true, s.reasons, ""};
+  }
+
+ private:
+  std::optional<std::string> printer_of(int job_id) {
+    std::lock_guard lock(mutex_);
+    const auto it = job_printer_.find(job_id);
+    if (it == job_printer_.end()) return std::nullopt;
+    return it->second;
+  }
+  std::mutex mutex_;
+  // The printer of each job submitted or found in this run: the spooler's
+  // job calls go through a handle of the job's printer.
+  std::map<int, std::string> job_printer_;
 };
 
 }  // namespace

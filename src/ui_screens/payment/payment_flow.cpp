@@ -89,7 +89,7 @@ long long PaymentFlow::bill_amount() const {
 
 long long PaymentFlow::discount() const { return as_whole(payment_, "discount"); }
 
-long long PaymentFlow::quantity() const { return as_whole(host_.session(), session_key::QTY, 1); }
+long long PaymentFlow::quantity() const { return session::quantity(host_.session()); }
 
 bool PaymentFlow::pending() const { return text_or(payment_, "status", "") == "pending"; }
 

@@ -2,38 +2,15 @@
 
 #include <QString>
 #include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <optional>
 
 #include "core_logic/session/session_keys.hpp"
+#include "core_logic/session/session_record.hpp"
 
 namespace tavelune::print {
-namespace {
-
-// A count from the session: whole numbers, integral reals and decimal texts.
-std::optional<long long> count_of(const Record& session, const char* key) {
-  if (!session.is_object()) return std::nullopt;
-  const Record* v = find_key(session, key);
-  if (!v) return std::nullopt;
-  if (auto n = as_int(*v)) return n;
-  if (auto d = as_number(*v)) return static_cast<long long>(std::clamp(std::trunc(*d), -1e9, 1e9));
-  if (auto t = as_text(*v)) {
-    long long n = 0;
-    const char* b = t->data();
-    const char* e = b + t->size();
-    auto [p, ec] = std::from_chars(b, e, n);
-    if (ec == std::errc() && p == e) return n;
-  }
-  return std::nullopt;
-}
-
-}  // namespace
-
 SheetCounts sheet_counts(const Record& session) {
   SheetCounts c;
-  c.paid = static_cast<int>(std::clamp<long long>(count_of(session, session_key::QTY).value_or(1), 1, 1000000));
-  c.printed = static_cast<int>(std::clamp<long long>(count_of(session, session_key::PRINTED).value_or(0), 0, c.paid));
+  c.paid = static_cast<int>(tavelune::session::quantity(session));
+  c.printed = static_cast<int>(std::clamp<long long>(tavelune::session::printed(session), 0, c.paid));
   return c;
 }
 

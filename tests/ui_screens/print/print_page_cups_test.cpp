@@ -7,6 +7,9 @@
 #include "support/shell_output.hpp"
 #include "core_logic/image_processor/export.hpp"
 #include "core_logic/printer/printer_backend.hpp"
+#include "core_logic/printer/timed_backend.hpp"
+#include "support/test_printer.hpp"
+#include "support/test_sim.hpp"
 #include "os/system_printer.hpp"
 #include "support/temp_app_dir.hpp"
 #include "support/test_app.hpp"
@@ -39,6 +42,71 @@ TEST(PrintScreenCups, ThreePaidSheetsGoToTheQueueInOnePress) {
   EXPECT_EQ(app->session["printed"], 3) << p.flow().result_text();
   EXPECT_EQ(jobs_of("Tav_a4") - before, 3);
   EXPECT_TRUE(p.flow().button_disabled());
+  test::wait_for_server_calls(*app, 20000);
+  app.reset();
+  printer::set_backend(nullptr);
+}
+
+void rig(const std::string& mode) { test::printer_mode("Tav_rig", mode); }
+int rig_sheets() { return test::sheets_out("Tav_rig"); }
+
+// The test printer runs out of paper while a paid customer is at the print
+// screen: the screen and the server's print log tell the same truth, the
+// sheet is not counted, a second press while the job is under way starts
+// nothing, and after the refill "COBA LAGI" prints the sheet exactly once.
+TEST(PrintScreenCups, OutOfPaperIsToldAsItIsAndTheSheetPrintsOnceAfterTheRefill) {
+  printer::set_backend(printer::with_time_limits(os::make_system_printer_backend()));
+  auto sim = test::start_test_sim();
+  ASSERT_TRUE(sim);
+  test::TempAppDir dir;
+  std::unique_ptr<PhotoBoothApp> app;
+  Record config = test::paired_config(*sim);
+  config["printer_name"] = "Tav_rig";
+  const int before = rig_sheets();
+  rig("slow 2");
+  PrintPage& p = test::show_paired_screen<PrintPage>(dir, app, "PrintPage", 1280, false, [&](PhotoBoothApp& a) {
+    const cv::Mat strip(1200, 1800, CV_8UC3, cv::Scalar(90, 90, 90));
+    const auto file = imaging::save_jpeg(strip, dir.file("output/S-RIG1.jpg")).string();
+    a.session = Record{{"code", "S-RIG1"}, {"paid", true}, {"layout", "Kolase & Strip"}, {"qty", 2},
+                       {"output_file", file}, {"print_file", file}};
+    a.session_composed = strip;
+  }, config);
+  auto logs = [&] {
+    std::vector<Record> out;
+    const Record state = sim->state();
+    for (const auto& l : state["print_logs"])
+      if (l["trx_id"] == "S-RIG1") out.push_back(l);
+    return out;
+  };
+
+  // The first sheet is under way (slowly); then the paper runs out.
+  p.do_print();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return test::printing_slowly("Tav_rig"); }, 10000));
+  rig("paper-out");
+  p.do_print();   // pressed again while the job waits
+  std::optional<std::string> second;
+  app->request_print(2, [&](bool, const std::string& m) { second = m; });
+  EXPECT_EQ(second, "Sedang mencetak, tunggu sebentar.");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !p.flow().printing(); }, 60000));
+  EXPECT_EQ(p.flow().result_text(),
+            "Cetak gagal: Kertas habis. 1 dari 2 lembar tercetak.\nTercatat di Monitor Cetak admin \u2014 kasir dapat mencetak ulang.");
+  EXPECT_EQ(app->session["printed"], 1);
+  EXPECT_EQ(rig_sheets() - before, 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return logs().size() == 1; }, 10000));
+  EXPECT_EQ(logs()[0]["status"], "failed");
+  const std::string reason = logs()[0]["message"];
+  EXPECT_EQ(reason.rfind("Kertas habis (", 0), 0u) << reason;
+  EXPECT_NE(reason.find("media-empty-error"), std::string::npos) << reason;
+  EXPECT_NE(reason.find("1 dari 2 lembar tercetak"), std::string::npos) << reason;
+
+  rig("recover");
+  p.do_print();   // "COBA LAGI"
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !p.flow().printing(); }, 60000));
+  EXPECT_EQ(app->session["printed"], 2) << p.flow().result_text();
+  EXPECT_EQ(rig_sheets() - before, 2);
+  EXPECT_TRUE(p.flow().button_disabled());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return logs().size() == 2; }, 10000));
+  EXPECT_EQ(logs()[1]["status"], "success");
   test::wait_for_server_calls(*app, 20000);
   app.reset();
   printer::set_backend(nullptr);

@@ -250,8 +250,8 @@ TEST_F(Print, CatatanOnlyInTallPanels) {
 }
 
 
-// A printer's message can run to many lines: the result line shrinks to stay
-// inside the panel, down to a size still read at arm's length.
+// A driver's message can run to many lines: it goes to the admin's print
+// monitor, the customer reads a short line that stays inside the panel.
 TEST_F(Print, LongPrinterMessageStaysInsideThePanel) {
   printer_->fail = true;
   printer_->fail_message = "Driver printer menolak pekerjaan: ukuran kertas kustom 2x6 in tidak didukung pada baki ini, "
@@ -261,7 +261,8 @@ TEST_F(Print, LongPrinterMessageStaysInsideThePanel) {
     EXPECT_TRUE(test::wait_for_settled_drawing(p));
     click(p, "print_btn");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !p.flow().printing(); }, 10000));
-    ASSERT_NE(text(p, "result").find("Driver printer menolak"), std::string::npos);
+    EXPECT_EQ(text(p, "result").find("Driver printer menolak"), std::string::npos);
+    ASSERT_NE(text(p, "result").find("Printer menolak cetakan"), std::string::npos);
     ASSERT_TRUE(p.recorded_box("right_panel"));
     const QRectF panel = *p.recorded_box("right_panel");
     const QRectF result = p.canvas().bbox("result");

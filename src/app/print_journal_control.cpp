@@ -1,0 +1,103 @@
+// The print journal in the controller: taken up at start, its reports sent,
+// its counts given to the session.
+#include <QPointer>
+
+#include "app/photo_booth_app.hpp"
+#include "core_logic/diag.hpp"
+#include "core_logic/local_time.hpp"
+#include "core_logic/paths.hpp"
+#include "core_logic/printer/paid_print.hpp"
+#include "core_logic/session/session_record.hpp"
+#include "ui_screens/framework/run_async.hpp"
+
+namespace tavelune {
+
+printer::PrintJournal& PhotoBoothApp::print_journal() { return *journal_handle(); }
+
+std::shared_ptr<printer::PrintJournal> PhotoBoothApp::journal_handle() {
+  if (!print_journal_) {
+    try {
+      print_journal_ = std::make_shared<printer::PrintJournal>(printer::print_journal_file());
+    } catch (const std::exception& e) {
+      // The old file could not even be moved aside: it stays as it is, and
+      // this run keeps its own beside it.
+      diag("cetak", e.what());
+      print_journal_ = std::make_shared<printer::PrintJournal>(
+          app_path({"cache", "print_journal-" + local_time_text(STAMP_FORMAT) + ".json"}));
+    }
+  }
+  return print_journal_;
+}
+
+void PhotoBoothApp::take_printed_count(const std::string& code, int printed_total) {
+  if (!has_session() || session_code() != code || printed_total <= session::printed(session)) return;
+  session::set_printed(session, printed_total);
+  remember_paid_session();
+}
+
+void PhotoBoothApp::settle_prints_at_start() {
+  auto journal = journal_handle();
+  if (journal->unsettled().empty()) {
+    send_due_print_reports();
+    return;
+  }
+  diag("cetak", "memeriksa cetakan yang belum selesai saat kiosk berhenti");
+  const auto limit = std::chrono::milliseconds(options_.print_follow_ms);
+  run_async(this, [journal, limit] { return settle_open_batches(*journal, limit).size(); },
+            std::function<void(std::size_t)>([this, journal](std::size_t still_open) {
+              if (still_open) diag("cetak", std::to_string(still_open) + " cetakan belum jelas: printer tidak menjawab");
+              if (has_session()) {
+                const long long before = session::printed(session);
+                take_printed_count(session_code(), journal->strips_printed(session_code()));
+                if (session::printed(session) != before) refresh_current_frame();
+              }
+              send_due_print_reports();
+            }));
+}
+
+void PhotoBoothApp::send_due_print_reports() {
+  auto journal = journal_handle();
+  auto client = api;
+  for (long long id : journal->reports_due()) {
+    if (!reports_in_flight_.insert(id).second) continue;
+    const auto b = journal->batch(id);
+    if (!b) continue;
+    const std::string status = b->ok ? "success" : "failed";
+    const std::string message = printer::report_message(*b);
+    auto mark_reported = [journal, id] {
+      journal->reported(id);
+      return true;
+    };
+    if (b->reprint) {
+      const long long log_id = b->log_id;
+      run_async(this, [client, log_id, status, message, mark_reported] {
+        client->print_log_update(log_id, status, message);
+        return mark_reported();
+      }, std::function<void(bool)>([this, id, log_id](bool) {
+        reports_in_flight_.erase(id);
+        prints_reported[log_id] = heartbeats_sent_;
+      }), std::function<void(const ApiError&, bool)>([this, id](const ApiError& e, bool is_auth) {
+        // Still due: sent again at the next heartbeat, never printed again.
+        reports_in_flight_.erase(id);
+        _log_api_error("log cetak")(e, is_auth);
+      }));
+      continue;
+    }
+    const std::string code = b->code, file = b->log_file;
+    const int copies = b->strips;
+    auto keep = _keep_report("log cetak", api::print_log_report(code, status, message, file, copies));
+    run_async(this, [client, code, status, message, file, copies, mark_reported] {
+      client->print_log(code, status, message, file, copies);
+      return mark_reported();
+    }, std::function<void(bool)>([this, id](bool) { reports_in_flight_.erase(id); }),
+              std::function<void(const ApiError&, bool)>([this, id, keep, mark_reported](const ApiError& e, bool is_auth) {
+                // The outbox has it now, or it may have reached the server:
+                // either way the journal is done with it.
+                keep(e, is_auth);
+                run_async(this, mark_reported, std::function<void(bool)>([this, id](bool) { reports_in_flight_.erase(id); }),
+                          std::function<void(const ApiError&, bool)>([this, id](const ApiError&, bool) { reports_in_flight_.erase(id); }));
+              }));
+  }
+}
+
+}  // namespace tavelune

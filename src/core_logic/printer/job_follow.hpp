@@ -1,0 +1,26 @@
+#pragma once
+#include <chrono>
+#include <string>
+
+#include "core_logic/printer/printer_backend.hpp"
+
+namespace tavelune::printer {
+
+// How a job the spooler accepted ended for us.
+struct JobOutcome {
+  enum class End { completed, failed, unsettled } end = End::unsettled;
+  // failed: why, for the operator (trouble and spooler words) and the customer.
+  std::string operator_reason;
+  std::string customer_reason;
+  bool completed() const { return end == End::completed; }
+};
+
+// Follows job `job_id` until it completes, is canceled or aborted, or waits in
+// a stopped queue, within `limit`. A job that will not print now (its queue
+// stopped, held, or past the limit) is canceled, so that it never comes out
+// later behind the customer's back; a job that completed meanwhile still
+// counts. `unsettled`: the spooler did not answer, so the job may yet print.
+JobOutcome follow_job(PrinterBackend& backend, int job_id, std::chrono::milliseconds limit,
+                      std::chrono::milliseconds poll = std::chrono::milliseconds(250));
+
+}  // namespace tavelune::printer
