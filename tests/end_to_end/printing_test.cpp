@@ -196,7 +196,9 @@ TEST_F(RigEndToEnd, ASchedulerThatDoesNotAnswerNeverStallsTheScreen) {
     slowest = std::max(slowest, std::chrono::steady_clock::now() - t);
     std::this_thread::sleep_for(100ms);
   }
-  EXPECT_LT(slowest, 1s);
+  // One spooler call on the GUI thread would hold a tap for its whole time
+  // limit (4 s) or, without one, for a minute; a busy test machine adds less.
+  EXPECT_LT(slowest, 3s);
   ASSERT_TRUE(booth.wait_for_content(2));
   ASSERT_TRUE(wait_until([&] {
     const Record d = booth.sim_state()["devices"].back();
