@@ -44,6 +44,11 @@ void PhotoBoothApp::request_inspector() {
     close_inspector();
     return;
   }
+  // A configuration that cannot be read may hold a PIN the kiosk cannot see.
+  if (config_file_damaged()) {
+    diag("inspector", "config.json tidak terbaca — inspector terkunci");
+    return;
+  }
   // A PIN set or cleared with the operator tool counts at once.
   adopt_outside_changes(config_data);
   if (!operator_pin::is_set(config_data)) {

@@ -149,6 +149,10 @@ class PhotoBoothApp : public QWidget {
   bool resume_paid_session();
   // Stores the current session when it is paid and changed since last stored.
   void remember_paid_session();
+  // A session taken up from disk prints nothing until the server confirms
+  // its payment; this is what the customer is told meanwhile.
+  static constexpr const char* RESUME_WAIT_TEXT = "Menunggu konfirmasi server\u2026";
+  bool awaiting_payment_confirmation() const { return unconfirmed_payment_.has_value(); }
   // An error callback for a background report: re-pairs on a refused token,
   // logs the error, and keeps the report to send later when that is safe.
   std::function<void(const ApiError&, bool)> _keep_report(const std::string& label, Record report);
@@ -267,6 +271,10 @@ class PhotoBoothApp : public QWidget {
   std::unique_ptr<api::ReportOutbox> outbox_;
   bool outbox_sending_ = false;
   std::string paid_session_stored_;
+  // The payment of a resumed session the server has not confirmed yet.
+  std::optional<long long> unconfirmed_payment_;
+  void confirm_resumed_payment();
+  void refuse_resumed_session(const std::string& why);
 
   std::unique_ptr<ControllerHost> host_;
   std::unique_ptr<InspectorHostAdapter> inspector_host_;

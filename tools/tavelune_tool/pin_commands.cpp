@@ -34,6 +34,10 @@ int run_pin(const Args& args) {
   ParsedArgs a(args, {}, {"pin-stdin"});
   const auto& p = a.positional();
   if (p.size() != 1 || (p[0] != "set" && p[0] != "clear")) throw UsageError("expected 'set' or 'clear'");
+  // A file that cannot be read may hold the pairing and the PIN: it is not
+  // replaced by defaults with a new PIN in them.
+  if (config_file_damaged())
+    throw std::runtime_error("config.json cannot be read; it is left as it is (mend or move it, then try again)");
   Record config = load_config();
   if (p[0] == "clear") {
     if (a.flag("pin-stdin")) throw UsageError("--pin-stdin belongs to 'pin set'");
