@@ -1,7 +1,7 @@
 # Whole customer sessions on the real kiosk program, steered through its test
 # control channel, against the simulator, the synthetic camera and the
 # private CUPS server.
-if(TARGET tavelune-kiosk AND TAVELUNE_TEST_CONTROL AND NOT TAVELUNE_PACKAGED)
+if(TARGET tavelune-kiosk-under-test)
   add_library(kiosk_driver STATIC end_to_end/kiosk_process.cpp end_to_end/booth.cpp end_to_end/customer.cpp)
   target_include_directories(kiosk_driver PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   pkg_check_modules(E2E_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
@@ -9,8 +9,8 @@ if(TARGET tavelune-kiosk AND TAVELUNE_TEST_CONTROL AND NOT TAVELUNE_PACKAGED)
 
   add_executable(end_to_end_tests end_to_end/sessions_test.cpp)
   target_link_libraries(end_to_end_tests PRIVATE kiosk_driver GTest::gtest_main)
-  target_compile_definitions(end_to_end_tests PRIVATE TAVELUNE_KIOSK="$<TARGET_FILE:tavelune-kiosk>")
-  add_dependencies(end_to_end_tests tavelune-kiosk)
+  target_compile_definitions(end_to_end_tests PRIVATE TAVELUNE_KIOSK="$<TARGET_FILE:tavelune-kiosk-under-test>")
+  add_dependencies(end_to_end_tests tavelune-kiosk-under-test)
   gtest_discover_tests(end_to_end_tests DISCOVERY_MODE PRE_TEST PROPERTIES
     LABELS e2e FIXTURES_REQUIRED cups RESOURCE_LOCK cups TIMEOUT 600
     ENVIRONMENT "CUPS_SERVER=${PRIVATE_CUPS_DIR}/cups.sock;QT_QPA_PLATFORM=offscreen")
@@ -18,8 +18,8 @@ if(TARGET tavelune-kiosk AND TAVELUNE_TEST_CONTROL AND NOT TAVELUNE_PACKAGED)
   # The soak command (scripts/soak.sh): many sessions in one kiosk process.
   add_executable(kiosk-soak end_to_end/soak_main.cpp end_to_end/process_sample.cpp)
   target_link_libraries(kiosk-soak PRIVATE kiosk_driver)
-  target_compile_definitions(kiosk-soak PRIVATE TAVELUNE_KIOSK="$<TARGET_FILE:tavelune-kiosk>")
-  add_dependencies(kiosk-soak tavelune-kiosk)
+  target_compile_definitions(kiosk-soak PRIVATE TAVELUNE_KIOSK="$<TARGET_FILE:tavelune-kiosk-under-test>")
+  add_dependencies(kiosk-soak tavelune-kiosk-under-test)
 endif()
 
 tavelune_core_test(soak_verdict_tests end_to_end/soak_verdict_test.cpp end_to_end/process_sample.cpp)

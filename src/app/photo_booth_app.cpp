@@ -55,6 +55,9 @@ PhotoBoothApp::PhotoBoothApp(Options options)
 
   // 2-3. Configuration and state.
   load_state();
+  // Wrong PINs before a restart still count.
+  pin_attempts_ = operator_pin::Attempts::from_record(find_key(config_data, operator_pin::ATTEMPTS_KEY),
+                                                      operator_pin::Attempts::Clock::now());
   if (!operator_pin::is_set(config_data))
     diag("inspector", "PIN operator belum diatur — inspector terbuka tanpa PIN (tavelune-tool pin set)");
   corner_hold_ = new CornerHold(

@@ -90,6 +90,10 @@ class PhotoBoothApp : public QWidget {
   QPushButton* edge_handle() const { return edge_handle_; }
   CornerHold& corner_hold() { return *corner_hold_; }
   PinKeypad* pin_keypad() const { return pin_keypad_; }
+  // Whether `pin` is the operator PIN (true when none is set); a wrong one
+  // counts as a failed entry and, like the keypad's, waits. Checks the slow
+  // hash on the calling thread.
+  bool operator_pin_matches(const std::string& pin, std::string& error);
 
   // --- customer session ---
   std::vector<LayoutMenuItem> LAYOUTS() const;
@@ -287,6 +291,8 @@ class PhotoBoothApp : public QWidget {
   CornerHold* corner_hold_ = nullptr;
   PinKeypad* pin_keypad_ = nullptr;
   operator_pin::Attempts pin_attempts_;
+  // Keeps the count of wrong entries beside the hash in config.json.
+  void store_pin_attempts();
   Telemetry telemetry_;
   std::optional<Record> hardware_cache_;
 

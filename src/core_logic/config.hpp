@@ -33,8 +33,8 @@ bool save_config(const Record& config);
 bool save_config(const Record& config, const std::filesystem::path& path);
 
 // Keys the operator tool writes while the kiosk runs (the operator PIN's
-// hash): the running kiosk must not write back its older copy of them.
-inline constexpr const char* OUTSIDE_KEYS[] = {"operator_pin_hash"};
+// hash and its count of wrong entries): the running kiosk must not write back its older copy of them.
+inline constexpr const char* OUTSIDE_KEYS[] = {"operator_pin_hash", "operator_pin_attempts"};
 // Takes the file's current OUTSIDE_KEYS into `config` (removing those the file
 // no longer has); call it before writing a record held since start. A missing
 // or unreadable file changes nothing.

@@ -228,7 +228,7 @@ TEST(InspectorSidebar, AllScreensSwitchIsThePanelsFlag) {
 
 TEST(InspectorSidebar, OperatorPinIsSetOrClearedAndARefusalShowsItsReason) {
   struct RefusingHost : test::InspectorKiosk {
-    bool set_operator_pin(const std::string& value, std::string& error) override {
+    bool set_operator_pin(const std::string&, const std::string& value, std::string& error) override {
       if (!value.empty() && value.size() < 4) {
         error = "PIN minimal 4 angka";
         return false;
