@@ -24,3 +24,16 @@ endif()
 
 tavelune_core_test(soak_verdict_tests end_to_end/soak_verdict_test.cpp end_to_end/process_sample.cpp)
 target_include_directories(soak_verdict_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+
+# The driver's channel: only in the kiosk built for the tests, and only
+# through a socket of this user in a folder of this user.
+add_test(NAME product_kiosk_has_no_test_channel COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:tavelune-kiosk>
+  -P ${CMAKE_CURRENT_SOURCE_DIR}/support/check_no_test_channel.cmake)
+set_tests_properties(product_kiosk_has_no_test_channel PROPERTIES LABELS structure)
+if(TARGET tavelune-kiosk-under-test)
+  add_test(NAME driven_kiosk_has_the_test_channel COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:tavelune-kiosk-under-test>
+    -DEXPECT=1 -P ${CMAKE_CURRENT_SOURCE_DIR}/support/check_no_test_channel.cmake)
+  set_tests_properties(driven_kiosk_has_the_test_channel PROPERTIES LABELS structure)
+  tavelune_core_test(control_socket_tests app/control_socket_path_test.cpp)
+  target_link_libraries(control_socket_tests PRIVATE control_socket_path)
+endif()

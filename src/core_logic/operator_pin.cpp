@@ -122,7 +122,8 @@ void Attempts::failed(Clock::time_point now) {
 }
 
 Record Attempts::to_record() const {
-  const auto until = std::chrono::duration_cast<std::chrono::seconds>(blocked_until_.time_since_epoch()).count();
+  // Rounded up: a wait read back is never shorter than the one imposed.
+  const auto until = std::chrono::ceil<std::chrono::seconds>(blocked_until_.time_since_epoch()).count();
   return Record{{"failures", failures_}, {"until", until}};
 }
 

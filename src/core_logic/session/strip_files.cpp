@@ -60,7 +60,8 @@ StripFiles save_strip_files(const cv::Mat& strip, const cv::Mat& sheet, const st
 bool is_kiosk_strip_file(const std::filesystem::path& file, const std::string& code, bool sheet) {
   if (code.empty() || file.filename() != code + (sheet ? "_sheet.jpg" : ".jpg")) return false;
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(file, ec))) return false;
+  const auto st = std::filesystem::symlink_status(file, ec);
+  if (std::filesystem::exists(st) && !std::filesystem::is_regular_file(st)) return false;
   const auto dir = file.parent_path();
   if (same_folder(dir, app_path({"output"})) || same_folder(dir, unsaved_output_dir())) return true;
   return os::is_private_temp_folder(dir);

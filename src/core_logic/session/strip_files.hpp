@@ -27,10 +27,10 @@ struct StripFiles {
 StripFiles save_strip_files(const cv::Mat& strip, const cv::Mat& sheet, const std::string& code,
                             const std::vector<std::filesystem::path>& folders);
 
-// Whether `file` may be one of this kiosk's strip files of session `code`: a
-// regular file (not a link) named "{code}.jpg" (or "{code}_sheet.jpg" with
-// `sheet`) in output/, in the cache's fallback folder or in a private
-// temporary folder of the kiosk.
+// Whether `file` may be one of this kiosk's strip files of session `code`:
+// named "{code}.jpg" (or "{code}_sheet.jpg" with `sheet`) in output/, in the
+// cache's fallback folder or in a private temporary folder of the kiosk, and
+// when it is there, a regular file (not a link).
 bool is_kiosk_strip_file(const std::filesystem::path& file, const std::string& code, bool sheet = false);
 
 }  // namespace tavelune::session

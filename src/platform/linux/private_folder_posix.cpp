@@ -58,8 +58,8 @@ std::optional<std::filesystem::path> private_temp_folder() {
   static std::mutex lock;
   static std::optional<std::filesystem::path> made;
   std::lock_guard<std::mutex> hold(lock);
-  if (made && is_private_folder(*made)) return made;
   const std::filesystem::path root = temp_root();
+  if (made && made->parent_path() == root && is_private_folder(*made)) return made;
   // The same folder across runs, unless someone else holds the name.
   const auto fixed = root / (TEMP_PREFIX + std::to_string(::geteuid()));
   if (ensure_private_folder(fixed).empty()) return made = fixed;
