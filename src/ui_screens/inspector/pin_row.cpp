@@ -42,9 +42,11 @@ void build_pin_row(QVBoxLayout* card, SectionContext& ctx) {
 
   // A PIN already set is changed or cleared only by someone who knows it.
   auto* current = pin_entry("currentPin", "PIN sekarang");
-  current->setContentsMargins(12, 2, 12, 0);
   current->setVisible(ctx.host().operator_pin_set());
-  card->addWidget(current);
+  auto* current_row = new QHBoxLayout;
+  current_row->setContentsMargins(12, 2, 12, 0);
+  current_row->addWidget(current);
+  card->addLayout(current_row);
 
   auto* row = new QHBoxLayout;
   row->setContentsMargins(12, 2, 12, 6);
