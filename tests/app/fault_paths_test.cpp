@@ -226,9 +226,9 @@ TEST_F(FaultPaths, SlowRepliesOnEveryCallFreezeNothing) {
   app.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&app));
   app.screen_configs["EditorPage"]["timer"] = 2;
+  const std::string code = paid_session(app);   // paid at the server before it slows down
   sim_->control("fault", {{"endpoint", "*"}, {"kind", "delay"}, {"delay_ms", 10000}, {"count", 1000}});
   LoopWatch watch;
-  const std::string code = paid_session(app);
   app.heartbeat_tick();
   app.session_photos = photos(3);
   app.show_frame("EditorPage");
