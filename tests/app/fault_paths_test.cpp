@@ -226,9 +226,14 @@ TEST_F(FaultPaths, SlowRepliesOnEveryCallFreezeNothing) {
   app.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&app));
   app.screen_configs["EditorPage"]["timer"] = 2;
-  const std::string code = paid_session(app);   // paid at the server before it slows down
   sim_->control("fault", {{"endpoint", "*"}, {"kind", "delay"}, {"delay_ms", 10000}, {"count", 1000}});
   LoopWatch watch;
+  // Paid as the payment screen records it (the server is too slow to ask).
+  app.start_session();
+  app.set_session_layout("Kolase & Strip", 20000, "kolase");
+  session::record_paid(app.session, {{"status", "paid"}, {"method", "qris"}, {"copies", 1}});
+  app.show_frame("FramesPage");
+  const std::string code = app.session["code"];
   app.heartbeat_tick();
   app.session_photos = photos(3);
   app.show_frame("EditorPage");
