@@ -71,7 +71,9 @@ TEST(PrivateFiles, ASharedTemporaryFolderIsUsedOnlyThroughOneOfOurOwn) {
   std::filesystem::permissions(planted, std::filesystem::perms::all);
   dir.write("victim.txt", "root-only file");
   std::filesystem::create_symlink(dir.file("victim.txt"), planted / "S-2.jpg");
-  if (::geteuid() == 0) ASSERT_EQ(::chown(planted.c_str(), 65534, 65534), 0);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(planted.c_str(), 65534, 65534), 0);
+  }
 
   // output/ and the cache's fallback are in the way: only the temporary folder is left.
   dir.write("output", "a file, not a folder");

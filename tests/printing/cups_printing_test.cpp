@@ -275,7 +275,9 @@ TEST_F(CupsPrinting, JobFilesWaitOnlyInAPrivateFolder) {
   const auto planted = shared / ("tavelune-" + std::to_string(::geteuid()));
   std::filesystem::create_directories(planted);
   std::filesystem::permissions(planted, std::filesystem::perms::all);
-  if (::geteuid() == 0) ASSERT_EQ(::chown(planted.c_str(), 65534, 65534), 0);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(planted.c_str(), 65534, 65534), 0);
+  }
   const char* old = std::getenv("TMPDIR");
   const std::string kept = old ? old : "";
   ::setenv("TMPDIR", shared.c_str(), 1);
