@@ -98,9 +98,11 @@ class Channel : public QObject {
       diag("uji", "kanal kendali ditolak: " + refused);
       return;
     }
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_->listen(path)) diag("uji", "kanal kendali tidak dapat mendengar di " + path.toStdString());
-    else ::chmod(where.c_str(), 0600);
+    // Created 0600 from the start, whatever umask the kiosk inherited.
+    const mode_t inherited = ::umask(0177);
+    const bool listening = server_->listen(path);
+    ::umask(inherited);
+    if (!listening) diag("uji", "kanal kendali tidak dapat mendengar di " + path.toStdString());
     connect(server_, &QLocalServer::newConnection, this, [this] {
       while (QLocalSocket* s = server_->nextPendingConnection()) take(s);
     });
