@@ -207,6 +207,11 @@ void PhotoBoothApp::request_print(int copies, std::function<void(bool, const std
     on_result(false, "Sesi tidak ditemukan.");
     return;
   }
+  // A session taken up from disk proves no payment until the server says so.
+  if (unconfirmed_payment_) {
+    on_result(false, RESUME_WAIT_TEXT);
+    return;
+  }
   const long long paid = session::quantity(session);
   const long long printed = session::printed(session);
   if (printed >= paid) {

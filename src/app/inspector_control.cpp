@@ -1,5 +1,6 @@
 // Edit mode: the corner hold, the operator PIN, and the inspector panel slid
 // in and out beside the screens.
+#include <QApplication>
 #include <QBoxLayout>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -44,6 +45,11 @@ void PhotoBoothApp::request_inspector() {
     close_inspector();
     return;
   }
+  // A configuration that cannot be read may hold a PIN the kiosk cannot see.
+  if (config_file_damaged()) {
+    diag("inspector", "config.json tidak terbaca — inspector terkunci");
+    return;
+  }
   // A PIN set or cleared with the operator tool counts at once.
   adopt_outside_changes(config_data);
   if (!operator_pin::is_set(config_data)) {
@@ -54,6 +60,7 @@ void PhotoBoothApp::request_inspector() {
     pin_keypad_ = new PinKeypad(
         this, pin_attempts_, [this] { return operator_pin::stored_hash(config_data); },
         [this] { toggle_inspector(); });
+    pin_keypad_->set_on_attempts_changed([this] { store_pin_attempts(); });
   }
   if (!pin_keypad_->isVisible()) pin_keypad_->open();
 }
@@ -94,7 +101,6 @@ void PhotoBoothApp::build_inspector_panel() {
   layout->setContentsMargins(0, 0, 0, 0);
   inspector_sidebar = new InspectorSidebar(panel_holder_, inspector_host(), panel_width);
   layout->addWidget(inspector_sidebar);
-  panel_holder_->show();
 }
 
 void PhotoBoothApp::slide_panel(bool in) {
@@ -102,6 +108,11 @@ void PhotoBoothApp::slide_panel(bool in) {
   panel_in_ = in;
   panel_holder_->setGeometry(in ? width() - panel_width : width(), 0, panel_width, height());
   screen_row_->setContentsMargins(0, 0, in ? panel_width : 0, 0);
+  // A panel out of sight takes no keys: Tab must not reach its PIN row or
+  // its buttons while the kiosk serves customers.
+  if (!in && panel_holder_->isAncestorOf(QApplication::focusWidget())) setFocus(Qt::OtherFocusReason);
+  panel_holder_->setEnabled(in);
+  panel_holder_->setVisible(in);
   if (in) panel_holder_->raise();
 }
 
@@ -121,7 +132,9 @@ void PhotoBoothApp::show_hidden_panel_marks(bool show) {
 }
 
 void PhotoBoothApp::sembunyikan_panel(bool sembunyi) {
-  if (!inspector_sidebar) return;
+  // Only the open inspector slides its panel: outside edit mode the panel,
+  // the badge and the handle would be a way in without the PIN.
+  if (!inspector_sidebar || !is_edit_mode) return;
   slide_panel(!sembunyi);
   show_hidden_panel_marks(sembunyi);
   hidden_close_timer_->stop();

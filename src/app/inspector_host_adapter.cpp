@@ -60,9 +60,11 @@ void InspectorHostAdapter::apply_camera_settings() { app_.apply_camera_settings(
 
 bool InspectorHostAdapter::operator_pin_set() const { return operator_pin::is_set(app_.config_data); }
 
-bool InspectorHostAdapter::set_operator_pin(const std::string& pin, std::string& error) {
+bool InspectorHostAdapter::set_operator_pin(const std::string& current, const std::string& pin, std::string& error) {
+  if (!app_.operator_pin_matches(current, error)) return false;
   // Changed on a copy: the kiosk keeps its old PIN when the file cannot be written.
   Record updated = app_.config_data;
+  updated.erase(operator_pin::ATTEMPTS_KEY);
   if (!operator_pin::set_pin(updated, pin, error)) return false;
   if (!tavelune::save_config(updated)) {
     error = "PIN tidak tersimpan: config.json tidak dapat ditulis.";

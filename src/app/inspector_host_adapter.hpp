@@ -39,7 +39,7 @@ class InspectorHostAdapter final : public InspectorHost {
   void apply_camera_settings() override;
 
   bool operator_pin_set() const override;
-  bool set_operator_pin(const std::string& pin, std::string& error) override;
+  bool set_operator_pin(const std::string& current, const std::string& pin, std::string& error) override;
 
  private:
   bool* flag_field(const std::string& flag) const;

@@ -55,7 +55,12 @@ PhotoBoothApp::PhotoBoothApp(Options options)
 
   // 2-3. Configuration and state.
   load_state();
-  if (!operator_pin::is_set(config_data))
+  // Wrong PINs before a restart still count.
+  pin_attempts_ = operator_pin::Attempts::from_record(find_key(config_data, operator_pin::ATTEMPTS_KEY),
+                                                      operator_pin::Attempts::Clock::now());
+  // With a configuration it cannot read the kiosk cannot know the PIN: the
+  // inspector is locked then, not open.
+  if (!operator_pin::is_set(config_data) && !config_file_damaged())
     diag("inspector", "PIN operator belum diatur — inspector terbuka tanpa PIN (tavelune-tool pin set)");
   corner_hold_ = new CornerHold(
       this, [this] { return corner_hold_seconds(config_data); }, options_.timing.corner_hold_tick_ms,

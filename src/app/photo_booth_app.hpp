@@ -93,6 +93,10 @@ class PhotoBoothApp : public QWidget {
   QPushButton* edge_handle() const { return edge_handle_; }
   CornerHold& corner_hold() { return *corner_hold_; }
   PinKeypad* pin_keypad() const { return pin_keypad_; }
+  // Whether `pin` is the operator PIN (true when none is set); a wrong one
+  // counts as a failed entry and, like the keypad's, waits. Checks the slow
+  // hash on the calling thread.
+  bool operator_pin_matches(const std::string& pin, std::string& error);
 
   // --- customer session ---
   std::vector<LayoutMenuItem> LAYOUTS() const;
@@ -160,6 +164,10 @@ class PhotoBoothApp : public QWidget {
   bool resume_paid_session();
   // Stores the current session when it is paid and changed since last stored.
   void remember_paid_session();
+  // A session taken up from disk prints nothing until the server confirms
+  // its payment; this is what the customer is told meanwhile.
+  static constexpr const char* RESUME_WAIT_TEXT = "Menunggu konfirmasi server\u2026";
+  bool awaiting_payment_confirmation() const { return unconfirmed_payment_.has_value(); }
   // An error callback for a background report: re-pairs on a refused token,
   // logs the error, and keeps the report to send later when that is safe.
   std::function<void(const ApiError&, bool)> _keep_report(const std::string& label, Record report);
@@ -279,6 +287,10 @@ class PhotoBoothApp : public QWidget {
   std::unique_ptr<api::ReportOutbox> outbox_;
   bool outbox_sending_ = false;
   std::string paid_session_stored_;
+  // The payment of a resumed session the server has not confirmed yet.
+  std::optional<long long> unconfirmed_payment_;
+  void confirm_resumed_payment();
+  void refuse_resumed_session(const std::string& why);
 
   std::unique_ptr<ControllerHost> host_;
   std::unique_ptr<InspectorHostAdapter> inspector_host_;
@@ -291,6 +303,8 @@ class PhotoBoothApp : public QWidget {
   CornerHold* corner_hold_ = nullptr;
   PinKeypad* pin_keypad_ = nullptr;
   operator_pin::Attempts pin_attempts_;
+  // Keeps the count of wrong entries beside the hash in config.json.
+  void store_pin_attempts();
   Telemetry telemetry_;
   std::optional<Record> hardware_cache_;
 

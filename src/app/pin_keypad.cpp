@@ -160,12 +160,14 @@ void PinKeypad::checked(bool ok) {
   checking_ = false;
   if (ok) {
     attempts_.succeeded();
+    if (on_attempts_changed_) on_attempts_changed_();
     diag("inspector", "PIN operator benar — mode edit dibuka");
     cancel();
     if (on_granted_) on_granted_();
     return;
   }
   attempts_.failed(now_());
+  if (on_attempts_changed_) on_attempts_changed_();
   diag("inspector", "PIN operator salah (" + std::to_string(attempts_.failures()) + "x berturut-turut)");
   show_message("PIN salah.", theme::ACCENT);
   refresh();

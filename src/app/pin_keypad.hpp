@@ -36,6 +36,8 @@ class PinKeypad : public QFrame {
   bool accepts_entry() const;
   // Monotonic time; tests stand in their own.
   void set_clock(std::function<operator_pin::Attempts::Clock::time_point()> now) { now_ = std::move(now); }
+  // Told after every checked entry, so the count can be kept.
+  void set_on_attempts_changed(std::function<void()> f) { on_attempts_changed_ = std::move(f); }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -49,6 +51,7 @@ class PinKeypad : public QFrame {
   std::function<std::string()> stored_hash_;
   std::function<void()> on_granted_;
   std::function<operator_pin::Attempts::Clock::time_point()> now_;
+  std::function<void()> on_attempts_changed_;
   std::string entered_;
   bool checking_ = false;
   // Answers of a check started before the keypad was closed are dropped.

@@ -48,7 +48,7 @@ void PhotoBoothApp::send_outbox() {
     send_outbox();
   }), std::function<void(const ApiError&, bool)>([this, id, report, pairing](const ApiError& e, bool is_auth) {
     outbox_sending_ = false;
-    const bool unreadable = e.code == "missing_file" || e.code == "unknown_kind";
+    const bool unreadable = e.code == "missing_file" || e.code == "unknown_kind" || e.code == "out_of_bounds";
     if (unreadable || !api::safe_to_send_again(report, e)) {
       outbox().remove(id);
       diag("outbox", "laporan tertunda dilepas: " + text_or(report, "kind", "") + " " +

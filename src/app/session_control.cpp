@@ -49,6 +49,7 @@ void PhotoBoothApp::clear_session_state() {
   // The session is over: a restart from here on starts afresh.
   if (options_.keep_paid_session) session::forget_paid();
   paid_session_stored_.clear();
+  unconfirmed_payment_.reset();
 }
 
 void PhotoBoothApp::start_session() {

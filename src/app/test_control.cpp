@@ -11,12 +11,15 @@
 #include <QPointer>
 #include <QTimer>
 #include <malloc.h>
+#include <sys/stat.h>
+#include <filesystem>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "app/control_socket_path.hpp"
 #include "app/photo_booth_app.hpp"
 #include "core_logic/diag.hpp"
 #include "core_logic/record.hpp"
@@ -90,8 +93,16 @@ int key_code(const std::string& name) {
 class Channel : public QObject {
  public:
   Channel(PhotoBoothApp& app, const QString& path) : QObject(&app), app_(app), server_(new QLocalServer(this)) {
-    QLocalServer::removeServer(path);
-    if (!server_->listen(path)) diag("uji", "kanal kendali tidak dapat mendengar di " + path.toStdString());
+    const std::filesystem::path where = path.toStdString();
+    if (const std::string refused = prepare_socket_path(where); !refused.empty()) {
+      diag("uji", "kanal kendali ditolak: " + refused);
+      return;
+    }
+    // Created 0600 from the start, whatever umask the kiosk inherited.
+    const mode_t inherited = ::umask(0177);
+    const bool listening = server_->listen(path);
+    ::umask(inherited);
+    if (!listening) diag("uji", "kanal kendali tidak dapat mendengar di " + path.toStdString());
     connect(server_, &QLocalServer::newConnection, this, [this] {
       while (QLocalSocket* s = server_->nextPendingConnection()) take(s);
     });

@@ -23,6 +23,10 @@ void report_unreadable(const std::string& why) {
   diag("config", "config.json tidak terbaca, memakai default: " + why);
 }
 
+constexpr const char* KEPT_AS_IT_IS =
+    "config.json yang tidak terbaca tidak ditimpa dan inspector terkunci sampai operator memperbaiki atau "
+    "memindahkan berkasnya";
+
 // Reads the file; nullopt after reporting why it could not be used (when
 // `quiet`, without reporting).
 std::optional<Record> read_config_object(const std::filesystem::path& path, bool quiet = false) {
@@ -98,6 +102,7 @@ Record load_config(const std::filesystem::path& path) {
         report_unreadable(std::string("top level is ") + loaded->type_name() + ", not an object");
       }
     }
+    if (config_file_damaged(path)) diag("config", KEPT_AS_IT_IS);
   }
   for (const auto& problem : rapikan_tipe_config(config)) report_unreadable(problem);
   config["server_url"] = normalise_server_url(config["server_url"].get<std::string>());
@@ -106,7 +111,21 @@ Record load_config(const std::filesystem::path& path) {
 
 bool save_config(const Record& config) { return save_config(config, config_path()); }
 
+bool config_file_damaged() { return config_file_damaged(config_path()); }
+
+bool config_file_damaged(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return false;
+  if (std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) == 0 && !ec) return false;
+  const std::optional<Record> stored = read_config_object(path, /*quiet=*/true);
+  return !stored || !stored->is_object();
+}
+
 bool save_config(const Record& config, const std::filesystem::path& path) {
+  if (config_file_damaged(path)) {
+    diag("config", std::string("Gagal menyimpan config.json: ") + KEPT_AS_IT_IS);
+    return false;
+  }
   std::string text;
   try {
     text = config.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);

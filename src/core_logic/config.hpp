@@ -17,15 +17,24 @@ const Record& config_defaults();   // DEFAULTS
 Record load_config();
 Record load_config(const std::filesystem::path& path);
 
+// Whether a config.json stands at `path` that cannot be read as one (bad
+// JSON or UTF-8, too large or deep, not an object, not readable by this
+// user). Such a file may still hold the pairing and the PIN: it is never
+// written over, and the inspector stays locked while it is there. An empty
+// file holds nothing and does not count.
+bool config_file_damaged();
+bool config_file_damaged(const std::filesystem::path& path);
+
 // Writes the whole record (2-space indent, UTF-8 as is) atomically and readable
 // by the owner only. Returns false after logging when the file could not be
-// written; the record in memory is untouched.
+// written, or when a damaged file stands there (it is kept as it is until an
+// operator mends or removes it); the record in memory is untouched.
 bool save_config(const Record& config);
 bool save_config(const Record& config, const std::filesystem::path& path);
 
 // Keys the operator tool writes while the kiosk runs (the operator PIN's
-// hash): the running kiosk must not write back its older copy of them.
-inline constexpr const char* OUTSIDE_KEYS[] = {"operator_pin_hash"};
+// hash and its count of wrong entries): the running kiosk must not write back its older copy of them.
+inline constexpr const char* OUTSIDE_KEYS[] = {"operator_pin_hash", "operator_pin_attempts"};
 // Takes the file's current OUTSIDE_KEYS into `config` (removing those the file
 // no longer has); call it before writing a record held since start. A missing
 // or unreadable file changes nothing.

@@ -105,6 +105,7 @@ bool set_pin(Record& config, std::string_view pin, std::string& error) {
 
 std::chrono::seconds backoff_after(int failures) {
   if (failures < 3) return std::chrono::seconds(0);
+  if (failures >= 10) return std::chrono::minutes(15);
   const int doublings = std::min(failures - 2, 6);   // 2^6 = 64 is past the cap
   return std::chrono::seconds(std::min(60, 1 << doublings));
 }
@@ -118,6 +119,30 @@ int Attempts::seconds_left(Clock::time_point now) const {
 void Attempts::failed(Clock::time_point now) {
   failures_ = std::min(failures_ + 1, 1000);
   blocked_until_ = now + backoff_after(failures_);
+}
+
+Record Attempts::to_record() const {
+  // Rounded up: a wait read back is never shorter than the one imposed.
+  const auto until = std::chrono::ceil<std::chrono::seconds>(blocked_until_.time_since_epoch()).count();
+  return Record{{"failures", failures_}, {"until", until}};
+}
+
+Attempts Attempts::from_record(const Record* stored, Clock::time_point now) {
+  Attempts a;
+  if (!stored || stored->is_null()) return a;
+  const auto failures = stored->is_object() ? as_int(stored->value("failures", Record())) : std::nullopt;
+  const auto until = stored->is_object() ? as_int(stored->value("until", Record())) : std::nullopt;
+  if (!failures || !until || *failures < 0) {
+    // Edited or damaged: no free tries come of it.
+    a.failures_ = 10;
+    a.blocked_until_ = now + backoff_after(a.failures_);
+    return a;
+  }
+  a.failures_ = static_cast<int>(std::min<long long>(*failures, 1000));
+  const Clock::time_point longest = now + backoff_after(a.failures_);
+  const Clock::time_point stored_until{std::chrono::seconds(std::clamp<long long>(*until, 0, 1LL << 33))};
+  a.blocked_until_ = std::min(stored_until, longest);
+  return a;
 }
 
 void Attempts::succeeded() {

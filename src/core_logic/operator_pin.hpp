@@ -38,14 +38,27 @@ std::string stored_hash(const Record& config);
 bool set_pin(Record& config, std::string_view pin, std::string& error);
 
 // Wait imposed after `failures` wrong entries in a row: none for the first
-// two, then 2, 4, 8 ... seconds, never more than 60.
+// two, then 2, 4, 8 ... seconds up to 60; from the tenth failure in a row on,
+// 15 minutes each, so that a four-digit PIN takes months to find, not days.
 std::chrono::seconds backoff_after(int failures);
 
+// Where the wrong entries in a row and their wait are kept, beside the hash,
+// so that a restart gives no fresh tries. `tavelune-tool pin set` and
+// `pin clear` remove it with the hash.
+inline constexpr const char* ATTEMPTS_KEY = "operator_pin_attempts";
+
 // Wrong entries in a row and the wait they impose, on a clock the caller
-// passes in (the steady clock in the kiosk).
+// passes in (the wall clock in the kiosk, which survives a restart).
 class Attempts {
  public:
-  using Clock = std::chrono::steady_clock;
+  using Clock = std::chrono::system_clock;
+
+  // As kept under ATTEMPTS_KEY: {"failures": n, "until": seconds since 1970}.
+  Record to_record() const;
+  // Read back at `now`; a damaged entry counts as the most failures, and a
+  // wait is never longer than its count allows from `now` (a clock set
+  // back gives no endless lock).
+  static Attempts from_record(const Record* stored, Clock::time_point now);
 
   // Whole seconds still to wait (rounded up) before another entry is taken.
   int seconds_left(Clock::time_point now) const;

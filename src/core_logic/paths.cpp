@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "core_logic/diag.hpp"
+#include "os/private_folder.hpp"
 #include "os/process_info.hpp"
 
 namespace tavelune {
@@ -33,8 +34,10 @@ bool buat_folder_kerja() {
   for (const char* name : {"output", "cache"}) {
     std::error_code ec;
     std::filesystem::create_directories(app_path({name}), ec);
-    if (ec) {
-      diag("startup", std::string("Gagal membuat folder ") + name + ": " + ec.message());
+    // Finished strips are customers' pictures: output/ is the kiosk's alone.
+    std::string err = ec ? ec.message() : name == std::string("output") ? os::ensure_private_folder(app_path({name})) : "";
+    if (!err.empty()) {
+      diag("startup", std::string("Gagal membuat folder ") + name + ": " + err);
       ok = false;
     }
   }

@@ -12,7 +12,11 @@
 #include "app/photo_booth_app.hpp"
 #include "app/screenshot_mode.hpp"
 #include "core_logic/config.hpp"
+#include "core_logic/image_processor/export.hpp"
+#include "core_logic/session/paid_session_check.hpp"
 #include "core_logic/session/paid_session_file.hpp"
+#include "core_logic/session/session_record.hpp"
+#include "core_logic/session/strip_files.hpp"
 #include "support/canvas_texts.hpp"
 #include "support/fake_printer.hpp"
 #include "support/temp_app_dir.hpp"
@@ -77,8 +81,7 @@ class FaultPaths : public ::testing::Test {
     app.start_session();
     app.set_session_layout("Kolase & Strip", 20000, "kolase");
     app.session["qty"] = qty;
-    app.session["paid"] = true;
-    app.session["payment_method"] = "qris";
+    test::pay_at_server(*app.api, app.session);
     app.show_frame("FramesPage");
     return app.session["code"];
   }
@@ -247,7 +250,12 @@ TEST_F(FaultPaths, SlowRepliesOnEveryCallFreezeNothing) {
   app.screen_configs["EditorPage"]["timer"] = 2;
   sim_->control("fault", {{"endpoint", "*"}, {"kind", "delay"}, {"delay_ms", 10000}, {"count", 1000}});
   LoopWatch watch;
-  const std::string code = paid_session(app);
+  // Paid as the payment screen records it (the server is too slow to ask).
+  app.start_session();
+  app.set_session_layout("Kolase & Strip", 20000, "kolase");
+  session::record_paid(app.session, {{"status", "paid"}, {"method", "qris"}, {"copies", 1}});
+  app.show_frame("FramesPage");
+  const std::string code = app.session["code"];
   app.heartbeat_tick();
   app.session_photos = photos(3);
   app.show_frame("EditorPage");
@@ -384,12 +392,14 @@ TEST_F(FaultPaths, KilledAfterPaymentResumesThePaidSession) {
   app_->session_photos = photos(3);
   ASSERT_TRUE(finalize(*app_)->first);
   app_->show_frame("PrintPage");
+  ASSERT_TRUE(wait_until([&] { return !app_->awaiting_payment_confirmation(); }));
   EXPECT_TRUE(print(*app_, 1)->first);
   app_.reset();
   app_ = test::make_test_app();
   EXPECT_EQ(app_->current_frame_name, "PrintPage");
   EXPECT_EQ(app_->session["printed"], 1);
   EXPECT_FALSE(app_->session_composed.empty());
+  ASSERT_TRUE(wait_until([&] { return !app_->awaiting_payment_confirmation(); }));
   EXPECT_TRUE(print(*app_, 2)->first);   // the one sheet still paid for
   EXPECT_EQ(app_->session["printed"], 2);
 
@@ -418,7 +428,7 @@ TEST_F(FaultPaths, SigkillRightAfterPaymentThenStartAgain) {
         killed.start_session();
         killed.set_session_layout("Kolase & Strip", 20000, "kolase");
         killed.session["qty"] = 2;
-        killed.session["paid"] = true;
+        test::pay_at_server(*killed.api, killed.session);
         killed.show_frame("FramesPage");
         std::raise(SIGKILL);
       },
@@ -449,6 +459,99 @@ TEST_F(FaultPaths, ScreenshotsOfPaidSessionsLeaveNoSessionBehind) {
     EXPECT_EQ(std::filesystem::exists(file), real_one_waiting);
     if (real_one_waiting) EXPECT_EQ(session::load_paid()->value("code", ""), "S-real");
   }
+}
+
+// A paid session file written by anyone who can reach the kiosk's folder:
+// refused at start, or refused once the server has answered; none prints,
+// and no file lands outside the kiosk's folders.
+TEST_F(FaultPaths, ForgedPaidSessionFilesNeverPrint) {
+  const Record config = load_config();
+  const long long device = config["device_id"];
+  const std::string token = config["device_token"];
+  const std::string code = "S-19990101-000000-" + std::to_string(device);
+  imaging::save_jpeg(cv::Mat(600, 200, CV_8UC3, cv::Scalar(9, 9, 9)), dir_.path() / "output" / (code + ".jpg"));
+  // Payments that exist at the server, but are no proof for this session:
+  // one of another kiosk, paid, and one of this kiosk, still open.
+  ApiClient other(sim_->base_url());
+  other.pair(sim_->pairing_code(), "other", "Linux", "1.1.4");
+  Record other_session{{"code", "S-19990101-000001-99"}, {"qty", 3}};
+  test::pay_at_server(other, other_session);
+  ApiClient own(sim_->base_url(), token);
+  const long long open_bill = own.payment_create(code, Record{{"copies", 1}}, "")["payment"]["payment_id"];
+
+  const auto forged = [&](std::initializer_list<std::pair<const char*, Record>> changes, const std::string& pairing) {
+    Record s{{"code", code}, {"paid", true}, {"qty", 1}, {"payment_id", 999999}, {"payment_method", "qris"},
+             {"output_file", (dir_.path() / "output" / (code + ".jpg")).string()}};
+    for (const auto& [k, v] : changes) s[k] = v;
+    return session::stored_form(s, pairing);
+  };
+  const struct {
+    const char* name;
+    Record stored;
+  } cases[] = {
+      {"no payment at the server", forged({}, token)},
+      {"qty 1000", forged({{"qty", 1000}}, token)},
+      {"printed -1000", forged({{"printed", -1000}}, token)},
+      {"a code with ..", forged({{"code", "../../pwned"}}, token)},
+      {"another pairing's session", forged({}, "a-token-of-an-earlier-pairing")},
+      {"another kiosk's paid payment", forged({{"payment_id", other_session["payment_id"]}, {"qty", 3}}, token)},
+      {"a bill still open", forged({{"payment_id", open_bill}}, token)},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(session::store_paid(c.stored), "") << c.name;
+    testing::internal::CaptureStdout();
+    auto o = test::quiet_app_options();
+    app_ = std::make_unique<PhotoBoothApp>(o);
+    const bool settled = wait_until([&] { return app_->session.is_null(); });
+    Outcome printed;
+    app_->request_print(1000, [&](bool ok, const std::string& m) { printed = std::pair{ok, m}; });
+    ASSERT_TRUE(test::wait_for_server_calls(*app_));
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(settled) << c.name << log;
+    EXPECT_EQ(app_->current_frame_name, "TapToStartPage") << c.name;
+    EXPECT_NE(log.find("[sesi] sesi berbayar"), std::string::npos) << c.name << log;
+    ASSERT_TRUE(printed) << c.name;
+    EXPECT_FALSE(printed->first) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(session::paid_session_file())) << c.name;
+    app_.reset();
+  }
+  EXPECT_EQ(printer_->printed_count(), 0u);
+  EXPECT_TRUE(state()["print_logs"].empty());
+  EXPECT_FALSE(std::filesystem::exists(dir_.path().parent_path() / "pwned.jpg"));
+}
+
+// A genuine paid session taken up while the server cannot be reached waits
+// for its word: nothing prints on the file's word alone, and it prints once
+// the server confirms the payment.
+TEST_F(FaultPaths, AResumedSessionPrintsOnlyOnceTheServerConfirmsIt) {
+  auto& app = start_app();
+  const std::string code = paid_session(app, 2);
+  const auto files = session::save_strip_files(cv::Mat(600, 200, CV_8UC3, cv::Scalar(9, 9, 9)), {}, code,
+                                               {dir_.path() / "output"});
+  session::set_finished_files(app.session, files.output_file, files.print_file, std::nullopt);
+  app.show_frame("PrintPage");
+  ASSERT_TRUE(test::wait_for_server_calls(app));
+  app_.reset();
+  sim_->stop();
+
+  auto o = test::quiet_app_options();
+  o.timing.heartbeat_ms = 100;   // how soon the kiosk asks again
+  testing::internal::CaptureStdout();
+  app_ = std::make_unique<PhotoBoothApp>(o);
+  ASSERT_TRUE(wait_until([&] { return app_->current_frame_name == "PrintPage"; }));
+  QTest::qWait(300);
+  const Outcome held = print(*app_, 2);
+  EXPECT_EQ(*held, std::pair(false, std::string("Menunggu konfirmasi server\u2026")));
+  EXPECT_EQ(printer_->printed_count(), 0u);
+  EXPECT_TRUE(app_->awaiting_payment_confirmation());
+
+  ASSERT_TRUE(sim_->start());
+  ASSERT_TRUE(wait_until([&] { return !app_->awaiting_payment_confirmation(); }, 10000));
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(app_->session["code"], code);
+  const Outcome printed = print(*app_, 2);
+  EXPECT_TRUE(printed->first) << printed->second;
+  EXPECT_EQ(app_->session["printed"], 2);
 }
 
 }  // namespace

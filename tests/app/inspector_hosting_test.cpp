@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -9,6 +10,7 @@
 #include "app/pin_keypad.hpp"
 #include "core_logic/config.hpp"
 #include "core_logic/operator_pin.hpp"
+#include "support/damaged_config.hpp"
 #include "support/temp_app_dir.hpp"
 #include "ui_screens/framework/kiosk_page.hpp"
 #include "ui_screens/framework/page_config.hpp"
@@ -30,6 +32,13 @@ struct Kiosk {
     Record c{{"device_id", 4}, {"device_token", "tok"}, {"device_name", "Booth"}};
     c.update(extra);
     dir.write("config.json", c.dump());
+    start(width, hidden_close_ms);
+  }
+  // A kiosk started on whatever config.json is there already.
+  struct AsFound {};
+  Kiosk(AsFound) { start(1280, 120000); }
+
+  void start(int width, int hidden_close_ms) {
     PhotoBoothApp::Options o;
     o.windowed = true;
     o.timing.first_heartbeat_ms = 600000;
@@ -286,16 +295,16 @@ TEST(InspectorHostSide, LayoutFlagsAndThePinFromThePanel) {
   EXPECT_TRUE(host.layout_flag("active_kolase"));
 
   std::string error;
-  EXPECT_FALSE(host.set_operator_pin("12", error));
+  EXPECT_FALSE(host.set_operator_pin("", "12", error));
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(host.operator_pin_set());
   testing::internal::CaptureStdout();
-  ASSERT_TRUE(host.set_operator_pin("5555", error));
+  ASSERT_TRUE(host.set_operator_pin("", "5555", error));
   EXPECT_EQ(testing::internal::GetCapturedStdout().find("5555"), std::string::npos);
   EXPECT_TRUE(host.operator_pin_set());
   EXPECT_EQ(dir.read("config.json").find("5555"), std::string::npos);
   EXPECT_TRUE(operator_pin::verify_pin("5555", operator_pin::stored_hash(load_config())));
-  ASSERT_TRUE(host.set_operator_pin("", error));
+  ASSERT_TRUE(host.set_operator_pin("5555", "", error));
   EXPECT_FALSE(operator_pin::is_set(load_config()));
 }
 
@@ -392,6 +401,109 @@ TEST(OperatorPinGate, APinSetOrClearedBesideTheRunningKioskStays) {
   EXPECT_TRUE(k.app->is_edit_mode);
   k.app->close_inspector();
   EXPECT_FALSE(operator_pin::is_set(load_config()));
+}
+
+// A damaged config.json is kept byte for byte through a whole start (which
+// saves the screens' configuration at once) and keeps the inspector locked:
+// the PIN hash in it cannot be read, so no PIN-less edit mode opens.
+TEST(OperatorPinGate, ADamagedConfigurationSurvivesAStartAndKeepsTheInspectorLocked) {
+  for (const auto& d : test::damaged_configs()) {
+    test::TempAppDir dir;
+    test::plant(dir, d);
+    {
+      test::ActingAsAnotherUser unprivileged(d.unreadable);
+      Kiosk k{Kiosk::AsFound{}};
+      EXPECT_NE(k.start_log.find("tidak ditimpa"), std::string::npos) << d.name << k.start_log;
+      testing::internal::CaptureStdout();
+      k.app->request_inspector();
+      QTest::keyClick(k.app->frame("TapToStartPage"), Qt::Key_F2);
+      k.app->close_inspector();   // saves the screens' configuration again
+      const std::string log = testing::internal::GetCapturedStdout();
+      EXPECT_FALSE(k.app->is_edit_mode) << d.name;
+      EXPECT_EQ(k.app->inspector_sidebar, nullptr) << d.name;
+      EXPECT_NE(log.find("[inspector] config.json tidak terbaca — inspector terkunci"), std::string::npos) << log;
+    }
+    EXPECT_EQ(test::bytes_of(dir), d.bytes) << d.name;
+  }
+}
+
+// By keyboard: a panel that is out takes no focus and no keys, and outside
+// edit mode neither "Sembunyikan" nor the badge opens anything.
+TEST(InspectorPanel, APanelOutOfSightTakesNoKeysAndTheBadgeNeedsEditMode) {
+  test::TempAppDir dir;
+  Kiosk k(dir, Record{{operator_pin::CONFIG_KEY, operator_pin::hash_pin("2468")}});
+  k.app->toggle_inspector();   // as after the right PIN
+  auto* pin_entry = k.app->panel_holder()->findChild<QWidget*>("operatorPin");
+  ASSERT_NE(pin_entry, nullptr);
+  pin_entry->setFocus();
+  testing::internal::CaptureStdout();
+  k.app->close_inspector();
+  testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(k.app->panel_holder()->isVisible());
+  EXPECT_FALSE(k.app->panel_holder()->isEnabled());
+  EXPECT_FALSE(k.app->panel_holder()->isAncestorOf(QApplication::focusWidget()));
+  for (int i = 0; i < 40; ++i) {
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : k.app.get(), Qt::Key_Tab);
+    ASSERT_FALSE(k.app->panel_holder()->isAncestorOf(QApplication::focusWidget())) << "Tab " << i;
+  }
+
+  // "Sembunyikan" and the badge outside edit mode: nothing shows, nothing opens.
+  k.app->inspector_host().sembunyikan_panel(true);
+  EXPECT_TRUE(k.app->edit_badge() == nullptr || !k.app->edit_badge()->isVisible());
+  k.app->sembunyikan_panel(false);
+  EXPECT_FALSE(k.app->is_edit_mode);
+  EXPECT_FALSE(k.app->panel_holder()->isVisible());
+  EXPECT_EQ(k.right_margin(), 0);
+
+  // In edit mode the panel slides as before.
+  k.app->toggle_inspector();
+  EXPECT_TRUE(k.app->panel_holder()->isVisible());
+  EXPECT_TRUE(k.app->panel_holder()->isEnabled());
+  k.app->sembunyikan_panel(true);
+  EXPECT_FALSE(k.app->panel_holder()->isVisible());
+  EXPECT_TRUE(k.app->edit_badge()->isVisible());
+  QTest::mouseClick(k.app->edit_badge(), Qt::LeftButton);
+  EXPECT_TRUE(k.app->panel_holder()->isVisible());
+}
+
+// Changing or clearing the PIN from the panel asks for the PIN itself; wrong
+// ones count with the keypad's, and the count and its wait survive a
+// restart, kept beside the hash.
+TEST(OperatorPinGate, ThePanelAsksTheCurrentPinAndWrongOnesSurviveARestart) {
+  test::TempAppDir dir;
+  auto k = std::make_unique<Kiosk>(dir, Record{{operator_pin::CONFIG_KEY, operator_pin::hash_pin("2468")}});
+  InspectorHost& host = k->app->inspector_host();
+  std::string error;
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(host.set_operator_pin("", "", error));
+  EXPECT_FALSE(host.set_operator_pin("", "1357", error));
+  for (const char* wrong : {"1111", "1112", "1113"}) EXPECT_FALSE(host.set_operator_pin(wrong, "", error)) << wrong;
+  EXPECT_NE(error.find("PIN sekarang salah"), std::string::npos) << error;
+  // Waiting now: even the right PIN is not taken.
+  EXPECT_FALSE(host.set_operator_pin("2468", "1357", error));
+  EXPECT_NE(error.find("Coba lagi dalam"), std::string::npos) << error;
+  testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(operator_pin::verify_pin("2468", operator_pin::stored_hash(load_config())));
+  const Record kept = load_config()[operator_pin::ATTEMPTS_KEY];
+  EXPECT_EQ(kept["failures"], 3);
+
+  // A restart gives no fresh tries: the keypad still waits.
+  k.reset();
+  k = std::make_unique<Kiosk>(Kiosk::AsFound{});
+  k->app->request_inspector();
+  ASSERT_NE(k->app->pin_keypad(), nullptr);
+  EXPECT_FALSE(k->app->pin_keypad()->accepts_entry());
+  k->app->pin_keypad()->set_clock([] { return operator_pin::Attempts::Clock::now() + std::chrono::seconds(3); });
+  EXPECT_TRUE(k->app->pin_keypad()->accepts_entry());
+  k->app->pin_keypad()->cancel();
+
+  // The right PIN, once the wait is over, changes it and starts a clean count.
+  QTest::qWait(2100);
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(k->app->inspector_host().set_operator_pin("2468", "1357", error)) << error;
+  testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(operator_pin::verify_pin("1357", operator_pin::stored_hash(load_config())));
+  EXPECT_FALSE(load_config().contains(operator_pin::ATTEMPTS_KEY));
 }
 
 }  // namespace

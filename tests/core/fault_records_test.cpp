@@ -79,6 +79,38 @@ TEST(ReportOutbox, SurvivesARestartAndStaysBounded) {
   EXPECT_TRUE(api::ReportOutbox(file).empty());
 }
 
+// Anyone who can write the outbox file could ask for print counts or uploads
+// the kiosk never made: copies stay within what a session sells, and an
+// upload names only its session's strip in the kiosk's folders.
+TEST(ReportOutbox, EntriesOutOfBoundsAreDropped) {
+  test::TempAppDir dir;
+  dir.write("output/S-4.jpg", "strip");
+  const auto upload = [&](const std::string& code, const std::filesystem::path& file) {
+    return api::upload_report(code, "Receipt", file).dump();
+  };
+  const auto print_log = [](Record copies) {
+    Record r = api::print_log_report("S-4", "success", "", "S-4.jpg", 1);
+    r["copies"] = copies;
+    return r.dump();
+  };
+  dir.write("cache/outbox.json", "[" + print_log(2147483647) + "," + print_log(0) + "," + print_log("3") + "," +
+                                     upload("S-4", "/etc/passwd") + "," + upload("S-4", dir.path() / "S-4.jpg") + "," +
+                                     upload("S-5", dir.path() / "output" / "S-4.jpg") + "," + print_log(2) + "," +
+                                     upload("S-4", dir.path() / "output" / "S-4.jpg") + "]");
+  std::string text = dir.read("cache/outbox.json");
+  Record list = Record::parse(text);
+  for (std::size_t i = 0; i < list.size(); ++i) list[i]["id"] = i + 1;
+  dir.write("cache/outbox.json", list.dump());
+  testing::internal::CaptureStdout();
+  api::ReportOutbox box(dir.path() / "cache" / "outbox.json");
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(box.entries().size(), 2u);
+  EXPECT_EQ(box.entries()[0]["copies"], 2);
+  EXPECT_EQ(box.entries()[1]["file"], (dir.path() / "output" / "S-4.jpg").string());
+  ApiClient offline("http://127.0.0.1:9/");
+  EXPECT_THROW(api::send_report(offline, Record::parse(upload("S-4", "/etc/passwd"))), ApiError);
+}
+
 // Only a report the server cannot have seen is sent twice, and uploads,
 // which the server replaces by name.
 TEST(ReportOutbox, WhatIsSafeToSendAgain) {

@@ -71,7 +71,7 @@ TEST(OperatorPin, SetStoresOnlyTheHashAndEmptyClears) {
 
 TEST(OperatorPin, WrongEntriesWaitLongerAndLonger) {
   const std::pair<int, int> table[] = {{0, 0}, {1, 0}, {2, 0}, {3, 2}, {4, 4}, {5, 8},
-                                       {6, 16}, {7, 32}, {8, 60}, {9, 60}, {1000, 60}};
+                                       {6, 16}, {7, 32}, {8, 60}, {9, 60}, {10, 900}, {11, 900}, {1000, 900}};
   for (auto [failures, seconds] : table)
     EXPECT_EQ(operator_pin::backoff_after(failures), std::chrono::seconds(seconds)) << failures;
 
@@ -89,6 +89,29 @@ TEST(OperatorPin, WrongEntriesWaitLongerAndLonger) {
   attempts.succeeded();
   EXPECT_EQ(attempts.seconds_left(t0 + 2s), 0);
   EXPECT_EQ(attempts.failures(), 0);
+}
+
+// The count is kept beside the hash and read back after a restart: no fresh
+// tries come of a restart, of an edited entry, or of a clock set back.
+TEST(OperatorPin, WrongEntriesAreKeptAndReadBackBounded) {
+  using Clock = operator_pin::Attempts::Clock;
+  const Clock::time_point t0 = Clock::time_point{} + std::chrono::hours(500000);
+  operator_pin::Attempts a;
+  for (int i = 0; i < 10; ++i) a.failed(t0);
+  EXPECT_EQ(a.seconds_left(t0), 900);
+  const Record kept = a.to_record();
+  const auto back = operator_pin::Attempts::from_record(&kept, t0 + 100s);
+  EXPECT_EQ(back.failures(), 10);
+  EXPECT_EQ(back.seconds_left(t0 + 100s), 800);
+
+  const Record far{{"failures", 3}, {"until", 99999999999LL}};
+  EXPECT_EQ(operator_pin::Attempts::from_record(&far, t0).seconds_left(t0), 2);   // no endless lock
+  for (const Record& damaged : {Record("x"), Record{{"failures", -1}, {"until", 0}}, Record{{"failures", 2}}}) {
+    const auto d = operator_pin::Attempts::from_record(&damaged, t0);
+    EXPECT_EQ(d.failures(), 10) << damaged.dump();
+    EXPECT_EQ(d.seconds_left(t0), 900) << damaged.dump();
+  }
+  EXPECT_EQ(operator_pin::Attempts::from_record(nullptr, t0).failures(), 0);
 }
 
 // Runs the tool with `input` piped to it (nothing at all when empty).

@@ -1,5 +1,6 @@
 #include "end_to_end/kiosk_process.hpp"
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -48,16 +49,16 @@ std::string texts_of(const Record& state) {
 
 KioskProcess::KioskProcess(Launch launch) : launch_(std::move(launch)) {
   // Socket paths are short: one beside the application folder would not fit.
-  static int serial = 0;
-  socket_path_ = std::filesystem::temp_directory_path() /
-                 ("tk-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(++serial) + ".sock");
+  // The kiosk opens its channel only inside a folder that is ours alone.
+  std::string folder = (std::filesystem::temp_directory_path() / "tk-e2e-XXXXXX").string();
+  if (::mkdtemp(folder.data())) socket_path_ = std::filesystem::path(folder) / "k.sock";
 }
 
 KioskProcess::~KioskProcess() {
   if (pid_ > 0 && quit(std::chrono::seconds(15)) < 0) kill_hard();
   close_socket();
   std::error_code ec;
-  std::filesystem::remove(socket_path_, ec);
+  if (!socket_path_.empty()) std::filesystem::remove_all(socket_path_.parent_path(), ec);
 }
 
 bool KioskProcess::start(std::chrono::milliseconds limit) {

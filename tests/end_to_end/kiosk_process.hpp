@@ -31,6 +31,7 @@ class KioskProcess {
   // when it does not answer within `limit`.
   bool start(std::chrono::milliseconds limit = std::chrono::seconds(30));
   pid_t pid() const { return pid_; }
+  const std::filesystem::path& socket_path() const { return socket_path_; }
   // CLOCK_MONOTONIC just before the spawn, in nanoseconds.
   long long spawned_ns() const { return spawned_ns_; }
   const std::string& error() const { return error_; }

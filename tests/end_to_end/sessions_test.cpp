@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
+#include <sys/stat.h>
 
 #include "end_to_end/booth.hpp"
 #include "support/shell_output.hpp"
@@ -147,6 +148,24 @@ TEST(EndToEnd, KioskKilledAfterPayingTakesTheSessionUpAgain) {
   ASSERT_TRUE(r.ok) << r.failure;
   expect_recorded_at_server(booth, r, 1);
   EXPECT_EQ(rows_of(booth.sim_state(), "payments", "session_code", r.code).size(), 1u);   // paid once
+  EXPECT_EQ(kiosk->quit(), 0) << kiosk->log_tail();
+}
+
+// The channel that steers the kiosk is this user's alone, whatever the umask.
+TEST(EndToEnd, TheControlChannelIsTheUsersAlone) {
+  const mode_t old_mask = ::umask(0);
+  Booth booth(booth_options());
+  ASSERT_TRUE(booth.ok());
+  std::string why;
+  auto kiosk = booth.launch(why);
+  ::umask(old_mask);
+  ASSERT_TRUE(kiosk) << why;
+  struct stat sock {}, folder {};
+  ASSERT_EQ(::lstat(kiosk->socket_path().c_str(), &sock), 0);
+  ASSERT_EQ(::lstat(kiosk->socket_path().parent_path().c_str(), &folder), 0);
+  EXPECT_TRUE(S_ISSOCK(sock.st_mode));
+  EXPECT_EQ(sock.st_mode & 0777, 0600u);
+  EXPECT_EQ(folder.st_mode & 0777, 0700u);
   EXPECT_EQ(kiosk->quit(), 0) << kiosk->log_tail();
 }
 

@@ -20,6 +20,17 @@ foreach(program IN ITEMS lib/tavelune-kiosk/tavelune-kiosk lib/tavelune-kiosk/ta
     message(FATAL_ERROR "${program} is not executable")
   endif()
 endforeach()
+# The kiosk the tests steer is no part of an install, and the installed kiosk
+# answers to no driver.
+file(GLOB_RECURSE driven ${prefix}/*tavelune-kiosk-under-test*)
+if(driven)
+  message(FATAL_ERROR "installed a kiosk built for the tests: ${driven}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -DBINARY=${prefix}/lib/tavelune-kiosk/tavelune-kiosk
+  -P ${CMAKE_CURRENT_LIST_DIR}/../support/check_no_test_channel.cmake RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${err}")
+endif()
 file(GLOB built_fonts ${BUILD_DIR}/fonts/*.ttf)
 if(built_fonts)
   file(GLOB installed_fonts ${prefix}/lib/tavelune-kiosk/fonts/*.ttf)

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <thread>
+#include <unistd.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -261,6 +262,43 @@ TEST_F(CupsPrinting, JobsAndFailures) {
   PrintResult missing = print_image(q);
   EXPECT_FALSE(missing.ok);
   EXPECT_EQ(missing.message.rfind("Gagal mencetak: RuntimeError: printer 'No_Such_Printer' not found", 0), 0u) << missing.message;
+}
+
+// A print job holds the customer's picture: it waits for the scheduler only
+// in a private folder of the kiosk, even when another user took the name the
+// kiosk would give it in the shared temporary folder.
+TEST_F(CupsPrinting, JobFilesWaitOnlyInAPrivateFolder) {
+  test::TempAppDir dir;
+  const auto shared = dir.file("shared-tmp");
+  std::filesystem::create_directories(shared);
+  std::filesystem::permissions(shared, std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
+  const auto planted = shared / ("tavelune-" + std::to_string(::geteuid()));
+  std::filesystem::create_directories(planted);
+  std::filesystem::permissions(planted, std::filesystem::perms::all);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(planted.c_str(), 65534, 65534), 0);
+  }
+  const char* old = std::getenv("TMPDIR");
+  const std::string kept = old ? old : "";
+  ::setenv("TMPDIR", shared.c_str(), 1);
+  cv::imwrite(dir.file("strip.png").string(), cv::Mat(1800, 600, CV_8UC3, cv::Scalar(90, 90, 90)));
+  PrintRequest q;
+  q.path = dir.file("strip.png");
+  q.printer_name = "Tav_a4";
+  const PrintResult r = print_image(q);
+  if (old) ::setenv("TMPDIR", kept.c_str(), 1);
+  else ::unsetenv("TMPDIR");
+  ASSERT_TRUE(r.ok) << r.message;
+  EXPECT_TRUE(std::filesystem::is_empty(planted));
+  int private_folders = 0;
+  for (const auto& e : std::filesystem::directory_iterator(shared)) {
+    if (e.path() == planted) continue;
+    EXPECT_EQ(e.path().filename().string().rfind("tavelune-", 0), 0u) << e.path();
+    EXPECT_EQ(std::filesystem::status(e.path()).permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+    EXPECT_TRUE(std::filesystem::is_empty(e.path())) << "the job file is removed once taken";
+    ++private_folders;
+  }
+  EXPECT_EQ(private_folders, 1);
 }
 
 // Qt sets the process locale from the environment; an Indonesian kiosk writes

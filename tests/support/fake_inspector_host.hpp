@@ -54,7 +54,7 @@ class FakeInspectorHost : public InspectorHost {
   void apply_camera_settings() override { ++camera_applied; }
 
   bool operator_pin_set() const override { return !pin.empty(); }
-  bool set_operator_pin(const std::string& value, std::string&) override {
+  bool set_operator_pin(const std::string&, const std::string& value, std::string&) override {
     pin = value;
     return true;
   }

@@ -28,6 +28,8 @@ TempAppDir::~TempAppDir() {
 }
 
 void TempAppDir::write(const std::string& name, const std::string& bytes) const {
+  std::error_code ec;
+  std::filesystem::create_directories(file(name).parent_path(), ec);
   std::ofstream out(file(name), std::ios::binary);
   out << bytes;
 }

@@ -4,6 +4,7 @@
 #include "admin_sim.hpp"
 #include "core_logic/api/api_client.hpp"
 #include "core_logic/record.hpp"
+#include "core_logic/session/session_record.hpp"
 
 namespace tavelune::test {
 
@@ -29,6 +30,16 @@ inline Record paired_config(sim::AdminSim& sim, const std::string& device_name =
   Record config{{"server_url", sim.base_url()}, {"device_id", reply["device_id"]}, {"device_token", reply["device_token"]}};
   if (!device_name.empty()) config["device_name"] = device_name;
   return config;
+}
+
+// Pays `session` at the server as a QRIS customer would (the bill made, its
+// status asked until paid) and records the payment as the payment screen
+// does. The server's copies are the session's `qty`.
+inline void pay_at_server(ApiClient& api, Record& session) {
+  Record p = api.payment_create(session::code(session), session::choice(session), "")["payment"];
+  const long long id = p["payment_id"];
+  for (int i = 0; i < 10 && text_or(p, "status", "") != "paid"; ++i) p = api.payment_status(id)["payment"];
+  session::record_paid(session, p);
 }
 
 }  // namespace tavelune::test

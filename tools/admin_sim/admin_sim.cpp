@@ -136,6 +136,7 @@ struct AdminSim::Impl {
   int queue_number = 0;
   std::map<long long, Record> payments;
   std::map<long long, int> polls;
+  std::map<long long, long long> payment_device;   // payment id -> the device that created it
   std::map<std::string, Record> vouchers;
   std::vector<Record> queue_log, print_logs, acks, layout_updates;
   std::map<std::string, std::string> uploads;   // file name -> bytes
@@ -300,12 +301,14 @@ struct AdminSim::Impl {
       if (remaining > 0) p["qr_string"] = "00020101021226590016ID.CO.SIMULATOR.WWW0118SIMQRIS" + std::to_string(id) + "5204581253033605405" + std::to_string(remaining) + "5802ID5916STUDIO SIMULATOR6007JAKARTA6304ABCD";
       payments[id] = p;
       polls[id] = 0;
+      payment_device[id] = d.id;
       return ok({{"payment", p}});
     }
     if (action == "status" || action == "cancel") {
       const long long id = int_of(body, "payment_id", -1);
       auto it = payments.find(id);
-      if (it == payments.end()) return fail(404, "payment_unknown", "Pembayaran tidak ditemukan.");
+      // Each device sees only its own payments.
+      if (it == payments.end() || payment_device[id] != d.id) return fail(404, "payment_unknown", "Pembayaran tidak ditemukan.");
       Record& p = it->second;
       if (action == "cancel") {
         if (p["status"] == "pending") p["status"] = "cancelled";
@@ -314,7 +317,6 @@ struct AdminSim::Impl {
       if (p["status"] == "pending" && ++polls[id] >= options.paid_after_polls) p["status"] = "paid";
       return ok({{"payment", p}});
     }
-    (void)d;
     return fail(400, "bad_action", "Aksi pembayaran tidak dikenal.");
   }
 

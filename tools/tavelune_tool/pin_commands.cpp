@@ -34,11 +34,16 @@ int run_pin(const Args& args) {
   ParsedArgs a(args, {}, {"pin-stdin"});
   const auto& p = a.positional();
   if (p.size() != 1 || (p[0] != "set" && p[0] != "clear")) throw UsageError("expected 'set' or 'clear'");
+  // A file that cannot be read may hold the pairing and the PIN: it is not
+  // replaced by defaults with a new PIN in them.
+  if (config_file_damaged())
+    throw std::runtime_error("config.json cannot be read; it is left as it is (mend or move it, then try again)");
   Record config = load_config();
   if (p[0] == "clear") {
     if (a.flag("pin-stdin")) throw UsageError("--pin-stdin belongs to 'pin set'");
     const bool had = operator_pin::is_set(config);
     config.erase(operator_pin::CONFIG_KEY);
+    config.erase(operator_pin::ATTEMPTS_KEY);
     store(config);
     std::cout << (had ? "operator PIN cleared: the inspector opens without a PIN\n"
                       : "no operator PIN was set\n");
@@ -47,6 +52,7 @@ int run_pin(const Args& args) {
   const std::string pin = read_pin(a.flag("pin-stdin"));
   std::string error;
   if (!operator_pin::set_pin(config, pin, error)) throw std::runtime_error(error);
+  config.erase(operator_pin::ATTEMPTS_KEY);   // a new PIN starts with a clean count
   store(config);
   std::cout << "operator PIN set: the inspector asks for it from now on\n";
   return 0;

@@ -9,6 +9,8 @@
 #include "core_logic/image_processor/export.hpp"
 #include "core_logic/image_processor/image_io.hpp"
 #include "core_logic/json_depth.hpp"
+#include "core_logic/session/paid_session_check.hpp"
+#include "core_logic/session/strip_files.hpp"
 #include "os/durable_file.hpp"
 
 namespace tavelune::api {
@@ -19,6 +21,20 @@ constexpr int MAX_DEPTH = 8;
 
 std::string describe(const Record& r) {
   return text_or(r, "kind", "?") + " " + text_or(r, "session_code", "");
+}
+
+// The file is the kiosk's to keep, and anyone who can write it could ask for
+// a print count or an upload the kiosk never made: copies stay within what a
+// session can sell, and an upload names only a strip of its own session in
+// the kiosk's folders.
+bool within_bounds(const Record& r) {
+  const std::string kind = text_or(r, "kind", "");
+  if (kind == "print_log") {
+    const auto copies = as_int(r.value("copies", Record()));
+    return copies && *copies >= 1 && *copies <= session::MAX_PAID_COPIES;
+  }
+  if (kind == "upload") return session::is_kiosk_strip_file(text_or(r, "file", ""), text_or(r, "session_code", ""));
+  return true;
 }
 
 }  // namespace
@@ -41,6 +57,10 @@ ReportOutbox::ReportOutbox(std::filesystem::path file) : file_(std::move(file)) 
     if (!r.is_object()) continue;
     const auto id = as_int(r.value("id", Record()));
     if (!id || text_or(r, "kind", "").empty()) continue;
+    if (!within_bounds(r)) {
+      diag("outbox", "laporan tertunda di luar batas diabaikan: " + describe(r));
+      continue;
+    }
     entries_.push_back(r);
     next_id_ = std::max(next_id_, *id + 1);
     if (entries_.size() == MAX_ENTRIES) break;
@@ -103,6 +123,7 @@ bool safe_to_send_again(const Record& report, const ApiError& error) {
 void send_report(ApiClient& client, const Record& r) {
   const std::string kind = text_or(r, "kind", "");
   const std::string code = text_or(r, "session_code", "");
+  if (!within_bounds(r)) throw ApiError("Laporan di luar batas: " + describe(r), 0, "out_of_bounds");
   if (kind == "queue") {
     client.queue(text_or(r, "action", ""), code, text_or(r, "layout", ""));
   } else if (kind == "print_log") {

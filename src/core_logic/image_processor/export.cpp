@@ -51,11 +51,16 @@ cv::Mat print_sheet(const cv::Mat& strip, int copies) {
   return sheet;
 }
 
+std::vector<unsigned char> jpeg_300dpi_bytes(const cv::Mat& img, int quality) {
+  auto bytes = encode_jpeg(ops::to_rgb(img), quality);
+  set_jfif_density(bytes, DPI);
+  return bytes;
+}
+
 std::filesystem::path save_jpeg(const cv::Mat& img, const std::filesystem::path& path, int quality) {
   std::error_code ec;
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-  auto bytes = encode_jpeg(ops::to_rgb(img), quality);
-  set_jfif_density(bytes, DPI);
+  const auto bytes = jpeg_300dpi_bytes(img, quality);
   std::string err = os::write_file_atomically(
       path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), false);
   if (!err.empty()) throw std::runtime_error(err);

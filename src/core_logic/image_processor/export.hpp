@@ -17,6 +17,8 @@ cv::Mat print_sheet(const cv::Mat& strip, int copies_side_by_side = 2);
 // tables), creating the folder. Returns `path`; throws std::runtime_error when
 // the file cannot be written.
 std::filesystem::path save_jpeg(const cv::Mat& rgb, const std::filesystem::path& path, int quality = 92);
+// The bytes save_jpeg writes (300 dpi in the JFIF header).
+std::vector<unsigned char> jpeg_300dpi_bytes(const cv::Mat& rgb, int quality = 92);
 
 // JPEG bytes for upload: long side at most `max_side` (0: no limit), no density.
 std::vector<unsigned char> to_jpeg_bytes(const cv::Mat& img, int quality = 88, int max_side = 2000);

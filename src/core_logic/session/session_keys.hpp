@@ -37,6 +37,12 @@ inline constexpr const char* PRINTED = "printed";
 inline constexpr const char* QUEUE_NUMBER = "queue_number";
 // Set when the strip could not go into output/ and went to a fallback folder.
 inline constexpr const char* OUTPUT_NOTE = "output_note";
+// The server's number of the payment that paid the session: a session taken
+// up again after a restart is checked against it.
+inline constexpr const char* PAYMENT_ID = "payment_id";
+// Which pairing the session was paid under (a fingerprint of the device
+// token), kept only in the stored copy of a paid session.
+inline constexpr const char* PAIRING_MARK = "pairing_mark";
 
 }  // namespace tavelune::session_key
 

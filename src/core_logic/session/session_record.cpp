@@ -94,6 +94,12 @@ void record_paid(Record& s, const Record& payment) {
     s[k::QTY] = sheets.count;
   }
   if (const Record* g = find_key(payment, "gross_amount")) s[k::HARGA] = *g;
+  set_payment_id(s, payment);
+}
+
+void set_payment_id(Record& s, const Record& payment) {
+  if (!is_open(s)) return;
+  if (const Record* id = find_key(payment, "payment_id"); id && as_int(*id)) s[k::PAYMENT_ID] = *as_int(*id);
 }
 
 void record_voucher_paid(Record& s) {

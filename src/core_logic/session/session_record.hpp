@@ -47,6 +47,8 @@ void set_server_gross(Record& s, const Record& gross);
 void record_paid(Record& s, const Record& payment);
 // A voucher that covers the whole bill.
 void record_voucher_paid(Record& s);
+// The server's number of the payment, when `payment` carries one.
+void set_payment_id(Record& s, const Record& payment);
 
 // The frame chosen on the frame screen; absent parts are removed, and the
 // template's local file is forgotten until it is on disk again.

@@ -67,11 +67,7 @@ int create_temp(const std::filesystem::path& dir, const std::filesystem::path& t
   return -1;
 }
 
-}  // namespace
-
-std::string write_file_atomically(const std::filesystem::path& requested, std::string_view bytes,
-                                  bool owner_only) {
-  const std::filesystem::path target = through_links(requested);
+std::string write_atomically(const std::filesystem::path& target, std::string_view bytes, bool owner_only) {
   const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
   remove_stale_temps(dir, target);
   const mode_t mode = owner_only ? 0600 : 0644;
@@ -103,6 +99,17 @@ std::string write_file_atomically(const std::filesystem::path& requested, std::s
     ::close(dfd);
   }
   return {};
+}
+
+}  // namespace
+
+std::string write_file_atomically(const std::filesystem::path& requested, std::string_view bytes,
+                                  bool owner_only) {
+  return write_atomically(through_links(requested), bytes, owner_only);
+}
+
+std::string write_private_file_atomically(const std::filesystem::path& target, std::string_view bytes) {
+  return write_atomically(target, bytes, /*owner_only=*/true);
 }
 
 }  // namespace tavelune::os

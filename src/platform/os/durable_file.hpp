@@ -14,4 +14,8 @@ namespace tavelune::os {
 std::string write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
                                   bool owner_only);
 
+// The same for a customer's picture: the file is created readable by its owner
+// alone, and a link standing at `target` is replaced, never written through.
+std::string write_private_file_atomically(const std::filesystem::path& target, std::string_view bytes);
+
 }  // namespace tavelune::os

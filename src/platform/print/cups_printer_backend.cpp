@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "core_logic/format_number.hpp"
+#include "os/private_folder.hpp"
 #include "os/system_printer.hpp"
 #include "print/cups_jobs.hpp"
 #include "print/pdf_page.hpp"
@@ -265,13 +266,14 @@ class CupsBackend final : public PrinterBackend {
       if (!out.flush()) throw std::runtime_error("cannot write " + *output_file);
       return 0;
     }
-    std::random_device rd;
-    const auto tmp = std::filesystem::temp_directory_path() / ("tavelune-job-" + std::to_string(rd()) + ".pdf");
-    {
-      std::ofstream out(tmp, std::ios::binary);
-      out.write(pdf.data(), static_cast<std::streamsize>(pdf.size()));
-      if (!out.flush()) throw std::runtime_error("cannot write " + tmp.string());
-    }
+    // The job holds the customer's picture: it waits in the kiosk's private
+    // folder, in a file created afresh, until the scheduler has taken it.
+    const auto folder = private_temp_folder();
+    if (!folder) throw std::runtime_error("no private temporary folder for the print job");
+    std::string error;
+    const auto written = write_new_private_file(*folder, "tavelune-job-", ".pdf", pdf, error);
+    if (!written) throw std::runtime_error("cannot write the print job: " + error);
+    const std::filesystem::path tmp = *written;
     cups_option_t* options = nullptr;
     int n = 0;
     n = cupsAddOption(CUPS_MEDIA, s.media, n, &options);

@@ -55,8 +55,10 @@ class InspectorHost {
 
   // --- operator PIN (a salted slow hash in config_data; the PIN never stored) ---
   virtual bool operator_pin_set() const = 0;
-  // Empty text clears the PIN. False (with the reason in `error`) when refused.
-  virtual bool set_operator_pin(const std::string& pin, std::string& error) = 0;
+  // Empty text clears the PIN. A PIN already set is changed or cleared only
+  // with it (`current`); wrong ones count with the keypad's. False (with the
+  // reason in `error`) when refused.
+  virtual bool set_operator_pin(const std::string& current, const std::string& pin, std::string& error) = 0;
 };
 
 }  // namespace tavelune

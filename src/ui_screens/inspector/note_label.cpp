@@ -19,6 +19,7 @@ std::string tone_colour(Tone tone) {
 }
 
 void show_note(QLabel* label, const Note& note) {
+  label->setTextFormat(Qt::PlainText);   // driver and device names are no markup
   label->setText(QString::fromStdString(note.text));
   set_label_colour(label, tone_colour(note.tone));
 }

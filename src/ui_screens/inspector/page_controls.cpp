@@ -181,6 +181,7 @@ void PageControls::toggle_element(const std::string& key, bool on) {
   screen->set_visible(key, on);
   host().persist_screen_configs();
   ctx_.set_status(on ? "✓ Elemen ditampilkan" : "✓ Elemen disembunyikan", theme::SUCCESS);
+  ctx_.page_adjusted();   // the switch marked the page local
 }
 
 void PageControls::reset_positions() {

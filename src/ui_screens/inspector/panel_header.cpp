@@ -51,6 +51,7 @@ PanelHeader build_header(std::function<void()> hide) {
   title_row->addWidget(h.hide);
   column->addLayout(title_row);
   h.page_line = new QLabel;
+  h.page_line->setTextFormat(Qt::PlainText);
   h.page_line->setFont(panel_font(10));
   set_label_colour(h.page_line, theme::TEXT_SECOND);
   h.page_line->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

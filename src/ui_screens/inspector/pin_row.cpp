@@ -18,6 +18,19 @@ std::string pin_state(const InspectorHost& host) {
   return host.operator_pin_set() ? "🔒  PIN operator  ·  aktif" : "🔒  PIN operator  ·  belum ada";
 }
 
+QLineEdit* pin_entry(const char* name, const char* placeholder) {
+  auto* entry = new QLineEdit;
+  entry->setObjectName(name);
+  entry->setEchoMode(QLineEdit::Password);
+  entry->setPlaceholderText(placeholder);
+  entry->setMaxLength(32);
+  entry->setFixedHeight(32);
+  entry->setFont(panel_font(11));
+  entry->setStyleSheet(
+      QString("QLineEdit{background:%1;border:1px solid %2;border-radius:10px;padding:0 8px;}").arg(CHIP, CARD_LINE));
+  return entry;
+}
+
 }  // namespace
 
 void build_pin_row(QVBoxLayout* card, SectionContext& ctx) {
@@ -27,25 +40,27 @@ void build_pin_row(QVBoxLayout* card, SectionContext& ctx) {
   title->setContentsMargins(14, 8, 14, 2);
   card->addWidget(title);
 
+  // A PIN already set is changed or cleared only by someone who knows it.
+  auto* current = pin_entry("currentPin", "PIN sekarang");
+  current->setVisible(ctx.host().operator_pin_set());
+  auto* current_row = new QHBoxLayout;
+  current_row->setContentsMargins(12, 2, 12, 0);
+  current_row->addWidget(current);
+  card->addLayout(current_row);
+
   auto* row = new QHBoxLayout;
   row->setContentsMargins(12, 2, 12, 6);
   row->setSpacing(6);
-  auto* entry = new QLineEdit;
-  entry->setObjectName("operatorPin");
-  entry->setEchoMode(QLineEdit::Password);
-  entry->setPlaceholderText("PIN baru");
-  entry->setMaxLength(32);
-  entry->setFixedHeight(32);
-  entry->setFont(panel_font(11));
-  entry->setStyleSheet(
-      QString("QLineEdit{background:%1;border:1px solid %2;border-radius:10px;padding:0 8px;}").arg(CHIP, CARD_LINE));
+  auto* entry = pin_entry("operatorPin", "PIN baru");
 
-  // Empty text clears the PIN; the entry is emptied whatever the answer.
-  const auto apply = [&ctx, entry, title](const std::string& pin) {
+  // Empty text clears the PIN; the entries are emptied whatever the answer.
+  const auto apply = [&ctx, entry, current, title](const std::string& pin) {
     std::string error;
-    const bool ok = ctx.host().set_operator_pin(pin, error);
+    const bool ok = ctx.host().set_operator_pin(current->text().toStdString(), pin, error);
     entry->clear();
+    current->clear();
     title->setText(QString::fromStdString(pin_state(ctx.host())));
+    current->setVisible(ctx.host().operator_pin_set());
     if (!ok) ctx.set_status(error.empty() ? "PIN ditolak" : error, theme::ACCENT);
     else ctx.set_status(pin.empty() ? "✓ PIN operator dihapus" : "✓ PIN operator disimpan", theme::SUCCESS);
   };

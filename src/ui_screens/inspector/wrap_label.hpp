@@ -10,7 +10,10 @@ namespace tavelune::inspector {
 // draws and the control below was laid over its last lines.
 class WrapLabel : public QLabel {
  public:
+  // Plain text always: status lines and notes carry texts from the server and
+  // the printer driver, which must never be read as markup.
   explicit WrapLabel(const QString& text = {}, int wrap = QWIDGETSIZE_MAX) : QLabel(text) {
+    setTextFormat(Qt::PlainText);
     setWordWrap(true);
     setMaximumWidth(wrap);
   }

@@ -412,8 +412,14 @@ void PaymentFlow::voucher_covers_all(Ticket t) {
   auto api = host_.api();
   const Record choice = host_.session_choice();
   const std::string code(trim_blanks(voucher_input_));
-  run_async(this, [api, t, choice, code] { return api->payment_create(t.code, choice, code); }, {},
-            [](const ApiError& e, bool) { diag("payment voucher", e.message()); });
+  run_async(
+      this, [api, t, choice, code] { return api->payment_create(t.code, choice, code); },
+      [this, t](Record reply) {
+        // The payment's number lets a restarted kiosk have the session confirmed.
+        if (const Record* p = find_key(reply, "payment"); p && session::code(host_.session()) == t.code)
+          session::set_payment_id(host_.session(), *p);
+      },
+      [](const ApiError& e, bool) { diag("payment voucher", e.message()); });
   session::record_voucher_paid(host_.session());
   show_lunas(t);
 }

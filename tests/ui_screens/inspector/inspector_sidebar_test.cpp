@@ -16,6 +16,7 @@
 
 #include "inspector_fixture.hpp"
 #include "ui_screens/inspector/inspector_sidebar.hpp"
+#include "ui_screens/inspector/note_label.hpp"
 #include "ui_screens/inspector/page_controls.hpp"
 #include "ui_screens/inspector/panel_builders.hpp"
 #include "ui_screens/toolkit/theme.hpp"
@@ -228,7 +229,7 @@ TEST(InspectorSidebar, AllScreensSwitchIsThePanelsFlag) {
 
 TEST(InspectorSidebar, OperatorPinIsSetOrClearedAndARefusalShowsItsReason) {
   struct RefusingHost : test::InspectorKiosk {
-    bool set_operator_pin(const std::string& value, std::string& error) override {
+    bool set_operator_pin(const std::string&, const std::string& value, std::string& error) override {
       if (!value.empty() && value.size() < 4) {
         error = "PIN minimal 4 angka";
         return false;
@@ -329,6 +330,42 @@ TEST(InspectorSidebar, WheelAnywhereOverThePanelScrollsInProportion) {
     }
     EXPECT_EQ(bar->value(), c.expected_steps_of_20px_times_8 * bar->singleStep() / 8);
   }
+}
+
+// Texts from the server and the printer driver reach the status line, the
+// page line and the notes: markup in them is shown as it is, never obeyed.
+TEST(InspectorSidebar, StatusPageLineAndNotesArePlainText) {
+  Panel p;
+  const std::string markup = "<b>HP</b><img src='/etc/passwd'><a href='x'>klik</a>";
+  p->set_status(markup, theme::ACCENT);
+  int plain = 0;
+  for (auto* label : p->findChildren<QLabel*>()) {
+    if (label->text().toStdString() == markup || label->text().toStdString() == p->page_line()) {
+      EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+      ++plain;
+    }
+  }
+  EXPECT_EQ(plain, 2);
+  QWidget holder;
+  QLabel* box = inspector::_status(new QVBoxLayout(&holder), 300);
+  EXPECT_EQ(box->textFormat(), Qt::PlainText);
+  QLabel note;
+  inspector::show_note(&note, {markup, inspector::Tone::failure});
+  EXPECT_EQ(note.textFormat(), Qt::PlainText);
+}
+
+// An element switch marks the page local: the page line says so at once.
+TEST(InspectorSidebar, AnElementSwitchTurnsThePageLineLocalAtOnce) {
+  Panel p;
+  p.host.screen(pages::FRAMES).register_editable({"qr", "Kode QR", nullptr, {}, true, true, false});
+  p->sync_page(pages::FRAMES, true);
+  ASSERT_NE(p->page_line().find("mengikuti tema admin"), std::string::npos) << p->page_line();
+  QCheckBox* qr = nullptr;
+  for (auto* c : p->findChildren<QCheckBox*>())
+    if (inspector::shown_text(c) == "Kode QR  ⤡") qr = c;
+  ASSERT_NE(qr, nullptr);
+  qr->setChecked(false);
+  EXPECT_NE(p->page_line().find("disesuaikan lokal"), std::string::npos) << p->page_line();
 }
 
 }  // namespace

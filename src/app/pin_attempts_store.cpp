@@ -1,0 +1,50 @@
+// Wrong operator PINs are counted across restarts and across the ways a PIN
+// is asked for (the keypad before edit mode, the panel's PIN row).
+#include "app/photo_booth_app.hpp"
+#include "core_logic/config.hpp"
+#include "core_logic/diag.hpp"
+#include "core_logic/operator_pin.hpp"
+
+namespace tavelune {
+
+void PhotoBoothApp::store_pin_attempts() {
+  adopt_outside_changes(config_data);
+  const Record* kept = find_key(config_data, operator_pin::ATTEMPTS_KEY);
+  if (pin_attempts_.failures() == 0) {
+    if (!kept) return;
+    config_data.erase(operator_pin::ATTEMPTS_KEY);
+  } else {
+    const Record now = pin_attempts_.to_record();
+    if (kept && *kept == now) return;
+    config_data[operator_pin::ATTEMPTS_KEY] = now;
+  }
+  save_config(config_data);
+}
+
+bool PhotoBoothApp::operator_pin_matches(const std::string& pin, std::string& error) {
+  adopt_outside_changes(config_data);
+  if (!operator_pin::is_set(config_data)) return true;
+  if (pin.empty()) {
+    error = "Masukkan PIN sekarang untuk mengganti atau menghapus PIN.";
+    return false;
+  }
+  const auto now = operator_pin::Attempts::Clock::now();
+  if (const int wait = pin_attempts_.seconds_left(now); wait > 0) {
+    error = "PIN salah. Coba lagi dalam " + std::to_string(wait) + " dtk";
+    return false;
+  }
+  if (operator_pin::verify_pin(pin, operator_pin::stored_hash(config_data))) {
+    if (pin_attempts_.failures() > 0) {
+      pin_attempts_.succeeded();
+      store_pin_attempts();
+    }
+    return true;
+  }
+  pin_attempts_.failed(now);
+  store_pin_attempts();
+  diag("inspector", "PIN operator salah (" + std::to_string(pin_attempts_.failures()) + "x berturut-turut)");
+  error = "PIN sekarang salah.";
+  return false;
+}
+
+}  // namespace tavelune
