@@ -46,8 +46,10 @@ JobOutcome follow_job(PrinterBackend& b, int id, std::chrono::milliseconds limit
       switch (last.state) {
         case JobState::completed: return {End::completed, "", ""};
         case JobState::canceled: return failed(trouble_of(last.reasons, false, "Cetakan dibatalkan"), last);
-        case JobState::aborted:
-        case JobState::stopped: return failed(trouble_of(last.reasons, false, "Printer gagal mencetak"), last);
+        case JobState::aborted: return failed(trouble_of(last.reasons, false, "Printer gagal mencetak"), last);
+        // A stopped job stays in its queue and would come out after the
+        // refill, beside the sheet printed again for it: it is given up.
+        case JobState::stopped: return give_up(b, id, trouble_of(last.reasons, false, "Printer gagal mencetak"), last);
         case JobState::held: return give_up(b, id, trouble_of(last.reasons, false, "Cetakan ditahan printer"), last);
         case JobState::unknown: return failed("Cetakan tidak ditemukan di printer", last);
         case JobState::pending:

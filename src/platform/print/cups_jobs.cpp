@@ -83,10 +83,13 @@ printer::JobStatus cups_job_status(int job_id) {
   ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4, nullptr, wanted);
   auto reply = ask(request);
   printer::JobStatus s;
-  if (ippGetStatusCode(reply->ipp) > IPP_STATUS_OK_EVENTS_COMPLETE) {
+  const ipp_status_t status = ippGetStatusCode(reply->ipp);
+  if (status == IPP_STATUS_ERROR_NOT_FOUND) {
     s.reasons = "job-not-found";
     return s;
   }
+  // Busy, refused or broken: nothing is known of the job, so it is left open.
+  if (status > IPP_STATUS_OK_EVENTS_COMPLETE) throw std::runtime_error(cupsLastErrorString());
   if (auto* a = ippFindAttribute(reply->ipp, "job-state", IPP_TAG_ENUM)) s.state = state_of(ippGetInteger(a, 0));
   s.reasons = words(ippFindAttribute(reply->ipp, "job-state-reasons", IPP_TAG_KEYWORD));
   s.message = text(ippFindAttribute(reply->ipp, "job-printer-state-message", IPP_TAG_TEXT));
@@ -122,6 +125,8 @@ int cups_find_job(const std::string& printer, const std::string& job_name) {
   static const char* const wanted[] = {"job-id", "job-name"};
   ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
   auto reply = ask(request);
+  // An error must not read as "no such job": the sheet would be printed again.
+  if (ippGetStatusCode(reply->ipp) > IPP_STATUS_OK_EVENTS_COMPLETE) throw std::runtime_error(cupsLastErrorString());
   int found = 0, id = 0;
   for (ipp_attribute_t* a = ippFirstAttribute(reply->ipp); a; a = ippNextAttribute(reply->ipp)) {
     if (ippGetGroupTag(a) != IPP_TAG_JOB || !ippGetName(a)) continue;

@@ -65,6 +65,26 @@ SpoolJobState spool_job_state(const std::string& printer, int job_id) {
   return read_job(p.h, job_id);
 }
 
+std::optional<std::string> printer_holding_job(int job_id) {
+  DWORD need = 0, count = 0;
+  const DWORD flags = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;
+  EnumPrintersW(flags, nullptr, 4, nullptr, 0, &need, &count);
+  if (need == 0) return std::nullopt;
+  std::vector<BYTE> buf(need);
+  if (!EnumPrintersW(flags, nullptr, 4, buf.data(), need, &need, &count)) throw std::runtime_error(last_error("EnumPrinters"));
+  const auto* printers = reinterpret_cast<const PRINTER_INFO_4W*>(buf.data());
+  for (DWORD i = 0; i < count; ++i) {
+    if (!printers[i].pPrinterName) continue;
+    HANDLE h = nullptr;
+    if (!OpenPrinterW(printers[i].pPrinterName, &h, nullptr)) continue;
+    DWORD job_need = 0;
+    GetJobW(h, static_cast<DWORD>(job_id), 1, nullptr, 0, &job_need);
+    ClosePrinter(h);
+    if (job_need > 0) return narrow(printers[i].pPrinterName);
+  }
+  return std::nullopt;
+}
+
 bool cancel_spool_job(const std::string& printer, int job_id) {
   Printer p(printer);
   return SetJobW(p.h, static_cast<DWORD>(job_id), 0, nullptr, JOB_CONTROL_DELETE) != 0;

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 
 // A job accepted by the spooler is not a sheet printed: these follow it.
@@ -16,6 +17,10 @@ SpoolJobState job_state_from_status(unsigned long status, const std::string& sta
 // The job `job_id` of `printer` now (GetJob). A job the spooler no longer
 // knows has finished printing: the spooler drops jobs once they are done.
 SpoolJobState spool_job_state(const std::string& printer, int job_id);
+
+// The printer whose queue holds job `job_id` (job ids are numbered across the
+// whole spooler); none when no queue holds it any more.
+std::optional<std::string> printer_holding_job(int job_id);
 
 // Gives the job up (JOB_CONTROL_DELETE); false when the spooler refused.
 bool cancel_spool_job(const std::string& printer, int job_id);

@@ -146,7 +146,9 @@ class WinspoolBackend final : public PrinterBackend {
 
   JobStatus job_status(int job_id) override {
     const std::optional<std::string> printer = printer_of(job_id);
-    if (!printer) return {};
+    // A job of an earlier run: no queue holding it means the spooler is done
+    // with it, and the spooler drops jobs once they are printed.
+    if (!printer) return {JobState::completed, "", "", false};
     const SpoolJobState s = spool_job_state(*printer, job_id);
     JobStatus out;
     out.reasons = s.reason;
@@ -179,10 +181,17 @@ class WinspoolBackend final : public PrinterBackend {
 
  private:
   std::optional<std::string> printer_of(int job_id) {
-    std::lock_guard lock(mutex_);
-    const auto it = job_printer_.find(job_id);
-    if (it == job_printer_.end()) return std::nullopt;
-    return it->second;
+    {
+      std::lock_guard lock(mutex_);
+      const auto it = job_printer_.find(job_id);
+      if (it != job_printer_.end()) return it->second;
+    }
+    std::optional<std::string> found = printer_holding_job(job_id);
+    if (found) {
+      std::lock_guard lock(mutex_);
+      job_printer_[job_id] = *found;
+    }
+    return found;
   }
   std::mutex mutex_;
   // The printer of each job submitted or found in this run: the spooler's
