@@ -11,6 +11,7 @@
 #include "core_logic/diag.hpp"
 #include "core_logic/host.hpp"
 #include "core_logic/paths.hpp"
+#include "core_logic/printer/print_trouble.hpp"
 #include "core_logic/printer/printer_summary.hpp"
 #include "core_logic/restart_command.hpp"
 #include "core_logic/session/session_record.hpp"
@@ -141,7 +142,9 @@ void PhotoBoothApp::heartbeat_tick() {
                 heartbeat_busy = false;
                 return;
               }
-              if (fresh && !hardware_cache_) hardware_cache_ = beat.hardware;
+              // A printer that did not answer is asked again next time.
+              if (fresh && !hardware_cache_ && beat.hardware.value("printer", Record()) != Record(printer::NO_ANSWER))
+                hardware_cache_ = beat.hardware;
               heartbeat_reply(beat.reply, sent);
               send_outbox();   // the server answers again: what it missed goes now
               send_due_print_reports();

@@ -208,6 +208,7 @@ void spool_states() {
       {0, "", false, false, ""},
       {JOB_STATUS_SPOOLING, "", false, false, ""},
       {JOB_STATUS_PRINTING, "", false, false, ""},
+      {JOB_STATUS_PRINTING, "Printing page 1", false, false, ""},
       {JOB_STATUS_PRINTED, "", true, true, ""},
       {JOB_STATUS_COMPLETE, "", true, true, ""},
       {JOB_STATUS_PRINTED | JOB_STATUS_DELETING, "", true, true, ""},

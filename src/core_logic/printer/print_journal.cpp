@@ -15,6 +15,10 @@
 namespace tavelune::printer {
 namespace {
 
+// Far above any id a clock gives, far below where adding to it overflows.
+constexpr long long MAX_BATCH_ID = 1LL << 53;
+
+
 constexpr std::uintmax_t MAX_FILE_BYTES = 4 * 1024 * 1024;
 constexpr int MAX_DEPTH = 8;
 constexpr std::size_t MAX_SHEETS = 1000;
@@ -54,7 +58,7 @@ std::optional<JournalBatch> from_record(const Record& r) {
   b.strips = static_cast<int>(std::clamp<long long>(int_or(r, "strips", 1), 1, 1000));
   b.strips_per_sheet = static_cast<int>(std::clamp<long long>(int_or(r, "strips_per_sheet", 1), 1, 2));
   const auto report = state_named<ReportState>(text_or(r, "report", ""), REPORT_STATES);
-  if (b.id <= 0 || !report) return std::nullopt;
+  if (b.id <= 0 || b.id > MAX_BATCH_ID || !report) return std::nullopt;
   b.report = *report;
   b.ok = bool_or(r, "ok", false);
   b.message = text_or(r, "message", "");
@@ -125,7 +129,7 @@ PrintJournal::PrintJournal(std::filesystem::path file) : file_(std::move(file)) 
   }
   batches_ = std::move(loaded);
   for (const auto& b : batches_) next_id_ = std::max(next_id_, b.id + 1);
-  next_id_ = std::max(next_id_, int_or(r, "next_id", 0));
+  next_id_ = std::max(next_id_, std::clamp<long long>(int_or(r, "next_id", 0), 0, MAX_BATCH_ID));
 }
 
 JournalBatch* PrintJournal::find(long long id) {

@@ -28,7 +28,7 @@ std::optional<long long> bounded(const Record& s, const char* key, long long lo,
                                  std::optional<long long> absent = std::nullopt) {
   const Record* v = find_key(s, key);
   if (!v) return absent;
-  const auto n = as_int(*v);
+  const auto n = whole_number(*v);
   if (!n || *n < lo || *n > hi) return std::nullopt;
   return n;
 }
@@ -105,13 +105,13 @@ ResumeCheck check_resumable(const Record& stored, std::optional<long long> devic
 std::optional<std::string> confirm_with_server(Record& s, long long payment_id, const Record& reply) {
   const Record* p = find_key(reply, "payment");
   if (!p || !p->is_object()) return "jawaban server tanpa data pembayaran";
-  if (as_int(p->value("payment_id", Record())) != payment_id) return "server menjawab untuk pembayaran lain";
+  if (whole_number(p->value("payment_id", Record())) != payment_id) return "server menjawab untuk pembayaran lain";
   // A server that names the session must name this one.
   if (const std::string code = text_or(*p, "session_code", ""); !code.empty() && code != text_or(s, k::CODE, ""))
     return "pembayaran milik sesi lain";
   if (text_or(*p, "status", "") != "paid") return "pembayaran berstatus \"" + text_or(*p, "status", "?") + "\" di server";
   if (const Record* c = find_key(*p, "copies")) {
-    const auto copies = as_int(*c);
+    const auto copies = whole_number(*c);
     if (!copies || *copies < 1 || *copies > MAX_PAID_COPIES) return "jumlah lembar dari server di luar batas";
     s[k::QTY] = *copies;
   }

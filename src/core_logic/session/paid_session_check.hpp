@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core_logic/record.hpp"
+#include "core_logic/session/sheet_count.hpp"
 
 // A paid session found on disk at start proves nothing by itself: anyone who
 // can write the kiosk's folder can write one. Before it is taken up it must
@@ -12,7 +13,7 @@
 namespace tavelune::session {
 
 // No session sells more sheets than this; a stored count above it is not ours.
-inline constexpr long long MAX_PAID_COPIES = 50;
+inline constexpr long long MAX_PAID_COPIES = MAX_PAID_SHEETS;
 
 // A fingerprint of the pairing a session is paid under (never the token).
 std::string pairing_mark(const std::string& device_token);

@@ -5,7 +5,7 @@
 
 namespace tavelune::session {
 
-PaidSheets paid_sheets(const Record& v) {
+std::optional<long long> whole_number(const Record& v) {
   std::optional<long long> n;
   if (v.is_number_integer()) {
     n = v.is_number_unsigned() ? (v.get<unsigned long long>() > 1ULL << 62 ? std::nullopt : std::optional<long long>(v.get<long long>()))
@@ -26,6 +26,11 @@ PaidSheets paid_sheets(const Record& v) {
       if (ec == std::errc() && p == e) n = parsed;
     }
   }
+  return n;
+}
+
+PaidSheets paid_sheets(const Record& v) {
+  const std::optional<long long> n = whole_number(v);
   if (n && *n >= 1 && *n <= MAX_PAID_SHEETS) return {*n, std::nullopt};
   std::string shown = v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   if (shown.size() > 40) shown = shown.substr(0, 40) + "...";

@@ -57,7 +57,8 @@ SpoolJobState job_state_from_status(unsigned long status, const std::string& sta
                                          {JOB_STATUS_PAUSED, "job paused"}};
   for (const auto& t : troubles)
     if (status & t.bit) return {false, false, status_text.empty() ? t.text : status_text};
-  return {false, false, status_text};
+  // A driver's words without a trouble bit ("Printing page 1") hold nothing up.
+  return {false, false, ""};
 }
 
 SpoolJobState spool_job_state(const std::string& printer, int job_id) {
