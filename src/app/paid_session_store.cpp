@@ -73,8 +73,10 @@ void PhotoBoothApp::confirm_resumed_payment() {
       }),
       std::function<void(const ApiError&, bool)>([this, still_waiting](const ApiError& e, bool is_auth) {
         if (!still_waiting()) return;
-        // The server answered and does not know the payment (or this kiosk).
-        if (is_auth || (e.status_code >= 400 && e.status_code < 500))
+        // The server answered and does not know the payment (or this kiosk);
+        // a server out of time or breath (408, 429) is asked again.
+        const bool busy = e.status_code == 408 || e.status_code == 429;
+        if (is_auth || (!busy && e.status_code >= 400 && e.status_code < 500))
           return refuse_resumed_session("server menolak: " + e.message());
         diag("sesi", std::string(RESUME_WAIT_TEXT) + " (" + e.message() + ")");
         QTimer::singleShot(options_.timing.heartbeat_ms, this, [this, still_waiting] {
