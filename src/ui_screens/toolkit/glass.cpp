@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <opencv2/imgproc.hpp>
-#include <vector>
 
 #include "core_logic/format_number.hpp"
 #include "ui_screens/framework/kiosk_page.hpp"
@@ -50,28 +49,6 @@ QPixmap to_pixmap(const cv::Mat& img) {
   return QPixmap::fromImage(QImage(m.data, m.cols, m.rows, static_cast<qsizetype>(m.step), format));
 }
 
-namespace {
-
-// Pages with the same background image (the shared picture or decor at the
-// window's size) share one pixmap of it. The image is kept with its pixmap,
-// so its pixels cannot be freed and their address reused while it is here.
-// GUI thread only, like the pages.
-QPixmap shared_pixmap(const cv::Mat& img) {
-  struct Entry {
-    cv::Mat image;
-    QPixmap pixmap;
-  };
-  static std::vector<Entry> entries;
-  for (const auto& e : entries)
-    if (e.image.data == img.data && e.image.size() == img.size() && e.image.type() == img.type()) return e.pixmap;
-  if (img.empty()) return {};
-  if (entries.size() >= 4) entries.erase(entries.begin());
-  entries.push_back({img, to_pixmap(img)});
-  return entries.back().pixmap;
-}
-
-}  // namespace
-
 GlassPage page_of(KioskPage& page) {
   return GlassPage{[&page]() -> const Record& { return page.page_config(); },
                    [&page](int w, int h) { return page.background_pil(w, h); }};
@@ -87,7 +64,7 @@ void Glass::begin(int w, int h) {
     bg_w_ = w, bg_h_ = h;
     ++bg_version_;
     composed_.clear();
-    bg_pixmap_ = shared_pixmap(bg_);
+    bg_pixmap_ = to_pixmap(bg_);
   }
   handlers_.clear();
   recent_.clear();
@@ -123,13 +100,12 @@ theme::FontDesc Glass::font(double size, const std::string& weight, bool light) 
   return theme::font_desc(light ? title_family(family()) : family(), px, weight);
 }
 
-// Only the pixmap is kept: every page holds its panels and pills, and a second
-// copy of each as an image would double that. The few callers that want the
-// image get it made again (the same inputs give the same pixels).
 const Glass::Composed& Glass::composed(const std::string& key, const std::function<cv::Mat()>& make) {
   auto it = composed_.find(key);
   if (it != composed_.end()) return it->second;
-  return composed_[key] = Composed{cv::Mat(), to_pixmap(make())};
+  cv::Mat img = make();
+  QPixmap pix = to_pixmap(img);
+  return composed_[key] = Composed{std::move(img), std::move(pix)};
 }
 
 const Glass::Composed& Glass::panel_composed(double x, double y, double w, double h, const PanelLook& look) {
@@ -140,7 +116,7 @@ const Glass::Composed& Glass::panel_composed(double x, double y, double w, doubl
 }
 
 cv::Mat Glass::panel_image(double x, double y, double w, double h, const PanelLook& look) {
-  return compose_panel(bg_, x, y, w, h, look);
+  return panel_composed(x, y, w, h, look).image;
 }
 
 int Glass::panel(double x, double y, double w, double h, const PanelLook& look, const std::string& tag) {
@@ -218,7 +194,7 @@ const Glass::Composed& Glass::pill_composed(int w, int h, const std::string& sty
 }
 
 cv::Mat Glass::pill_image(int w, int h, const std::string& style, const std::string& accent_in, bool disabled) {
-  return compose_pill(w, h, style, accent_in.empty() ? accent() : accent_in, disabled);
+  return pill_composed(w, h, style, accent_in, disabled).image;
 }
 
 std::string Glass::pill(double x, double y, double w, double h, const std::string& label, const PillOpts& o) {
