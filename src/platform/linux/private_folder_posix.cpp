@@ -21,10 +21,13 @@ bool ours_and_closed(const struct stat& st) {
   return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
 }
 
-std::filesystem::path temp_root() {
+// The system's temporary folder; none when the one the environment names is
+// not a folder (then nothing of ours goes to a temporary folder at all).
+std::optional<std::filesystem::path> temp_root() {
   std::error_code ec;
   auto t = std::filesystem::temp_directory_path(ec);
-  return ec ? std::filesystem::path("/tmp") : t;
+  if (ec) return std::nullopt;
+  return t;
 }
 
 }  // namespace
@@ -58,7 +61,9 @@ std::optional<std::filesystem::path> private_temp_folder() {
   static std::mutex lock;
   static std::optional<std::filesystem::path> made;
   std::lock_guard<std::mutex> hold(lock);
-  const std::filesystem::path root = temp_root();
+  const std::optional<std::filesystem::path> found = temp_root();
+  if (!found) return std::nullopt;
+  const std::filesystem::path& root = *found;
   if (made && made->parent_path() == root && is_private_folder(*made)) return made;
   // The same folder across runs, unless someone else holds the name.
   const auto fixed = root / (TEMP_PREFIX + std::to_string(::geteuid()));
@@ -69,7 +74,8 @@ std::optional<std::filesystem::path> private_temp_folder() {
 }
 
 bool is_private_temp_folder(const std::filesystem::path& dir) {
-  if (dir.parent_path() != temp_root() || dir.filename().string().rfind(TEMP_PREFIX, 0) != 0) return false;
+  const auto root = temp_root();
+  if (!root || dir.parent_path() != *root || dir.filename().string().rfind(TEMP_PREFIX, 0) != 0) return false;
   return is_private_folder(dir);
 }
 
