@@ -174,6 +174,8 @@ void private_folders() {
     check(os::write_private_file_atomically(link, "pic").empty(), "picture written over a link");
     check(read_file(elsewhere) == "keep", "the file a link names is untouched");
     check(!std::filesystem::is_symlink(link) && read_file(link) == "pic", "the link was replaced by the picture");
+  } else {
+    std::printf("note: no symbolic link could be made here, the link case was not run\n");
   }
 
   const auto temp = os::private_temp_folder();
