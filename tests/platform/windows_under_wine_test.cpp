@@ -53,6 +53,7 @@ void expect_section_passes(const std::string& section) {
 
 TEST(WindowsPlatformUnderWine, StatisticsFromKernel32) { expect_section_passes("statistics"); }
 TEST(WindowsPlatformUnderWine, DurableWritesWithWidePaths) { expect_section_passes("durable"); }
+TEST(WindowsPlatformUnderWine, PrivateFoldersAndFiles) { expect_section_passes("private"); }
 TEST(WindowsPlatformUnderWine, ChildProcessesWithinTheirTimeLimit) { expect_section_passes("child"); }
 TEST(WindowsPlatformUnderWine, StopRequests) { expect_section_passes("stop"); }
 TEST(WindowsPlatformUnderWine, SpoolerJobStates) { expect_section_passes("spool"); }

@@ -24,6 +24,7 @@
 #include "core_logic/telemetry.hpp"
 #include "os/camera_names.hpp"
 #include "os/durable_file.hpp"
+#include "os/private_folder.hpp"
 #include "os/process_info.hpp"
 #include "os/secret_input.hpp"
 #include "os/std_streams.hpp"
@@ -138,6 +139,50 @@ void durable_writes() {
   check(std::filesystem::is_directory(dir / L"taken"), "the folder in the way is untouched");
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
+}
+
+void private_folders() {
+  const auto root = fresh_folder("tavelune-pribadi-ü");
+  const auto dir = root / L"foto";
+  check(os::ensure_private_folder(dir).empty(), "private folder made");
+  check(os::is_private_folder(dir), "made folder is private");
+  check(os::ensure_private_folder(dir).empty(), "private folder made again");
+  std::ofstream(root / L"plain") << "x";
+  check(!os::ensure_private_folder(root / L"plain").empty(), "a file is refused as a folder");
+  check(!os::is_private_folder(root / L"plain"), "a file is not a private folder");
+
+  std::string error;
+  const auto a = os::write_new_private_file(dir, "job-", ".pdf", "first", error);
+  const auto b = os::write_new_private_file(dir, "job-", ".pdf", "second", error);
+  check(a && b && *a != *b, "two new files, two names: " + error);
+  if (a && b) {
+    check(read_file(*a) == "first" && read_file(*b) == "second", "new files hold their bytes");
+    check(a->parent_path() == dir && a->filename().wstring().rfind(L"job-", 0) == 0 &&
+              a->extension() == L".pdf", "new file named by prefix and suffix");
+  }
+  check(!os::write_new_private_file(root, "job-", ".pdf", "x", error), "no new file outside a private folder");
+
+  const auto picture = dir / L"strip.jpg";
+  check(os::write_private_file_atomically(picture, "old").empty(), "private picture written");
+  check(os::write_private_file_atomically(picture, "new").empty(), "private picture replaced");
+  check(read_file(picture) == "new", "replaced picture holds the new bytes");
+  // A link at the target is replaced itself; the file it names stays as it was.
+  const auto elsewhere = root / L"elsewhere.jpg";
+  std::ofstream(elsewhere) << "keep";
+  const auto link = dir / L"linked.jpg";
+  if (CreateSymbolicLinkW(link.c_str(), elsewhere.c_str(), 0)) {
+    check(os::write_private_file_atomically(link, "pic").empty(), "picture written over a link");
+    check(read_file(elsewhere) == "keep", "the file a link names is untouched");
+    check(!std::filesystem::is_symlink(link) && read_file(link) == "pic", "the link was replaced by the picture");
+  } else {
+    std::printf("note: no symbolic link could be made here, the link case was not run\n");
+  }
+
+  const auto temp = os::private_temp_folder();
+  check(temp && os::is_private_temp_folder(*temp), "private temporary folder");
+  check(!os::is_private_temp_folder(dir), "a private folder elsewhere is no temporary folder of ours");
+  std::error_code ec;
+  std::filesystem::remove_all(root, ec);
 }
 
 std::wstring self_command(const std::string& args) { return L"\"" + os::executable_path().wstring() + L"\" " + os::widen(args); }
@@ -377,6 +422,7 @@ int main(int argc, char** argv) {
   }
   if (section == "statistics") statistics();
   else if (section == "durable") durable_writes();
+  else if (section == "private") private_folders();
   else if (section == "child") child_output();
   else if (section == "stop") stop_requests();
   else if (section == "spool") spool_states();
@@ -384,7 +430,7 @@ int main(int argc, char** argv) {
   else if (section == "gdi") gdi_geometry();
   else if (section == "printer" && argc > 2) printer_queue(argv[2]);
   else {
-    std::printf("usage: windows_platform_checks statistics|durable|child|stop|spool|gdi|streams LOG|printer PRINTER\n");
+    std::printf("usage: windows_platform_checks statistics|durable|private|child|stop|spool|gdi|streams LOG|printer PRINTER\n");
     return 2;
   }
   std::printf("%s %s\n", failures ? "failed" : "passed", section.c_str());

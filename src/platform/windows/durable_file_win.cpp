@@ -1,26 +1,16 @@
 #include <windows.h>
-#include <aclapi.h>
-#include <sddl.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <optional>
 #include <random>
 
 #include "common/temp_file_name.hpp"
 #include "os/durable_file.hpp"
+#include "windows/owner_only.hpp"
 #include "windows/wide_text.hpp"
 
 namespace tavelune::os {
 namespace {
-
-struct HandleCloser {
-  void operator()(HANDLE h) const {
-    if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h);
-  }
-};
-using Handle = std::unique_ptr<void, HandleCloser>;
 
 // A link is written through to the file it names (an operator who keeps the
 // real file elsewhere keeps it there); the move then replaces that file.
@@ -46,34 +36,6 @@ void remove_stale_temps(const std::filesystem::path& dir, const std::filesystem:
   }
 }
 
-// A security descriptor that lets the current user alone in, and nobody
-// inherit anything from the folder.
-struct OwnerOnly {
-  PSECURITY_DESCRIPTOR sd = nullptr;
-  SECURITY_ATTRIBUTES sa{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
-  OwnerOnly() {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return;
-    DWORD size = 0;
-    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    std::unique_ptr<BYTE[]> user(new BYTE[size ? size : 1]);
-    wchar_t* sid = nullptr;
-    if (GetTokenInformation(token, TokenUser, user.get(), size, &size) &&
-        ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.get())->User.Sid, &sid)) {
-      const std::wstring sddl = L"D:P(A;;FA;;;" + std::wstring(sid) + L")";
-      if (ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &sd, nullptr))
-        sa.lpSecurityDescriptor = sd;
-      LocalFree(sid);
-    }
-    CloseHandle(token);
-  }
-  ~OwnerOnly() {
-    if (sd) LocalFree(sd);
-  }
-  OwnerOnly(const OwnerOnly&) = delete;
-  OwnerOnly& operator=(const OwnerOnly&) = delete;
-};
-
 // A new temporary file beside the target: created exclusively (a name that
 // exists, a link included, is never opened), with a name nobody can guess ahead.
 Handle create_temp(const std::filesystem::path& dir, const std::filesystem::path& target, SECURITY_ATTRIBUTES* sa,
@@ -90,20 +52,7 @@ Handle create_temp(const std::filesystem::path& dir, const std::filesystem::path
   return nullptr;
 }
 
-bool write_all(HANDLE h, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 24));
-    DWORD written = 0;
-    if (!WriteFile(h, bytes.data(), chunk, &written, nullptr) || written == 0) return false;
-    bytes.remove_prefix(written);
-  }
-  return true;
-}
-
-}  // namespace
-
-std::string write_file_atomically(const std::filesystem::path& requested, std::string_view bytes, bool owner_only) {
-  const std::filesystem::path target = through_links(requested);
+std::string write_atomically(const std::filesystem::path& target, std::string_view bytes, bool owner_only) {
   const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : std::filesystem::path(L".");
   remove_stale_temps(dir, target);
   std::optional<OwnerOnly> security;
@@ -128,6 +77,18 @@ std::string write_file_atomically(const std::filesystem::path& requested, std::s
     return err;
   }
   return {};
+}
+
+}  // namespace
+
+std::string write_file_atomically(const std::filesystem::path& target, std::string_view bytes, bool owner_only) {
+  return write_atomically(through_links(target), bytes, owner_only);
+}
+
+// MoveFileExW replaces a link standing at the target itself, so the picture
+// never lands wherever the link points.
+std::string write_private_file_atomically(const std::filesystem::path& target, std::string_view bytes) {
+  return write_atomically(target, bytes, /*owner_only=*/true);
 }
 
 }  // namespace tavelune::os
