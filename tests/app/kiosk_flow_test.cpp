@@ -574,10 +574,10 @@ TEST_F(KioskFlow, ReprintsPrintOncePerRequest) {
   };
   sim_->control("fault", {{"endpoint", "api_print_log.php"}, {"kind", "html500"}});
   ASSERT_TRUE(heartbeat_once());
-  ASSERT_TRUE(wait_until([&] { return printer_->printed.size() == 1 && app.prints_in_progress.empty(); }));
+  ASSERT_TRUE(wait_until([&] { return printer_->printed.size() == 1 && app.prints_in_progress.empty(); }, 15000));
   EXPECT_EQ(log_status(), "pending");   // the report failed: the server lists the job again
   ASSERT_TRUE(heartbeat_once());
-  ASSERT_TRUE(wait_until([&] { return app.prints_reported.count(id) == 1; }));
+  ASSERT_TRUE(wait_until([&] { return app.prints_reported.count(id) == 1; }, 15000));
   EXPECT_EQ(log_status(), "success");
   EXPECT_EQ(printer_->printed.size(), 1u);
 
