@@ -261,7 +261,10 @@ void PhotoBoothApp::handle_pending_print(const Record& job, unsigned long listed
   // again, only its report is sent once more.
   const auto known = print_journal().reprint(log_id);
   // Its report on the way: the answer decides (see prints_reported).
-  if (known && reports_in_flight_.count(known->id)) return;
+  if (known && reports_in_flight_.count(known->id)) {
+    report_again_.insert(known->id);
+    return;
+  }
   if (known && known->report != printer::ReportState::sent) {
     if (known->report == printer::ReportState::due) {
       send_due_print_reports();

@@ -264,6 +264,9 @@ class PhotoBoothApp : public QWidget {
   std::shared_ptr<printer::PrintJournal> print_journal_;
   // Journal batches whose report is on its way.
   std::set<long long> reports_in_flight_;
+  // Reports asked for by a heartbeat while an earlier try was on its way: a
+  // try that fails is followed by one more.
+  std::set<long long> report_again_;
   unsigned long heartbeats_sent_ = 0;
   // Advanced by every pairing and unpairing: answers to calls made under an
   // older pairing are not applied.

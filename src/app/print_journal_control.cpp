@@ -75,11 +75,13 @@ void PhotoBoothApp::send_due_print_reports() {
         return mark_reported();
       }, std::function<void(bool)>([this, id, log_id](bool) {
         reports_in_flight_.erase(id);
+        report_again_.erase(id);
         prints_reported[log_id] = heartbeats_sent_;
       }), std::function<void(const ApiError&, bool)>([this, id](const ApiError& e, bool is_auth) {
         // Still due: sent again at the next heartbeat, never printed again.
         reports_in_flight_.erase(id);
         _log_api_error("log cetak")(e, is_auth);
+        if (report_again_.erase(id)) send_due_print_reports();
       }));
       continue;
     }

@@ -25,7 +25,9 @@ class PrintRig : public ::testing::Test {
  protected:
   void SetUp() override {
     set_backend(with_time_limits(os::make_system_printer_backend()));
-    strip_ = dir_.file("S-RIG.jpg").string();
+    // Job names carry the file name, and the scheduler keeps the jobs of
+    // earlier tests: each test's strip has a name of its own.
+    strip_ = dir_.file(std::string("S-RIG-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".jpg").string();
     cv::imwrite(strip_, cv::Mat(1800, 1200, CV_8UC3, cv::Scalar(70, 90, 110)));
     rig("recover");
   }
