@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/bundled_fonts.hpp"
+#include "app/display_scale_setup.hpp"
 #include "app/photo_booth_app.hpp"
 #include "ui_screens/framework/run_async.hpp"
 #include "app/screenshot_mode.hpp"
@@ -57,7 +58,9 @@ int main(int argc, char** argv) {
   }
   if (shot && !std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
+  set_up_display_scale(argc, argv, shot ? std::optional<QSize>(QSize(shot->width, shot->height)) : std::nullopt);
   QApplication qt_app(argc, argv);
+  forget_display_scale_request();
   register_bundled_fonts();
   use_light_appearance(qt_app);
   if (shot) return take_screenshot(*shot);

@@ -73,7 +73,10 @@ int take_screenshot(const ScreenshotRequest& r) {
   app.is_edit_mode = r.edit_mode;
   if (r.background) app.custom_bg_path = *r.background;
   if (!app.current_device_id) app.current_device_id = 0;   // every screen can be drawn
-  app.resize(r.width, r.height);
+  // The picture has the asked size in device pixels; the screens are laid out
+  // in the logical pixels of the display scale.
+  const double scale = qApp->devicePixelRatio();
+  app.resize(qRound(r.width / scale), qRound(r.height / scale));
   app.show();
   prepare_screenshot_state(app, r.page, r.state);
   app.show_frame(r.page);

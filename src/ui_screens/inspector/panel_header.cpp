@@ -1,12 +1,14 @@
 #include "ui_screens/inspector/panel_header.hpp"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core_logic/display_scale.hpp"
 #include "ui_screens/inspector/panel_builders.hpp"
 #include "ui_screens/toolkit/theme.hpp"
 
@@ -47,7 +49,14 @@ PanelHeader build_header(std::function<void()> hide) {
   QObject::connect(h.hide, &QPushButton::clicked, h.hide, [hide] {
     if (hide) hide();
   });
+  // The operator sees at once why the screens look larger or smaller than
+  // on another kiosk (`display_scale`, and the desktop's own scaling).
+  h.scale = new QLabel(QString::fromStdString("Skala layar " + display_scale_text(qApp->devicePixelRatio())));
+  h.scale->setFont(panel_font(10));
+  set_label_colour(h.scale, theme::TEXT_SECOND);
   title_row->addWidget(title, 1);
+  title_row->addWidget(h.scale);
+  title_row->addSpacing(8);
   title_row->addWidget(h.hide);
   column->addLayout(title_row);
   h.page_line = new QLabel;

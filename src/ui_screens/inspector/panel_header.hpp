@@ -7,13 +7,14 @@ class QFrame;
 class QLabel;
 class QPushButton;
 
-// The top of the inspector panel: the title row with the hide chip and the
-// page line, then the tab bar of the three sections.
+// The top of the inspector panel: the title row with the display scale and
+// the hide chip, the page line, then the tab bar of the three sections.
 namespace tavelune::inspector {
 
 struct PanelHeader {
   QFrame* frame = nullptr;
   QLabel* page_line = nullptr;
+  QLabel* scale = nullptr;   // the display scale the screens are drawn at
   QPushButton* hide = nullptr;
 };
 PanelHeader build_header(std::function<void()> hide);

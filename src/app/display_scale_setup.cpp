@@ -1,0 +1,46 @@
+#include "app/display_scale_setup.hpp"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "core_logic/config.hpp"
+#include "core_logic/diag.hpp"
+#include "core_logic/display_scale.hpp"
+#include "core_logic/format_number.hpp"
+
+namespace tavelune {
+namespace {
+
+bool scale_set_here = false;
+
+// The primary screen in the desktop's own logical pixels (a desktop that
+// already scales reports its scaled size). Qt knows the screens only once an
+// application object exists, and reads its scale factor only when one is
+// made: a short-lived one asks first.
+QSize primary_screen_size(int& argc, char** argv) {
+  QGuiApplication probe(argc, argv);
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->geometry().size() : QSize(1280, 800);
+}
+
+}  // namespace
+
+void set_up_display_scale(int& argc, char** argv, std::optional<QSize> drawn_size) {
+  if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) return;
+  const Record config = load_config();
+  const QSize size = drawn_size ? *drawn_size : primary_screen_size(argc, argv);
+  const double scale = choose_display_scale(config, size.width(), size.height());
+  if (!drawn_size)
+    diag("layar", std::to_string(size.width()) + "x" + std::to_string(size.height()) + ", skala " +
+                      display_scale_text(scale));
+  if (scale == 1) return;
+  qputenv("QT_SCALE_FACTOR", QByteArray::fromStdString(shortest(scale)));
+  scale_set_here = true;
+}
+
+void forget_display_scale_request() {
+  if (scale_set_here) qunsetenv("QT_SCALE_FACTOR");
+  scale_set_here = false;
+}
+
+}  // namespace tavelune

@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include "core_logic/display_scale.hpp"
+
+namespace tavelune {
+namespace {
+
+TEST(DisplayScale, AutoKeepsTheDesignCanvasOnScreen) {
+  struct Case {
+    int w, h;
+    double scale;
+  };
+  const Case cases[] = {
+      {1280, 800, 1},   {1280, 720, 1},  {1366, 768, 1},  {1024, 600, 1},   {800, 600, 1},
+      {1600, 900, 1.25}, {1920, 1080, 1.5}, {1920, 1200, 1.5}, {2240, 1260, 1.75}, {2560, 1440, 2},
+      {2560, 1600, 2},  {3200, 1800, 2.5}, {3840, 2160, 3},  {7680, 4320, 3},
+      // A portrait screen keeps the same room turned: 720 wide, 1280 tall.
+      {1080, 1920, 1.5}, {800, 1280, 1},  {2160, 3840, 3},
+      // One side short is enough to stay smaller: 1920 × 1000 is not 1.5 × 720 tall.
+      {1920, 1000, 1.25}, {2560, 1000, 1.25},
+  };
+  for (const auto& c : cases) EXPECT_EQ(auto_display_scale(c.w, c.h), c.scale) << c.w << "x" << c.h;
+}
+
+TEST(DisplayScale, ConfiguredScaleWinsWhenSensible) {
+  struct Case {
+    Record config;
+    double scale;
+  };
+  const Case cases[] = {
+      {Record::object(), 1.5},
+      {{{"display_scale", "auto"}}, 1.5},
+      {{{"display_scale", 2}}, 2},
+      {{{"display_scale", 1.25}}, 1.25},
+      {{{"display_scale", "1.75"}}, 1.75},
+      {{{"display_scale", 0.5}}, 0.5},
+      {{{"display_scale", 4}}, 4},
+      // Out of range, unreadable or of another type: the kiosk chooses itself.
+      {{{"display_scale", 0}}, 1.5},
+      {{{"display_scale", -2}}, 1.5},
+      {{{"display_scale", 9}}, 1.5},
+      {{{"display_scale", "1,5"}}, 1.5},
+      {{{"display_scale", "besar"}}, 1.5},
+      {{{"display_scale", nullptr}}, 1.5},
+      {{{"display_scale", true}}, 1.5},
+      {{{"display_scale", Record::array()}}, 1.5},
+  };
+  for (const auto& c : cases) EXPECT_EQ(choose_display_scale(c.config, 1920, 1080), c.scale) << c.config.dump();
+}
+
+TEST(DisplayScale, TextForTheOperator) {
+  EXPECT_EQ(display_scale_text(1), "1×");
+  EXPECT_EQ(display_scale_text(1.5), "1.5×");
+  EXPECT_EQ(display_scale_text(1.25), "1.25×");
+  EXPECT_EQ(display_scale_text(1.0 / 3 * 4), "1.33×");
+}
+
+}  // namespace
+}  // namespace tavelune
