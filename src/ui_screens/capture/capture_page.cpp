@@ -177,7 +177,9 @@ void CapturePage::draw_result_panel(const QRectF& r) {
 void CapturePage::draw_controls(const QRectF& b) {
   g_.panel(b.x(), b.y(), b.width(), b.height(), {.radius = b.height() / 2, .alpha = 175});
   const double cx = b.center().x(), cy = b.center().y();
-  const double sr = std::max(22.0, std::min(34.0, b.height() / 2 - 8));
+  // The accent ring (sr + 7, drawn 3 px wide) stays inside the bar with room
+  // to spare; the button itself keeps well above a finger's 44 px.
+  const double sr = std::max(22.0, std::min(34.0, b.height() / 2 - 12));
   ItemStyle ring;
   ring.outline = accent();
   ring.width = 3;
