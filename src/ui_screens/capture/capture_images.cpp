@@ -62,18 +62,20 @@ void cut_round_corners(cv::Mat& img, int radius) {
   if (img.empty() || img.type() != CV_8UC4) return;
   const int r = std::min({radius, img.cols / 2, img.rows / 2});
   if (r <= 0) return;
-  // The same rounded shape as the drawn pictures: a mask of the corner rows only.
-  cv::Mat mask = cv::Mat::zeros(2 * r, img.cols, CV_8UC1);
-  draw::fill_rounded_rect(mask, 0, 0, img.cols - 1, 2 * r - 1, r, cv::Scalar(255));
+  // Only the corner squares change; each pixel keeps the share of it inside
+  // the arc (premultiplied, so every channel scales), which gives a smooth
+  // edge instead of steps.
   for (int y = 0; y < r; ++y) {
-    const uchar* m = mask.ptr<uchar>(y);
-    int inset = 0;
-    while (inset < img.cols / 2 && m[inset] == 0) ++inset;
-    if (inset == 0) break;
-    for (int row : {y, img.rows - 1 - y}) {
-      auto* p = img.ptr<uchar>(row);
-      std::fill(p, p + 4 * inset, uchar{0});
-      std::fill(p + 4 * (img.cols - inset), p + 4 * img.cols, uchar{0});
+    const double dy = r - (y + 0.5);
+    for (int x = 0; x < r; ++x) {
+      const double dx = r - (x + 0.5);
+      const double cover = std::clamp(r - std::sqrt(dx * dx + dy * dy) + 0.5, 0.0, 1.0);
+      if (cover >= 1.0) break;
+      for (const auto [row, col] : {std::pair{y, x}, std::pair{y, img.cols - 1 - x}, std::pair{img.rows - 1 - y, x},
+                                    std::pair{img.rows - 1 - y, img.cols - 1 - x}}) {
+        uchar* p = img.ptr<uchar>(row) + 4 * col;
+        for (int c = 0; c < 4; ++c) p[c] = static_cast<uchar>(std::lround(p[c] * cover));
+      }
     }
   }
 }

@@ -13,9 +13,9 @@ cv::Mat numbered_placeholder(int i);
 // from the top clockwise over `extent` degrees, on a transparent square (RGBA).
 cv::Mat countdown_arc(int r, int width, double extent, const std::string& colour);
 
-// Makes the pixels of a 4-channel image outside a rounded rectangle of its
-// size fully transparent (all four bytes zero, so straight and premultiplied
-// alpha read alike); hard-edged, like the other rounded pictures.
+// Rounds the corners of a premultiplied 4-channel image: pixels outside a
+// rounded rectangle of its size become fully transparent, those on the arc
+// keep the share of them inside it (every channel scaled alike).
 void cut_round_corners(cv::Mat& img, int radius);
 
 // The shutter ring colour at pulse step `step` (0..5): the accent mixed toward

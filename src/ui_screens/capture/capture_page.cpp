@@ -30,7 +30,10 @@ CapturePage::CapturePage(QWidget* parent, KioskHost& host)
     : KioskPage(pages::CAPTURE, parent, host), canvas_(make_own_canvas()), g_(*this, *canvas_) {
   flow_ = new CaptureFlow(host, [this]() -> const Record& { return page_config(); }, this);
   flow_->set_view({.live_frame = [this](const cv::Mat& f) { show_camera_frame(f); },
-                   .camera_cleared = [this] { canvas_->set_image("cam_img", QPixmap()); },
+                   .camera_cleared = [this] {
+                     canvas_->set_image("cam_img", QPixmap());
+                     canvas_->set_visible("vf_bg", true);
+                   },
                    .live_changed = [this] { update_live_label(); },
                    .status_changed = [this] { update_status(); },
                    .countdown_number = [this](int n) { show_countdown(n); },
@@ -122,13 +125,16 @@ void CapturePage::draw_camera_card(const QRectF& c) {
   g_.rule(c.x() + 32, c.y() + 46, 32, accent());
   g_.text(c.right() - 32, c.y() + 30, "\u25CF  KAMERA", {.size = 9, .color = glass::MUTED, .weight = "bold", .anchor = "e", .tag = "live_label"});
 
-  const double x0 = c.x() + 22, avail = c.height() - 104, vw = c.width() - 44;
-  const double vh = std::max(40.0, std::min(avail, vw * 9 / 16)), y0 = c.y() + 62 + (avail - vh) / 2;
+  // Whole pixels, so that a live frame of the viewfinder's size covers its
+  // dark box exactly instead of leaving a seam along one edge.
+  const double x0 = std::round(c.x() + 22), avail = c.height() - 104, vw = std::floor(c.width() - 44);
+  const double vh = std::floor(std::max(40.0, std::min(avail, vw * 9 / 16)));
+  const double y0 = std::round(c.y() + 62 + (avail - vh) / 2);
   vf_ = QRectF(x0, y0, vw, vh);
   flow_->set_viewfinder(static_cast<int>(vw), static_cast<int>(vh));
   canvas_->create_image(x0, y0, glass::to_pixmap(rounded_box(static_cast<int>(vw), static_cast<int>(vh), 26, cv::Scalar(22, 25, 32, 255))), "nw", {"vf_bg"});
   const double cx = x0 + vw / 2, cy = y0 + vh / 2;
-  canvas_->create_image(cx, cy, QPixmap(), "center", {"cam_img"});
+  canvas_->create_image(x0, y0, QPixmap(), "nw", {"cam_img"});
 
   g_.text(cx, cy - 46, "", {.size = 34, .color = glass::WHITE, .anchor = "center", .tag = "status_icon"});
   g_.text(cx, cy + 6, "", {.size = 18, .color = glass::WHITE, .weight = "bold", .anchor = "center", .tag = "status_title"});
@@ -251,8 +257,14 @@ void CapturePage::show_camera_frame(const cv::Mat& rgb) {
   QImage out(img.cols, img.rows, QImage::Format_ARGB32_Premultiplied);
   cv::Mat bgra(img.rows, img.cols, CV_8UC4, out.bits(), static_cast<size_t>(out.bytesPerLine()));
   cv::cvtColor(img, bgra, cv::COLOR_RGB2BGRA);
-  capture::cut_round_corners(bgra, 22);
+  // A frame that fills the viewfinder takes its rounded corners; one with
+  // dark bars beside or above it stays square, as the bars give the shape.
+  const bool fills = img.cols >= vw - 1 && img.rows >= vh - 1;
+  if (fills) capture::cut_round_corners(bgra, 26);
+  // Under a smooth corner the box's own stepped one would show as a dark rim.
+  canvas_->set_visible("vf_bg", !fills);
   canvas_->set_image("cam_img", QPixmap::fromImage(std::move(out)));
+  canvas_->coords("cam_img", vf_.x() + std::floor((vw - img.cols) / 2.0), vf_.y() + std::floor((vh - img.rows) / 2.0));
 }
 
 void CapturePage::update_status() {
