@@ -242,8 +242,11 @@ void Glass::header(double w, const HeaderOpts& o) {
   look.alpha = 150;
   panel(0.03 * w, y - 32, 0.94 * w, 64, look);
   if (o.on_back) circle_button(0.03 * w + 40, y, 22, "←", {.command = o.on_back, .style = "light", .size = 16, .tag = "back"});
-  text(w / 2, y, "T A V E L U N E", {.size = 13, .color = INK, .weight = "bold", .anchor = "center", .tag = "brand"});
-  if (!o.subtitle.empty()) text(w / 2, y + 18, o.subtitle, {.size = 9, .color = MUTED, .anchor = "center"});
+  // The brand and its subtitle sit as one block on the bar's middle line.
+  const bool two_lines = !o.subtitle.empty();
+  text(w / 2, two_lines ? y - 8 : y, "T A V E L U N E",
+       {.size = 13, .color = INK, .weight = "bold", .anchor = "center", .tag = "brand"});
+  if (two_lines) text(w / 2, y + 11, o.subtitle, {.size = 9, .color = MUTED, .anchor = "center"});
   if (!o.timer_text.empty())
     pill(0.97 * w - 104, y - 18, 96, 36, o.timer_text, {.style = "light", .size = 11, .tag = "timer"});
 }
