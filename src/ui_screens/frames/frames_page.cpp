@@ -240,7 +240,7 @@ void FramesPage::_draw_card(int index) {
   canvas_->addtag(name, card_tag("cardname", index));
   if (card.is_selected) {
     const int src = g_.eyebrow(c.x + c.w / 2, c.y + c.h - 18, std::to_string(flow_->card_shots(index)) + " foto",
-                               {.color = g_.accent(), .anchor = "center", .size = 7, .tag = tag});
+                               {.color = g_.accent(), .anchor = "center", .size = 9, .tag = tag});
     canvas_->addtag(src, card_tag("cardsrc", index));
   }
   g_.bind_click(tag, [this, index] { flow_->on_card_selected(index, true); });
