@@ -148,8 +148,9 @@ void EditorPage::draw_filters(double x, double y, double w, double h) {
     const double rh = row.heading ? editor::HEADING_ROW_H : cell_h_;
     if (top + rh > bottom + 0.5) break;
     if (row.heading) {
-      g_.eyebrow(x + 6, top + 8, row.text, {.size = 8, .maks_lebar = m.grid_w - 12});
-      g_.rule(x + 6, top + 18, m.grid_w - 12, glass::LINE);
+      // The heading belongs to the row below it: it keeps clear of the labels above.
+      g_.eyebrow(x + 6, top + 11, row.text, {.size = 9, .maks_lebar = m.grid_w - 12});
+      g_.rule(x + 6, top + 21, m.grid_w - 12, glass::LINE);
     } else {
       for (std::size_t k = 0; k < row.indices.size(); ++k) {
         const int i = row.indices[k];
@@ -176,13 +177,21 @@ void EditorPage::draw_label(int index, double cx, double y, double cell_w) {
 }
 
 void EditorPage::draw_scroll_controls(double x, double y, double w, double h) {
-  const double gx = x + w - 24, cx = gx + 12;
+  const double cx = x + w - 14;
   const bool up = offset_ > 0, down = offset_ < max_offset_;
-  g_.circle_button(cx, y + 14, 12, "\u25B2",
-                   {.command = up ? glass::Command([this] { gulir_filter(-1); }) : glass::Command(), .size = 10, .tag = "scroll_up"});
-  g_.circle_button(cx, y + h - 14, 12, "\u25BC",
-                   {.command = down ? glass::Command([this] { gulir_filter(1); }) : glass::Command(), .size = 10, .tag = "scroll_down"});
-  const double t0 = y + 34, track = h - 68;
+  // The buttons are drawn to fit the 30 px gutter, but a finger gets a 44 px
+  // square around each (reaching into the free margin of the last column).
+  const auto scroll_button = [&](double cy, const char* glyph, bool on, int rows, const char* tag) {
+    ItemStyle hit;
+    hit.fill = "#00000000";
+    hit.tags = {tag};
+    canvas_->create_rectangle(cx - 22, cy - 22, cx + 22, cy + 22, hit);
+    g_.circle_button(cx, cy, 14, glyph,
+                     {.command = on ? glass::Command([this, rows] { gulir_filter(rows); }) : glass::Command(), .size = 10, .tag = tag});
+  };
+  scroll_button(y + 22, "\u25B2", up, -1, "scroll_up");
+  scroll_button(y + h - 22, "\u25BC", down, 1, "scroll_down");
+  const double t0 = y + 52, track = h - 104;
   if (track <= 20) return;
   ItemStyle line;
   line.outline = glass::LINE;
