@@ -277,6 +277,8 @@ void PrintPage::update_counts() {
   const double p = std::clamp(c.progress(), 0.0, 1.0);
   canvas_->set_points("progress_line", {{track_.x(), track_.y()}, {track_.x() + track_.width() * p, track_.y()}});
   canvas_->set_visible("progress_line", p > 0);
+  // Every paid sheet printed is the good end, not a warning in the accent.
+  canvas_->set_outline("progress_line", p >= 1.0 && c.paid > 0 ? theme::SUCCESS : g_.accent(), 4);
 }
 
 void PrintPage::update_result() {
