@@ -20,9 +20,10 @@ std::string summary(const Record& session, int photos) {
   if (!session.is_object()) return "Contoh tampilan \u00B7 belum ada sesi foto";
   std::string layout = text_or(session, session_key::LAYOUT, "");
   if (layout.empty()) layout = "Sesi foto";
-  std::string filter = text_or(session, session_key::FILTER, "");
-  if (filter.empty()) filter = "None";
-  std::string out = layout + "  \u00B7  " + std::to_string(photos) + " foto  \u00B7  filter " + filter;
+  // The plain picture is "None" inside; the customer reads it in words.
+  const std::string filter = text_or(session, session_key::FILTER, "");
+  const std::string filter_part = filter.empty() || filter == "None" ? "tanpa filter" : "filter " + filter;
+  std::string out = layout + "  \u00B7  " + std::to_string(photos) + " foto  \u00B7  " + filter_part;
   if (const Record* q = find_key(session, session_key::QUEUE_NUMBER); q && !q->is_null()) {
     std::string n;
     if (auto t = as_text(*q)) n = *t;

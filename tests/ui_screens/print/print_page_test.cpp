@@ -44,7 +44,8 @@ TEST(PrintView, SummaryAndPaymentLine) {
   EXPECT_EQ(print::summary(Record(), 0), "Contoh tampilan \u00B7 belum ada sesi foto");
   EXPECT_EQ(print::summary(Record{{"layout", "Kolase & Strip"}, {"filter", "Sepia"}, {"queue_number", 12}}, 3),
             "Kolase & Strip  \u00B7  3 foto  \u00B7  filter Sepia  \u00B7  antrean 12");
-  EXPECT_EQ(print::summary(Record::object(), 0), "Sesi foto  \u00B7  0 foto  \u00B7  filter None");
+  EXPECT_EQ(print::summary(Record::object(), 0), "Sesi foto  \u00B7  0 foto  \u00B7  tanpa filter");
+  EXPECT_EQ(print::summary(Record{{"filter", "None"}}, 4), "Sesi foto  \u00B7  4 foto  \u00B7  tanpa filter");
   EXPECT_EQ(print::payment_line(Record{{"paid", true}, {"payment_method", "qris"}}).text, "\u25CF  Sudah dibayar (QRIS)");
   EXPECT_EQ(print::payment_line(Record{{"paid", true}}).text, "\u25CF  Sudah dibayar (-)");
   EXPECT_EQ(print::payment_line(Record{{"paid", false}}).text, "\u25CF  Belum dibayar");
