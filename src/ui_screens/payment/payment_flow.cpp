@@ -208,6 +208,7 @@ void PaymentFlow::start_qris(const std::string& voucher_code) {
   if (!host_.session().is_object() || busy()) return;
   busy_ = true;
   ++gen_;
+  qris_voucher_ = voucher_code;
   const Ticket t = ticket();
   payment_ = Record();
   qr_photo_.release();

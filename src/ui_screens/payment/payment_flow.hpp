@@ -47,6 +47,8 @@ class PaymentFlow : public QObject {
   void refresh_price();
   void _change_qty(int delta);
   void start_qris(const std::string& voucher_code = "");
+  // A new bill after one that failed or ran out, with the same voucher.
+  void retry_qris() { start_qris(qris_voucher_); }
   void cancel_payment(bool silent);
   void handle_virtual_key(const std::string& key);
   void apply_voucher();
@@ -122,6 +124,7 @@ class PaymentFlow : public QObject {
   Record payment_;
   cv::Mat qr_photo_;
   std::string pay_status_text_;
+  std::string qris_voucher_;   // the voucher of the last bill asked for
   std::string voucher_input_;
   std::string voucher_msg_;
   MessageKind voucher_kind_ = MessageKind::Info;

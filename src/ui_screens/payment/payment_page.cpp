@@ -254,10 +254,18 @@ void PaymentPage::draw_qris(int w, int h) {
     const double k = std::min(static_cast<double>(qs) / shown.cols, static_cast<double>(qs) / shown.rows);
     cv::resize(qr_photo, shown, cv::Size(std::max(1, static_cast<int>(shown.cols * k)), std::max(1, static_cast<int>(shown.rows * k))), 0, 0, cv::INTER_AREA);
   }
+  // A bill that failed, ran out or was cancelled has no code to scan any more:
+  // the square says so instead of waiting for one.
+  const bool ended = flow_->status_kind() == MessageKind::Error && !flow_->busy();
+  if (ended) shown = cv::Mat(qs, qs, CV_8UC3, cv::Scalar(255, 255, 255));
   g_.image(cx, qy + 14 + qs / 2.0, shown, "center", "qr", 12);
-  if (qr_photo.empty())
-    g_.text(cx, qy + 14 + qs / 2.0, flow_->pay_status_text().empty() ? "Menyiapkan kode QR\u2026" : flow_->pay_status_text(),
-            {.size = 11, .color = glass::MUTED, .anchor = "center", .width = qs - 16.0, .tag = "qr_hint", .justify = "center"});
+  std::string hint;
+  if (ended) hint = flow_->pay_status_text().empty() ? "Kode QR sudah tidak berlaku" : flow_->pay_status_text();
+  else if (qr_photo.empty()) hint = flow_->pay_status_text().empty() ? "Menyiapkan kode QR\u2026" : flow_->pay_status_text();
+  if (!hint.empty())
+    g_.text(cx, qy + 14 + qs / 2.0, hint,
+            {.size = 11, .color = ended ? accent() : glass::MUTED, .weight = ended ? "bold" : "normal", .anchor = "center",
+             .width = qs - 16.0, .tag = "qr_hint", .justify = "center"});
   const double ay = qy + 28 + qs + 34;
   g_.title(cx, ay, theme::rupiah(flow_->bill_amount()), {.size = 40, .anchor = "center"});
   // Lines under the amount follow the measured height of its face; the status
@@ -274,6 +282,9 @@ void PaymentPage::draw_qris(int w, int h) {
   if (flow_->pending())
     g_.pill(cx, y + ch - 52, 220, 46, "Batalkan pembayaran",
             {.style = "outline", .command = [this] { flow_->cancel_payment(false); }, .anchor = "center", .tag = "cancel"});
+  else if (ended && host_.session().is_object())
+    g_.pill(cx, y + ch - 52, 220, 46, "Buat kode QR baru",
+            {.style = "dark", .command = [this] { flow_->retry_qris(); }, .anchor = "center", .tag = "retry"});
 }
 
 void PaymentPage::refresh_status_text() {
