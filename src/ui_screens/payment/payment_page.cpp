@@ -157,7 +157,8 @@ void PaymentPage::draw_method_card(const std::string& which, double x, double y,
     const double cy = y + ch / 2;
     g_.circle_button(x + 62, cy, 30, icon, {.style = active ? "dark" : "light", .size = 19, .tag = tag});
     const double col = std::max(90.0, cw - 166);
-    const std::string desc = qris ? "Scan kode QR dengan aplikasi bank / e-wallet." : "Masukkan kode voucher atau promo dari studio.";
+    // A word joiner keeps "e-wallet" whole when the line wraps.
+    const std::string desc = qris ? "Scan kode QR dengan aplikasi bank / e-\u2060wallet." : "Masukkan kode voucher atau promo dari studio.";
     const int lines = static_cast<int>(g_.bungkus(desc, g_.font(11), col).size());
     const double line_h = g_.tinggi(g_.font(11));
     const double block_h = 26 + lines * line_h + (note.empty() ? 0 : 22);
