@@ -139,17 +139,18 @@ void SelectLayoutPage::redraw_ui() {
   if (is_visible("title")) {
     const QRectF tb = box("title", left, top, panel_w, 140, 420, 100);
     g_.panel(tb.x(), tb.y(), tb.width(), tb.height(), {.radius = CARD_R, .alpha = 165});
-    const double tx = tb.x() + 40, ty = tb.y() + 34;
+    const double tx = tb.x() + 40, ty = tb.y() + 30;
     g_.eyebrow(tx, ty, "Print Style");
     g_.rule(tx, ty + 16, 40, accent);
     // The subtitle goes below the title's descenders in whatever face the
     // page uses; when that would leave the panel, both lines move up a little.
     const theme::FontDesc title_font = g_.font(40, "normal", true), sub_font = g_.font(12);
-    double title_y = ty + 52;
-    double sub_y = g_.below(ty + 86, title_y, title_font, sub_font);
-    const double sub_max = tb.bottom() - g_.tinggi(sub_font) / 2.0 - 3;
+    // The subtitle keeps about the eyebrow's margin from the panel's bottom edge.
+    double title_y = ty + 50;
+    double sub_y = g_.below(ty + 84, title_y, title_font, sub_font);
+    const double sub_max = tb.bottom() - g_.tinggi(sub_font) / 2.0 - 16;
     if (sub_y > sub_max) {
-      const double lift = std::min(sub_y - sub_max, 10.0);
+      const double lift = std::min(sub_y - sub_max, 14.0);
       title_y -= lift;
       sub_y -= lift;
     }
