@@ -92,18 +92,20 @@ void PaymentPage::draw_methods(int w, int h) {
     const auto [ox, oy] = offset("title");
     const double tx = mx + 24 + ox, ty = 106 + oy;
     box("title", tx, ty, 0, 0, 0, 0);
-    g_.panel(tx - 24, ty - 10, std::min(560.0, 0.55 * cw), 116,
-             {.radius = 34, .alpha = 132, .blur = 18, .border = false, .shadow = false});
-    g_.eyebrow(tx, ty + 8, "Langkah 2  \u00B7  Pembayaran");
-    g_.rule(tx, ty + 24, 40, accent());
-    g_.title(tx, ty + 54, "Pembayaran", {.size = 34});
+    // As wide as the QRIS card under it, with room from the top bar and
+    // around its lines like the other cards.
+    const double card_w = text_or(page_config(), "pay_theme", "kotak") == "bulat" ? std::min(560.0, 0.55 * cw) : (cw - 26) / 2;
+    g_.panel(tx - 24, ty - 6, card_w, 126, {.radius = 34, .alpha = 132, .blur = 18, .border = false, .shadow = false});
+    g_.eyebrow(tx, ty + 14, "Langkah 2  \u00B7  Pembayaran");
+    g_.rule(tx, ty + 30, 40, accent());
+    g_.title(tx, ty + 60, "Pembayaran", {.size = 34});
     std::string layout = text_or(flow_->price_info(), "layout", "");
     if (layout.empty()) layout = session::layout_title(host_.session());
     if (layout.empty()) layout = "Sesi foto";
-    g_.text(tx, g_.below(ty + 86, ty + 54, g_.font(34, "normal", true), g_.font(12, "bold")),
+    g_.text(tx, g_.below(ty + 92, ty + 60, g_.font(34, "normal", true), g_.font(12, "bold")),
             layout + "  \u00B7  " + std::to_string(flow_->quantity()) + " lembar",
-            {.size = 12, .color = glass::INK_SOFT, .weight = "bold"});
-    block = 126;
+            {.size = 12, .color = glass::INK_SOFT, .weight = "bold", .maks_lebar = card_w - 48});
+    block = 142;
   }
   const double y = 96 + block;
   const bool summary = is_visible("qty");
