@@ -76,6 +76,9 @@ class KioskPage : public QWidget, public EditableScreen {
   // same image for repeated calls at one size), or the plain page colour when
   // there is no usable picture. RGB.
   cv::Mat background_pil(int w, int h);
+  // Whether the page stands on a picture (the operator's or the admin's)
+  // rather than the plain decorative background; known once drawn.
+  bool has_background_picture() const { return !bg_picture_.empty(); }
   // A signature of the background content at that size, for cache keys.
   std::string tanda_latar(int w, int h) const;
   // Reloads the background source and redraws.

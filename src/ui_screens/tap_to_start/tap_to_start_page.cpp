@@ -206,12 +206,15 @@ void TapToStartPage::redraw_ui() {
     QTimer::singleShot(300, this, [this, for_lens] { warm_pop_images(for_lens, 0); });
   }
 
-  // 5. Texts on the button, level whatever the lens's rotation.
+  // 5. Texts on the button, level whatever the lens's rotation. The white
+  // halo keeps text readable over a photograph; on the plain light background
+  // it would only draw a hard outline around the letters.
+  const bool glow = has_background_picture();
   g_.text(btn_cx_, btn_cy_ - 0.17 * r, "\U0001F446",
           {.size = std::max(14.0, std::floor(26.0 * r / 120)), .color = glass::INK, .anchor = "center", .tag = "tombol"});
   g_.text(btn_cx_, btn_cy_ + 0.22 * r, glass::spaced("Tap to start"),
           {.size = std::max(9.0, std::floor(11.0 * r / 120)), .color = glass::INK, .weight = "bold", .anchor = "center",
-           .tag = "tombol", .glow = true});
+           .tag = "tombol", .glow = glow});
 
   // 6. Title block.
   const auto [hox, hoy] = offset("hero");
@@ -219,8 +222,8 @@ void TapToStartPage::redraw_ui() {
   if (is_visible("hero")) {
     anchors_["hero"] = {hx - 180, hy - 34};
     const double fit = std::floor(std::min(0.88 * w, std::max(360.0, w - 120.0)));
-    g_.eyebrow(hx, hy - 32, "Tavelune", {.color = accent, .anchor = "center", .glow = true});
-    g_.title(hx, hy + 6, "Mulai sesi fotomu", {.size = 42, .anchor = "center", .glow = true, .maks_lebar = fit});
+    g_.eyebrow(hx, hy - 32, "Tavelune", {.color = accent, .anchor = "center", .glow = glow});
+    g_.title(hx, hy + 6, "Mulai sesi fotomu", {.size = 42, .anchor = "center", .glow = glow, .maks_lebar = fit});
     const std::string chip = chip_text();
     if (!chip.empty()) {
       const double cw = std::min(fit, g_.ukur(chip, g_.font(10, "bold")) + 40);
@@ -256,7 +259,7 @@ void TapToStartPage::redraw_ui() {
     const auto [fox, foy] = offset("footer");
     const double fx = w / 2.0 + fox, fy = h - 36 + foy;
     anchors_["footer"] = {fx - 250, fy - 12};
-    g_.eyebrow(fx, fy, "Professional self-photo experience", {.anchor = "center", .glow = true});
+    g_.eyebrow(fx, fy, "Professional self-photo experience", {.anchor = "center", .glow = glow});
   }
 
   // 9. Hold ring and handles.
