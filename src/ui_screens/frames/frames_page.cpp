@@ -165,15 +165,20 @@ void FramesPage::draw_options_panel(double x, double y, double w, double h) {
   g_.panel(x, y, w, h, {.radius = 40, .alpha = 165});
   g_.eyebrow(x + 30, y + 34, "Desain frame");
   g_.rule(x + 30, y + 50, 36, g_.accent());
-  g_.pill(x + w - 180, y + 22, 150, 30, flow_->badge(), {.style = "light", .size = 8, .tag = "badge"});
-  for (int id : canvas_->find_withtag("badge"))
-    if (!canvas_->text_of(id).empty()) canvas_->set_fill(std::to_string(id), g_.accent());
-
   const int n = static_cast<int>(flow_->cards().size());
   const bool paged = n > frames::PER_PAGE;
   const int pages = flow_->page_count();
   const int page = std::clamp(flow_->page(), 0, pages - 1);
-  const double grid_top = y + 76, grid_bottom = paged ? y + h - 78 : y + h - 26;
+  const double grid_top = y + 76;
+  // A short panel has no room for the pager under two rows of cards: the
+  // pager takes the badge's place in the panel's top row instead.
+  const bool pager_on_top = paged && (y + h - 78 - grid_top - 14) / 2 < 150;
+  if (!pager_on_top) {
+    g_.pill(x + w - 180, y + 22, 150, 30, flow_->badge(), {.style = "light", .size = 8, .tag = "badge"});
+    for (int id : canvas_->find_withtag("badge"))
+      if (!canvas_->text_of(id).empty()) canvas_->set_fill(std::to_string(id), g_.accent());
+  }
+  const double grid_bottom = paged && !pager_on_top ? y + h - 78 : y + h - 26;
   const double gap = 14, inner = w - 60;
   const int cw = std::min(204, static_cast<int>((inner - 28) / 3));
   const int ch = std::max(120, std::min(214, static_cast<int>((grid_bottom - grid_top - 14) / 2)));
@@ -185,7 +190,18 @@ void FramesPage::draw_options_panel(double x, double y, double w, double h) {
     geometry_[k] = CardGeometry{cx, cy, static_cast<double>(cw), static_cast<double>(ch), cw - 20, ch - 78};
     _draw_card(k);
   }
-  if (paged) {
+  if (pager_on_top) {
+    const bool can_prev = page > 0, can_next = page < pages - 1;
+    const double right = x + w - 30, py = y + 17;
+    g_.pill(right - 44, py, 44, 44, "\u203A",
+            {.style = can_next ? "light" : "outline", .command = [this] { flip_page(+1); }, .size = 16,
+             .disabled = !can_next, .tag = "pg_next"});
+    g_.text(right - 44 - 30, py + 22, std::to_string(page + 1) + " / " + std::to_string(pages),
+            {.size = 10, .color = glass::MUTED, .anchor = "center", .tag = "pg_label"});
+    g_.pill(right - 44 - 60 - 44, py, 44, 44, "\u2039",
+            {.style = can_prev ? "light" : "outline", .command = [this] { flip_page(-1); }, .size = 16,
+             .disabled = !can_prev, .tag = "pg_prev"});
+  } else if (paged) {
     const double my = y + h - 42;
     g_.text(x + w / 2, my, std::to_string(page + 1) + " / " + std::to_string(pages),
             {.size = 10, .color = glass::MUTED, .anchor = "center", .tag = "pg_label"});
