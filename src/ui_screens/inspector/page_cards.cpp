@@ -35,7 +35,9 @@ void accent_drop_down(QComboBox* menu) {
   menu->setStyleSheet(menu->styleSheet() +
                       QString("QComboBox{color:%1;}QComboBox::drop-down{background:%2;border-radius:10px;"
                               "width:28px;}QComboBox::drop-down:hover{background:%3;}")
-                          .arg(theme::TEXT, theme::ACCENT, theme::ACCENT_DARK));
+                          .arg(theme::TEXT, theme::ACCENT, theme::ACCENT_DARK) +
+                      QString::fromStdString("QComboBox::down-arrow{image:none;width:0;height:0;border-left:5px solid "
+                                             "transparent;border-right:5px solid transparent;border-top:6px solid #ffffff;}"));
 }
 
 QLabel* note(QVBoxLayout* card, const std::string& text, int wrap, const std::string& colour) {

@@ -104,6 +104,13 @@ QLabel* _ket(QVBoxLayout* card, const std::string& text, int wrap) {
   return label;
 }
 
+std::string drop_down_arrow_style(const std::string& colour) {
+  return "QComboBox::drop-down{subcontrol-origin:padding;subcontrol-position:center right;width:26px;border:none;"
+         "background:transparent;}"
+         "QComboBox::down-arrow{image:none;width:0;height:0;border-left:5px solid transparent;"
+         "border-right:5px solid transparent;border-top:6px solid " + colour + ";}";
+}
+
 QComboBox* _menu(QVBoxLayout* card, const std::vector<std::string>& values, const std::string& current,
                  std::function<void(const std::string&)> command, int bottom_margin) {
   auto* menu = new QComboBox;
@@ -114,9 +121,12 @@ QComboBox* _menu(QVBoxLayout* card, const std::vector<std::string>& values, cons
   menu->setMinimumContentsLength(8);
   menu->setFont(panel_font(11, false));
   menu->view()->setFont(panel_font(11, false));
+  // The drop-down button and its arrow drawn in the panel's colours (a
+  // styled menu would otherwise keep the platform's grey arrow box): a small
+  // triangle made of borders, as no picture is needed for it.
   menu->setStyleSheet(qs(std::string("QComboBox{background:") + CHIP + ";color:" + CHIP_TEXT +
                          ";border:none;border-radius:10px;padding:0 10px;}QComboBox:hover{background:" +
-                         BTN_SOFT_HOVER + ";}"));
+                         BTN_SOFT_HOVER + ";}" + drop_down_arrow_style(CHIP_TEXT)));
   for (const auto& v : values) menu->addItem(qs(v));
   const int at = menu->findText(qs(current));
   if (at >= 0) menu->setCurrentIndex(at);

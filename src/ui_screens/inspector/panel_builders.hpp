@@ -49,6 +49,10 @@ QComboBox* _menu(QVBoxLayout* card, const std::vector<std::string>& values, cons
 // The status box at the foot of a section; returns its label.
 QLabel* _status(QVBoxLayout* parent, int wrap);
 
+// Style sheet rules for a menu's drop-down button: no box of its own and a
+// small downward triangle in `colour`.
+std::string drop_down_arrow_style(const std::string& colour);
+
 // Text colour of a label ("#rrggbb"), kept where tests can read it back.
 void set_label_colour(QLabel* label, const std::string& colour);
 std::string label_colour(const QLabel* label);
