@@ -90,19 +90,38 @@ void CapturePage::redraw_ui() {
   }
 
   const double bottom = h - 22, left = 0.03 * w, right = 0.97 * w;
-  const double cam_w = (right - left - GAP) * 0.63, cam_h = (bottom - TOP) - BAR_H - 16;
-  card_ = box("camera", left, TOP, cam_w, cam_h, 320, 220);
-  draw_camera_card(card_);
-  if (is_visible("result")) {
-    const double rx = left + cam_w + GAP;
-    result_ = box("result", rx, TOP, right - rx, bottom - TOP, 220, 240);
-    draw_result_panel(result_);
-    has_result_ = true;
+  if (is_portrait()) {
+    // Camera on top at its 16:9 viewfinder, the control bar under it, and the
+    // result panel filling the rest of the height.
+    const double cam_w = right - left;
+    const double cam_h = std::min((cam_w - 44) * 9 / 16 + 104, 0.5 * (bottom - TOP));
+    card_ = box("camera", left, TOP, cam_w, cam_h, 320, 220);
+    draw_camera_card(card_);
+    bar_ = box("controls", card_.x(), card_.bottom() + 16, card_.width(), BAR_H, 380, 60);
+    draw_controls(bar_);
+    if (is_visible("result")) {
+      const double ry = bar_.bottom() + GAP;
+      result_ = box("result", left, ry, cam_w, std::max(240.0, bottom - ry), 220, 240);
+      draw_result_panel(result_);
+      has_result_ = true;
+    } else {
+      forget_box("result");
+    }
   } else {
-    forget_box("result");
+    const double cam_w = (right - left - GAP) * 0.63, cam_h = (bottom - TOP) - BAR_H - 16;
+    card_ = box("camera", left, TOP, cam_w, cam_h, 320, 220);
+    draw_camera_card(card_);
+    if (is_visible("result")) {
+      const double rx = left + cam_w + GAP;
+      result_ = box("result", rx, TOP, right - rx, bottom - TOP, 220, 240);
+      draw_result_panel(result_);
+      has_result_ = true;
+    } else {
+      forget_box("result");
+    }
+    bar_ = box("controls", card_.x(), card_.bottom() + 16, card_.width(), BAR_H, 380, 60);
+    draw_controls(bar_);
   }
-  bar_ = box("controls", card_.x(), card_.bottom() + 16, card_.width(), BAR_H, 380, 60);
-  draw_controls(bar_);
   draw_counts();
   draw_side_buttons();
   update_status();

@@ -60,6 +60,12 @@ class KioskPage : public QWidget, public EditableScreen {
   // The size to draw at: the page's own, or the common kiosk display while
   // the page has not been laid out yet.
   std::pair<int, int> drawing_size() const;
+  // A display taller than wide (a pedestal kiosk): the screens stack their
+  // panels instead of setting them side by side.
+  bool is_portrait() const {
+    const auto [w, h] = drawing_size();
+    return h > w;
+  }
 
   // True while this page is the one shown.
   bool sedang_tampil() const;
