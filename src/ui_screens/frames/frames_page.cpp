@@ -71,10 +71,16 @@ void FramesPage::redraw_ui() {
   g_.header(w, {.subtitle = glass::spaced("Pilih Desain Frame"), .timer_text = theme::fmt_timer(timer_to_show())});
   const double bottom = h - 28;
 
+  // Side by side on a wide display; on a tall one the preview on top, the
+  // choices under it and the button across the bottom.
+  const bool portrait = is_portrait();
+  const double preview_h = portrait ? std::floor(0.45 * (bottom - 64 - 18 - TOP)) : bottom - TOP;
+  const double options_x = portrait ? 0.03 * w : 0.46 * w, options_w = portrait ? 0.94 * w : 0.51 * w;
+  const double options_y = portrait ? TOP + preview_h + 16 : TOP;
   const auto [pox, poy] = offset("preview");
-  draw_preview_panel(0.03 * w + pox, TOP + poy, 0.4 * w, bottom - TOP);
+  draw_preview_panel(0.03 * w + pox, TOP + poy, portrait ? 0.94 * w : 0.4 * w, preview_h);
 
-  confirm_box_ = box("confirm", 0.46 * w, bottom - 64, 0.51 * w, 64, 220, 44);
+  confirm_box_ = box("confirm", options_x, bottom - 64, options_w, 64, 220, 44);
   const bool waiting = flow_->waiting();
   g_.pill(confirm_box_.x(), confirm_box_.y(), confirm_box_.width(), confirm_box_.height(),
           waiting ? "Menyiapkan desain\u2026" : CONFIRM_TEXT,
@@ -82,7 +88,7 @@ void FramesPage::redraw_ui() {
   if (waiting) g_.bind_click("confirm", [this] { flow_->confirm(); });
 
   const auto [oox, ooy] = offset("options");
-  draw_options_panel(0.46 * w + oox, TOP + ooy, 0.51 * w, bottom - confirm_box_.height() - 18 - TOP);
+  draw_options_panel(options_x + oox, options_y + ooy, options_w, bottom - confirm_box_.height() - 18 - options_y);
   if (host_.is_edit_mode()) refresh_handles_now();
 }
 
