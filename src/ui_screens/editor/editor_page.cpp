@@ -61,12 +61,23 @@ void EditorPage::redraw_ui() {
   g_.begin(w, h);
   drawn_.clear();
   g_.header(w, {.subtitle = glass::spaced("Filter"), .timer_text = theme::fmt_timer(timer_to_show())});
-  const double bottom = h - 28, ph = std::max(220.0, bottom - TOP), lw = 0.31 * w;
-  const QRectF left = box("left_panel", 0.03 * w, TOP, lw, ph, 0, 0);
-  draw_left_panel(left.x(), left.y(), lw, ph);
-  const double rx = 0.03 * w + lw + GAP;
-  const QRectF right = box("right_panel", rx, TOP, 0.97 * w - rx, ph, 0, 0);
-  draw_right_panel(right.x(), right.y(), 0.97 * w - rx, ph);
+  const double bottom = h - 28, ph = std::max(220.0, bottom - TOP);
+  if (is_portrait()) {
+    // The strip preview on top, the filters and the button under it.
+    const double x0 = 0.03 * w, full = 0.94 * w, lh = std::floor(0.36 * ph);
+    const QRectF left = box("left_panel", x0, TOP, full, lh, 0, 0);
+    draw_left_panel(left.x(), left.y(), full, lh);
+    const double ry = TOP + lh + GAP, rh = std::max(220.0, bottom - ry);
+    const QRectF right = box("right_panel", x0, ry, full, rh, 0, 0);
+    draw_right_panel(right.x(), right.y(), full, rh);
+  } else {
+    const double lw = 0.31 * w;
+    const QRectF left = box("left_panel", 0.03 * w, TOP, lw, ph, 0, 0);
+    draw_left_panel(left.x(), left.y(), lw, ph);
+    const double rx = 0.03 * w + lw + GAP;
+    const QRectF right = box("right_panel", rx, TOP, 0.97 * w - rx, ph, 0, 0);
+    draw_right_panel(right.x(), right.y(), 0.97 * w - rx, ph);
+  }
   drawn_once_ = true;
   if (host_.is_edit_mode()) refresh_handles_now();
 }
