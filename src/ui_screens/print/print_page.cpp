@@ -72,13 +72,23 @@ void PrintPage::redraw_ui() {
   g_.begin(w, h);
   g_.header(w, {.subtitle = glass::spaced("Cetak & Unduh"), .timer_text = theme::fmt_timer(timer_to_show())});
   const double bottom = h - 28, ph = std::max(260.0, bottom - TOP);
-  const double lx = 0.03 * w, lw = 0.24 * w;
-  const double rw = 0.26 * w, rx = 0.97 * w - rw;
-  const double mx = lx + lw + GAP, mw = std::max(200.0, rx - GAP - mx);
   // Each panel keeps its designed place, moved (and sized) by the operator's changes.
-  draw_download(box("left_panel", lx, TOP, lw, ph, 120, 200));
-  draw_result(box("mid_panel", mx, TOP, mw, ph, 120, 200));
-  draw_print(box("right_panel", rx, TOP, rw, ph, 120, 200));
+  if (is_portrait()) {
+    // The strip across the top; download and printing side by side under it.
+    const double x0 = 0.03 * w, full = 0.94 * w;
+    const double mh = std::floor(0.4 * ph), lower_y = TOP + mh + GAP, lower_h = std::max(260.0, bottom - lower_y);
+    const double half = (full - GAP) / 2;
+    draw_result(box("mid_panel", x0, TOP, full, mh, 120, 200));
+    draw_download(box("left_panel", x0, lower_y, half, lower_h, 120, 200));
+    draw_print(box("right_panel", x0 + half + GAP, lower_y, half, lower_h, 120, 200));
+  } else {
+    const double lx = 0.03 * w, lw = 0.24 * w;
+    const double rw = 0.26 * w, rx = 0.97 * w - rw;
+    const double mx = lx + lw + GAP, mw = std::max(200.0, rx - GAP - mx);
+    draw_download(box("left_panel", lx, TOP, lw, ph, 120, 200));
+    draw_result(box("mid_panel", mx, TOP, mw, ph, 120, 200));
+    draw_print(box("right_panel", rx, TOP, rw, ph, 120, 200));
+  }
   if (host_.is_edit_mode()) refresh_handles_now();
 }
 
