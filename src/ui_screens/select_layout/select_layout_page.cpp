@@ -106,16 +106,21 @@ void SelectLayoutPage::redraw_ui() {
 
   // Grid size.
   const int n = static_cast<int>(d.layouts.size());
-  const int cols = std::max(1, std::min(4, n));
+  // A tall display takes two cards a row, each a little larger.
+  const bool portrait = is_portrait();
+  const int cols = std::max(1, std::min(portrait ? 2 : 4, n));
   const int rows = n == 0 ? 1 : std::max(1, (n + cols - 1) / cols);
   const auto [sdw, sdh] = size_delta("cards");
-  double card_w = std::min<double>(CARD_W, (0.84 * w - CARD_GAP * (cols - 1)) / cols) + static_cast<double>(sdw) / cols;
+  const double widest = portrait ? 260.0 : CARD_W;
+  double card_w = std::min<double>(widest, (0.84 * w - CARD_GAP * (cols - 1)) / cols) + static_cast<double>(sdw) / cols;
   card_w = std::max(120.0, card_w);
-  double card_h = card_w >= 190 ? CARD_H : std::floor(CARD_H * card_w / CARD_W);
+  double card_h = portrait && card_w > CARD_W ? std::floor(CARD_H * card_w / CARD_W)
+                  : card_w >= 190  ? CARD_H
+                                   : std::floor(CARD_H * card_w / CARD_W);
   card_h = std::max(120.0, card_h + static_cast<double>(sdh) / rows);
   double grid_w = cols * card_w + CARD_GAP * (cols - 1);
   double grid_h = rows * card_h + CARD_GAP * (rows - 1);
-  if (n == 0) grid_w = std::max(grid_w, 4.0 * CARD_W + 3 * CARD_GAP);
+  if (n == 0) grid_w = std::max(grid_w, std::min(4.0 * CARD_W + 3 * CARD_GAP, 0.94 * w));
 
   // Vertical centring between the header and the bottom edge.
   const bool has_event = d.event.is_object();
@@ -131,7 +136,7 @@ void SelectLayoutPage::redraw_ui() {
     card_h = shorter;
   }
   const double top = std::max(104.0, (96 + (h - 24) - content_h) / 2);
-  const double panel_w = std::max(grid_w, 720.0);
+  const double panel_w = std::min(std::max(grid_w, 720.0), std::max(grid_w, 0.94 * w));
   const double left = w / 2.0 - panel_w / 2;
 
   // Title.
