@@ -94,7 +94,9 @@ void PaymentPage::draw_methods(int w, int h) {
     box("title", tx, ty, 0, 0, 0, 0);
     // As wide as the QRIS card under it, with room from the top bar and
     // around its lines like the other cards.
-    const double card_w = text_or(page_config(), "pay_theme", "kotak") == "bulat" ? std::min(560.0, 0.55 * cw) : (cw - 26) / 2;
+    const double card_w = text_or(page_config(), "pay_theme", "kotak") == "bulat" ? std::min(560.0, 0.55 * cw)
+                          : is_portrait()                                          ? cw
+                                                                                   : (cw - 26) / 2;
     g_.panel(tx - 24, ty - 6, card_w, 126, {.radius = 34, .alpha = 132, .blur = 18, .border = false, .shadow = false});
     g_.eyebrow(tx, ty + 14, "Langkah 2  \u00B7  Pembayaran");
     g_.rule(tx, ty + 30, 40, accent());
@@ -113,14 +115,18 @@ void PaymentPage::draw_methods(int w, int h) {
   const bool round = text_or(page_config(), "pay_theme", "kotak") == "bulat";
   double bottom = y;
   if (!round) {
-    const double card_w = (cw - 26) / 2, card_h = std::max(110.0, std::min(room, 190.0));
+    // A tall display stacks the two cards, each across the whole width.
+    const bool stacked = is_portrait();
+    const double card_w = stacked ? cw : (cw - 26) / 2;
+    const double card_h = std::max(110.0, std::min(stacked ? (room - 26) / 2 : room, 190.0));
     if (is_visible("m_qris")) {
       const QRectF b = box("m_qris", mx, y, card_w, card_h, 130, 110);
       draw_method_card("qris", b.x(), b.y(), b.width(), b.height(), false);
       bottom = std::max(bottom, b.bottom());
     }
     if (is_visible("m_voucher")) {
-      const QRectF b = box("m_voucher", mx + card_w + 26, y, card_w, card_h, 130, 110);
+      const QRectF b = stacked ? box("m_voucher", mx, y + card_h + 26, card_w, card_h, 130, 110)
+                               : box("m_voucher", mx + card_w + 26, y, card_w, card_h, 130, 110);
       draw_method_card("voucher", b.x(), b.y(), b.width(), b.height(), false);
       bottom = std::max(bottom, b.bottom());
     }
