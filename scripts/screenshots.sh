@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Renders every built screen and view at the common kiosk displays into OUT
-# (default build/screenshots), for reviews: 1280x800, 1920x1080, 1024x600,
-# 800x600, 1366x768 and portrait 1080x1920. Uses a scratch application folder,
+# (default build/screenshots), for reviews: 1280x800, 1920x1080, 2560x1440,
+# 1024x600, 800x600, 1366x768 and portrait 1080x1920, each at the display
+# scale the kiosk would choose there. Uses a scratch application folder,
 # the synthetic camera and no server. TAVELUNE_SCREENSHOT_SIZES narrows the
 # sizes (scripts/visual-check.sh).
 #   screenshots.sh [OUT]
@@ -22,7 +23,7 @@ shot() {   # NAME PAGE [ARGS...]
   "$kiosk" --screenshot "$page" --size "$size" --out "$out/$size-$name.png" "$@" >/dev/null 2>&1 \
     || echo "[screenshots] $size $name failed"
 }
-for size in ${TAVELUNE_SCREENSHOT_SIZES:-1280x800 1920x1080 1024x600 800x600 1366x768 1080x1920}; do
+for size in ${TAVELUNE_SCREENSHOT_SIZES:-1280x800 1920x1080 2560x1440 1024x600 800x600 1366x768 1080x1920}; do
   shot 01-connect ConnectPage
   shot 02-start TapToStartPage
   shot 03-layout SelectLayoutPage --session "$unpaid"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Renders every screen and view at 1280x800 and 1920x1080 (the list of
-# scripts/screenshots.sh) and compares each with its reviewed reference in
+# Renders every screen and view at 1280x800, 1920x1080 (display scale 1.5)
+# and portrait 1080x1920 (the list of scripts/screenshots.sh) and compares each with its reviewed reference in
 # tests/visual/reference/ within a tolerance. Differences are drawn into
 # build/visual/diff/. After a reviewed change of the screens, --refresh
 # rewrites the references from the current screens (look at them before
@@ -44,7 +44,7 @@ if unshare --uts --map-root-user sh -c "hostname $VISUAL_HOST" >/dev/null 2>&1; 
 else
   echo "[visual] the screens show this machine's host name; the references show $VISUAL_HOST (the squares of the pairing and start screens are not checked)"
 fi
-TAVELUNE_SCREENSHOT_SIZES="1280x800 1920x1080" "${render[@]}" >/dev/null
+TAVELUNE_SCREENSHOT_SIZES="1280x800 1920x1080 1080x1920" "${render[@]}" >/dev/null
 
 if [ "$refresh" = 1 ]; then
   rm -rf "$references"
