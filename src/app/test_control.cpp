@@ -172,6 +172,8 @@ class Channel : public QObject {
     out["session"] = app_.session;
     out["time_left"] = app_.session_time_left;
     out["first_paint_ns"] = first_paint_ns_;
+    // The window in logical pixels and the display scale it is drawn at.
+    out["display"] = {{"width", app_.width()}, {"height", app_.height()}, {"scale", app_.devicePixelRatioF()}};
     out["now_ns"] = monotonic_ns();
     // Heap blocks in use, as against what the allocator keeps free for reuse:
     // tells a leak from a heap that grew once and stays.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 #include <sys/stat.h>
 
@@ -167,6 +168,42 @@ TEST(EndToEnd, TheControlChannelIsTheUsersAlone) {
   EXPECT_EQ(sock.st_mode & 0777, 0600u);
   EXPECT_EQ(folder.st_mode & 0777, 0700u);
   EXPECT_EQ(kiosk->quit(), 0) << kiosk->log_tail();
+}
+
+// A full-screen kiosk on a large landscape display and on a tall one: it
+// chooses its display scale, lays its screens out for the shape, and a
+// customer's taps land where the scaled screens show their buttons.
+TEST(EndToEnd, AVisitOnAScaledDisplayAndOnAPortraitOne) {
+  struct Display {
+    int width, height;         // device pixels
+    int logical_w, logical_h;  // the window the screens are laid out in
+  };
+  const Display displays[] = {{1920, 1080, 1280, 720}, {1080, 1920, 720, 1280}};
+  Booth booth(booth_options());
+  ASSERT_TRUE(booth.ok());
+  for (const Display& d : displays) {
+    const std::string size = std::to_string(d.width) + "x" + std::to_string(d.height);
+    SCOPED_TRACE(size);
+    const auto screens = booth.app_dir() / ("screen-" + size + ".json");
+    std::ofstream(screens) << Record{{"screens", Record::array({Record{{"name", "kiosk"}, {"x", 0}, {"y", 0},
+                                                                       {"width", d.width}, {"height", d.height},
+                                                                       {"logicalDpi", 96}}})}}
+                                  .dump();
+    std::string why;
+    auto kiosk = booth.launch(why, {{"QT_QPA_PLATFORM", "offscreen:configfile=" + screens.string()}, {"KIOSK_WINDOWED", "0"}});
+    ASSERT_TRUE(kiosk) << why;
+    ASSERT_TRUE(booth.wait_for_content());
+    const auto shown = kiosk->wait_for([&](const Record& s) {
+      return int_or(s["display"], "width", 0) == d.logical_w && int_or(s["display"], "height", 0) == d.logical_h;
+    }, 10s);
+    ASSERT_TRUE(shown) << kiosk->last_state()["display"].dump();
+    EXPECT_EQ(number_or((*shown)["display"], "scale", 0), 1.5);
+    const VisitResult r = play(*kiosk, {.choice = "Kolase", .filter = 1});
+    ASSERT_TRUE(r.ok) << r.failure;
+    EXPECT_EQ(int_or(r.session, "printed", 0), 1) << r.print_result;
+    expect_recorded_at_server(booth, r, 1);
+    EXPECT_EQ(kiosk->quit(), 0) << kiosk->log_tail();
+  }
 }
 
 }  // namespace

@@ -189,8 +189,18 @@ int Glass::rule(double x, double y, double w, const std::string& color) {
 const Glass::Composed& Glass::pill_composed(int w, int h, const std::string& style, const std::string& accent_in,
                                            bool disabled) {
   const std::string acc = accent_in.empty() ? accent() : accent_in;
-  return composed(key_of({"pill", std::to_string(w), std::to_string(h), style, acc, disabled ? "1" : "0"}),
-                  [&] { return compose_pill(w, h, style, acc, disabled); });
+  const std::string key = key_of({"pill", std::to_string(w), std::to_string(h), style, acc, disabled ? "1" : "0"});
+  const Composed& made = composed(key, [&] { return compose_pill(w, h, style, acc, disabled); });
+  // On a scaled display the button body is drawn at the display's own pixels
+  // (its edge stays as sharp as the label on it); the picture at page size
+  // stays for callers that compose with it.
+  const double scale = canvas_.devicePixelRatioF();
+  if (scale <= 1.0 || (!made.pixmap.isNull() && made.pixmap.devicePixelRatio() == scale)) return made;
+  const int dw = static_cast<int>(std::lround(w * scale)), dh = static_cast<int>(std::lround(h * scale));
+  Composed& sharp = composed_[key];
+  sharp.pixmap = to_pixmap(compose_pill(dw, dh, style, acc, disabled));
+  sharp.pixmap.setDevicePixelRatio(scale);
+  return sharp;
 }
 
 cv::Mat Glass::pill_image(int w, int h, const std::string& style, const std::string& accent_in, bool disabled) {
