@@ -21,11 +21,14 @@
 namespace tavelune {
 namespace {
 
-// Every common kiosk display, landscape and standing.
+// Every common kiosk display, landscape and standing, and the windows the
+// screens get on large ones at the display scale (1920 × 1080 and 1080 × 1920
+// at 1.5).
 struct Display {
   int width, height;
 };
-constexpr Display DISPLAYS[] = {{1280, 800}, {1920, 1080}, {1024, 600}, {800, 600}, {1366, 768}, {1080, 1920}};
+constexpr Display DISPLAYS[] = {{1280, 800}, {1920, 1080}, {1024, 600}, {800, 600}, {1366, 768},
+                                {1080, 1920}, {1280, 720}, {720, 1280}};
 
 // Content a busy day brings: a long device name and place, an event and bundles.
 void busy_day(PhotoBoothApp& a) {
