@@ -217,7 +217,10 @@ void SelectLayoutPage::redraw_ui() {
     const double by = gy + grid_h + 36 + byo;
     const int nb = static_cast<int>(d.bundles.size());
     if (nb > 0) {
-      double bw = std::min(440.0, (grid_w - BUNDLE_GAP * (nb - 1)) / nb);
+      // Two cards a row leave the bundles too narrow for their names and prices:
+      // on a tall display they take the title panel's width.
+      const double row_w = portrait ? std::max(grid_w, panel_w) : grid_w;
+      double bw = std::min(440.0, (row_w - BUNDLE_GAP * (nb - 1)) / nb);
       const double bx = w / 2.0 - (nb * bw + BUNDLE_GAP * (nb - 1)) / 2 + bxo;
       const auto [bdw, bdh] = size_delta("bundles");
       bw = std::max(180.0, bw + static_cast<double>(bdw) / nb);
