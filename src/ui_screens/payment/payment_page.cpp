@@ -242,7 +242,9 @@ void PaymentPage::draw_summary(double x, double y, double w, double h) {
   // Column 3: the total.
   const double right3 = x + w - pad;
   g_.eyebrow(right3, y + 34, "Total", {.anchor = "e"});
-  g_.title(right3, y + h - 62, theme::rupiah(flow_->shown_price()), {.size = 32, .anchor = "e", .tag = "total"});
+  // A narrow summary (a tall display) shrinks the total to its own column.
+  g_.title(right3, y + h - 62, theme::rupiah(flow_->shown_price()),
+           {.size = 32, .anchor = "e", .tag = "total", .maks_lebar = col - 0.6 * pad});
   g_.rule(right3 - 40, y + h - 40, 40, accent());
 }
 
