@@ -84,8 +84,10 @@ void ConnectPage::redraw_ui() {
   g_.rule(cx - 20, cy - r + 98 * k, 40, accent);
   g_.title(cx, cy - r + 132 * k, "Hubungkan kiosk ini.", {.size = std::max(19.0, 30 * k), .anchor = "center"});
   const std::string url = host_.api() ? host_.api()->server_url() : text_or(host_.config_data(), "server_url", "");
+  // A few pixels more than the faces' measured heights: the title's
+  // descenders otherwise touch the server line on a 720 px high screen.
   const double server_y = g_.below(cy - r + 160 * k, cy - r + 132 * k, g_.font(std::max(19.0, 30 * k), "normal", true),
-                                   g_.font(std::max(8.0, 10 * k)));
+                                   g_.font(std::max(8.0, 10 * k))) + 4;
   g_.text(cx, server_y, "Server: " + (url.empty() ? std::string("-") : url),
           {.size = std::max(8.0, 10 * k), .color = glass::MUTED, .anchor = "center"});
 
