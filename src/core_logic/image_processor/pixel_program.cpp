@@ -301,6 +301,87 @@ WIDE void run_rows(const cv::Mat& src, cv::Mat* dst, const Prepared* steps, int 
   if (luma_sum) *luma_sum = _mm512_reduce_add_epi64(acc);
 }
 
+// A split tone, optionally after a lookup and before a colour step, with the
+// pixels kept as floats from one step to the next: the blends' results go
+// straight into the colour step and the luma sum, not through bytes.
+WIDE inline void quarters(__m512i v, __m512 (&f)[4]) {
+  f[0] = quarter<0>(v);
+  f[1] = quarter<1>(v);
+  f[2] = quarter<2>(v);
+  f[3] = quarter<3>(v);
+}
+
+template <bool PRE, bool COLOUR, bool CLIP_COLOUR>
+WIDE __attribute__((always_inline)) inline void tone_chain(Px& p, const Prepared* st, __m512i* acc,
+                                                           const __mmask16 (&valid)[4]) {
+  if constexpr (PRE) {
+    for (int c = 0; c < 3; ++c) p.c[c] = look(p.c[c], st->t[c]);
+    ++st;
+  }
+  __m512 pf[3][4];
+  for (int c = 0; c < 3; ++c) quarters(p.c[c], pf[c]);
+  __m512i lq[4];
+  for (int q = 0; q < 4; ++q) lq[q] = luma_f(pf[0][q], pf[1][q], pf[2][q]);
+  const __m512i l = pack4(lq);
+  __m512i m[3][4];
+  {
+    const __m512 a = _mm512_set1_ps(st->alpha);
+    for (int c = 0; c < 3; ++c) {
+      __m512 tf[4];
+      quarters(look(l, st->t[c]), tf);
+      for (int q = 0; q < 4; ++q) m[c][q] = blend_q<false>(pf[c][q], tf[q], a);
+    }
+    ++st;
+  }
+  if constexpr (COLOUR) {
+    const __m512 a = _mm512_set1_ps(st->alpha);
+    for (int q = 0; q < 4; ++q) {
+      const __m512 r = _mm512_cvtepi32_ps(m[0][q]), g = _mm512_cvtepi32_ps(m[1][q]), b = _mm512_cvtepi32_ps(m[2][q]);
+      const __m512 lf = _mm512_cvtepi32_ps(luma_f(r, g, b));
+      m[0][q] = blend_q<CLIP_COLOUR>(lf, r, a);
+      m[1][q] = blend_q<CLIP_COLOUR>(lf, g, a);
+      m[2][q] = blend_q<CLIP_COLOUR>(lf, b, a);
+    }
+  }
+  if (acc)
+    for (int q = 0; q < 4; ++q)
+      *acc = _mm512_add_epi32(*acc, _mm512_maskz_mov_epi32(valid[q], luma_f(_mm512_cvtepi32_ps(m[0][q]),
+                                                                             _mm512_cvtepi32_ps(m[1][q]),
+                                                                             _mm512_cvtepi32_ps(m[2][q]))));
+  for (int c = 0; c < 3; ++c) p.c[c] = pack4(m[c]);
+}
+
+template <bool PRE, bool COLOUR, bool CLIP_COLOUR>
+WIDE void run_tone_rows(const cv::Mat& src, cv::Mat* dst, const Prepared* steps, long long* luma_sum) {
+  const int cols = src.cols;
+  long long total = 0;
+  for (int y = 0; y < src.rows; ++y) {
+    const std::uint8_t* s = src.ptr<std::uint8_t>(y);
+    std::uint8_t* d = dst ? dst->ptr<std::uint8_t>(y) : nullptr;
+    // One row's lumas fit 32-bit lanes: 4 · 255 per block, a few hundred blocks.
+    __m512i acc = _mm512_setzero_si512();
+    for (int x = 0; x < cols; x += 64) {
+      const int n = std::min(64, cols - x);
+      const Tail tail = tail_masks(n);
+      const Tail* t = n < 64 ? &tail : nullptr;
+      // Lane i of quarter q holds pixel 4i + q.
+      __mmask16 valid[4] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+      if (t)
+        for (int q = 0; q < 4; ++q) {
+          __mmask16 m = 0;
+          for (int i = 0; i < 16; ++i)
+            if (4 * i + q < n) m = static_cast<__mmask16>(m | (1u << i));
+          valid[q] = m;
+        }
+      Px p = split(s + 3 * x, t);
+      tone_chain<PRE, COLOUR, CLIP_COLOUR>(p, steps, luma_sum ? &acc : nullptr, valid);
+      if (d) merge(p, d + 3 * x, t);
+    }
+    if (luma_sum) total += _mm512_reduce_add_epi32(acc);
+  }
+  if (luma_sum) *luma_sum = total;
+}
+
 using K = Step::Kind;
 
 template <K... Kinds>
@@ -324,6 +405,16 @@ WIDE void run_image(const cv::Mat& src, cv::Mat* dst, std::span<const Step> prog
     for (int c = 0; c < 3; ++c) steps[i].t[c] = table_of(program[i].luts[c]);
   }
   // The chains the filter recipes use.
+  const bool pre_tone = is<K::Lookup, K::SplitTone, K::Colour>(steps, count);
+  if ((pre_tone || is<K::SplitTone, K::Colour>(steps, count) || is<K::SplitTone>(steps, count)) &&
+      !steps[pre_tone ? 1 : 0].clip) {
+    const bool colour = count > (pre_tone ? 2 : 1), clip = colour && steps[count - 1].clip;
+    if (pre_tone) return clip ? run_tone_rows<true, true, true>(src, dst, steps, luma_sum)
+                              : run_tone_rows<true, true, false>(src, dst, steps, luma_sum);
+    if (!colour) return run_tone_rows<false, false, false>(src, dst, steps, luma_sum);
+    return clip ? run_tone_rows<false, true, true>(src, dst, steps, luma_sum)
+                : run_tone_rows<false, true, false>(src, dst, steps, luma_sum);
+  }
   if (is<K::Lookup, K::SplitTone, K::Colour>(steps, count))
     return run_rows<Fixed<K::Lookup, K::SplitTone, K::Colour>>(src, dst, steps, count, other, luma_sum);
   if (is<K::SplitTone, K::Colour>(steps, count))
