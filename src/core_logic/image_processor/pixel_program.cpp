@@ -119,9 +119,12 @@ WIDE inline __m512i pack4(const __m512i (&q)[4]) {
 }
 
 // Blend(a, b, alpha) = a + alpha(b - a), clipped to 0..255 and truncated.
+// With alpha in 0..1 the float result lies between a and b (rounding is
+// monotone and both ends are whole numbers), so the clip is left out.
+template <bool CLIP>
 WIDE inline __m512i blend_q(__m512 a, __m512 b, __m512 alpha) {
   __m512 v = _mm512_add_ps(a, _mm512_mul_ps(alpha, _mm512_sub_ps(b, a)));
-  v = _mm512_min_ps(_mm512_max_ps(v, _mm512_setzero_ps()), _mm512_set1_ps(255.0f));
+  if constexpr (CLIP) v = _mm512_min_ps(_mm512_max_ps(v, _mm512_setzero_ps()), _mm512_set1_ps(255.0f));
   return _mm512_cvttps_epi32(v);
 }
 
@@ -144,27 +147,38 @@ WIDE inline __m512i luma(const Px& p) {
   return pack4(q);
 }
 
-template <int Q>
+template <int Q, bool CLIP>
 WIDE inline void colour_q(const Px& p, __m512 alpha, __m512i (&out)[3][4]) {
   const __m512 r = quarter<Q>(p.c[0]), g = quarter<Q>(p.c[1]), b = quarter<Q>(p.c[2]);
   const __m512 l = _mm512_cvtepi32_ps(luma_f(r, g, b));
-  out[0][Q] = blend_q(l, r, alpha);
-  out[1][Q] = blend_q(l, g, alpha);
-  out[2][Q] = blend_q(l, b, alpha);
+  out[0][Q] = blend_q<CLIP>(l, r, alpha);
+  out[1][Q] = blend_q<CLIP>(l, g, alpha);
+  out[2][Q] = blend_q<CLIP>(l, b, alpha);
 }
 
 // Blend(p, o, alpha) for quarter Q of every channel.
-template <int Q>
+template <int Q, bool CLIP>
 WIDE inline void mix_q(const Px& p, const Px& o, __m512 alpha, __m512i (&out)[3][4]) {
-  for (int c = 0; c < 3; ++c) out[c][Q] = blend_q(quarter<Q>(p.c[c]), quarter<Q>(o.c[c]), alpha);
+  for (int c = 0; c < 3; ++c) out[c][Q] = blend_q<CLIP>(quarter<Q>(p.c[c]), quarter<Q>(o.c[c]), alpha);
 }
 
+template <bool CLIP>
 WIDE inline void mix(Px& p, const Px& o, __m512 alpha) {
   __m512i out[3][4];
-  mix_q<0>(p, o, alpha, out);
-  mix_q<1>(p, o, alpha, out);
-  mix_q<2>(p, o, alpha, out);
-  mix_q<3>(p, o, alpha, out);
+  mix_q<0, CLIP>(p, o, alpha, out);
+  mix_q<1, CLIP>(p, o, alpha, out);
+  mix_q<2, CLIP>(p, o, alpha, out);
+  mix_q<3, CLIP>(p, o, alpha, out);
+  for (int c = 0; c < 3; ++c) p.c[c] = pack4(out[c]);
+}
+
+template <bool CLIP>
+WIDE inline void colour(Px& p, __m512 alpha) {
+  __m512i out[3][4];
+  colour_q<0, CLIP>(p, alpha, out);
+  colour_q<1, CLIP>(p, alpha, out);
+  colour_q<2, CLIP>(p, alpha, out);
+  colour_q<3, CLIP>(p, alpha, out);
   for (int c = 0; c < 3; ++c) p.c[c] = pack4(out[c]);
 }
 
@@ -211,54 +225,59 @@ struct Prepared {
   Step::Kind kind;
   Table t[3];
   float alpha;
+  bool clip;   // alpha outside 0..1
 };
 
-WIDE void run_block(Px& p, const Px& other, const Prepared* steps, int count) {
-  for (int i = 0; i < count; ++i) {
-    const Prepared& s = steps[i];
-    const __m512 alpha = _mm512_set1_ps(s.alpha);
-    switch (s.kind) {
-      case Step::Kind::Lookup:
-        for (int c = 0; c < 3; ++c) p.c[c] = look(p.c[c], s.t[c]);
-        break;
-      case Step::Kind::LumaColour: {
-        const __m512i l = luma(p);
-        for (int c = 0; c < 3; ++c) p.c[c] = look(l, s.t[c]);
-        break;
-      }
-      case Step::Kind::Colour: {
-        __m512i out[3][4];
-        colour_q<0>(p, alpha, out);
-        colour_q<1>(p, alpha, out);
-        colour_q<2>(p, alpha, out);
-        colour_q<3>(p, alpha, out);
-        for (int c = 0; c < 3; ++c) p.c[c] = pack4(out[c]);
-        break;
-      }
-      case Step::Kind::SplitTone: {
-        const __m512i l = luma(p);
-        Px tone;
-        for (int c = 0; c < 3; ++c) tone.c[c] = look(l, s.t[c]);
-        mix(p, tone, alpha);
-        break;
-      }
-      case Step::Kind::Mix:
-        mix(p, other, alpha);
-        break;
+WIDE __attribute__((always_inline)) inline void run_step(Step::Kind kind, Px& p, const Px& other, const Prepared& s) {
+  const __m512 alpha = _mm512_set1_ps(s.alpha);
+  switch (kind) {
+    case Step::Kind::Lookup:
+      for (int c = 0; c < 3; ++c) p.c[c] = look(p.c[c], s.t[c]);
+      break;
+    case Step::Kind::LumaColour: {
+      const __m512i l = luma(p);
+      for (int c = 0; c < 3; ++c) p.c[c] = look(l, s.t[c]);
+      break;
     }
+    case Step::Kind::Colour:
+      if (s.clip) colour<true>(p, alpha);
+      else colour<false>(p, alpha);
+      break;
+    case Step::Kind::SplitTone: {
+      const __m512i l = luma(p);
+      Px tone;
+      for (int c = 0; c < 3; ++c) tone.c[c] = look(l, s.t[c]);
+      if (s.clip) mix<true>(p, tone, alpha);
+      else mix<false>(p, tone, alpha);
+      break;
+    }
+    case Step::Kind::Mix:
+      if (s.clip) mix<true>(p, other, alpha);
+      else mix<false>(p, other, alpha);
+      break;
   }
 }
 
-WIDE void run_image(const cv::Mat& src, cv::Mat* dst, std::span<const Step> program, const cv::Mat* other,
-                    long long* luma_sum) {
-  // The tables live on this function's (aligned) stack.
-  Prepared steps[MAX_STEPS];
-  const int count = static_cast<int>(program.size());
-  for (int i = 0; i < count; ++i) {
-    steps[i].kind = program[i].kind;
-    steps[i].alpha = program[i].alpha;
-    for (int c = 0; c < 3; ++c) steps[i].t[c] = table_of(program[i].luts[c]);
+// The steps of a program whose kinds are known here: the whole chain is one
+// stretch of straight code for the compiler to schedule. Other programs take
+// the kinds from the step list.
+template <Step::Kind... Kinds>
+struct Fixed {
+  WIDE __attribute__((always_inline)) static inline void run(Px& p, const Px& other, const Prepared* steps, int) {
+    int i = 0;
+    ((run_step(Kinds, p, other, steps[i]), ++i), ...);
   }
+};
+
+struct AnyKinds {
+  WIDE static inline void run(Px& p, const Px& other, const Prepared* steps, int count) {
+    for (int i = 0; i < count; ++i) run_step(steps[i].kind, p, other, steps[i]);
+  }
+};
+
+template <typename Block>
+WIDE void run_rows(const cv::Mat& src, cv::Mat* dst, const Prepared* steps, int count, const cv::Mat* other,
+                   long long* luma_sum) {
   __m512i acc = _mm512_setzero_si512();
   const int cols = src.cols;
   for (int y = 0; y < src.rows; ++y) {
@@ -271,7 +290,7 @@ WIDE void run_image(const cv::Mat& src, cv::Mat* dst, std::span<const Step> prog
       const Tail* t = n < 64 ? &tail : nullptr;
       Px p = split(s + 3 * x, t);
       const Px op = o ? split(o + 3 * x, t) : Px{};
-      run_block(p, op, steps, count);
+      Block::run(p, op, steps, count);
       if (luma_sum) {
         const __mmask64 valid = n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
         acc = _mm512_add_epi64(acc, _mm512_sad_epu8(_mm512_maskz_mov_epi8(valid, luma(p)), _mm512_setzero_si512()));
@@ -280,6 +299,133 @@ WIDE void run_image(const cv::Mat& src, cv::Mat* dst, std::span<const Step> prog
     }
   }
   if (luma_sum) *luma_sum = _mm512_reduce_add_epi64(acc);
+}
+
+// A split tone, optionally after a lookup and before a colour step, with the
+// pixels kept as floats from one step to the next: the blends' results go
+// straight into the colour step and the luma sum, not through bytes.
+WIDE inline void quarters(__m512i v, __m512 (&f)[4]) {
+  f[0] = quarter<0>(v);
+  f[1] = quarter<1>(v);
+  f[2] = quarter<2>(v);
+  f[3] = quarter<3>(v);
+}
+
+template <bool PRE, bool COLOUR, bool CLIP_COLOUR>
+WIDE __attribute__((always_inline)) inline void tone_chain(Px& p, const Prepared* st, __m512i* acc,
+                                                           const __mmask16 (&valid)[4]) {
+  if constexpr (PRE) {
+    for (int c = 0; c < 3; ++c) p.c[c] = look(p.c[c], st->t[c]);
+    ++st;
+  }
+  __m512 pf[3][4];
+  for (int c = 0; c < 3; ++c) quarters(p.c[c], pf[c]);
+  __m512i lq[4];
+  for (int q = 0; q < 4; ++q) lq[q] = luma_f(pf[0][q], pf[1][q], pf[2][q]);
+  const __m512i l = pack4(lq);
+  __m512i m[3][4];
+  {
+    const __m512 a = _mm512_set1_ps(st->alpha);
+    for (int c = 0; c < 3; ++c) {
+      __m512 tf[4];
+      quarters(look(l, st->t[c]), tf);
+      for (int q = 0; q < 4; ++q) m[c][q] = blend_q<false>(pf[c][q], tf[q], a);
+    }
+    ++st;
+  }
+  if constexpr (COLOUR) {
+    const __m512 a = _mm512_set1_ps(st->alpha);
+    for (int q = 0; q < 4; ++q) {
+      const __m512 r = _mm512_cvtepi32_ps(m[0][q]), g = _mm512_cvtepi32_ps(m[1][q]), b = _mm512_cvtepi32_ps(m[2][q]);
+      const __m512 lf = _mm512_cvtepi32_ps(luma_f(r, g, b));
+      m[0][q] = blend_q<CLIP_COLOUR>(lf, r, a);
+      m[1][q] = blend_q<CLIP_COLOUR>(lf, g, a);
+      m[2][q] = blend_q<CLIP_COLOUR>(lf, b, a);
+    }
+  }
+  if (acc)
+    for (int q = 0; q < 4; ++q)
+      *acc = _mm512_add_epi32(*acc, _mm512_maskz_mov_epi32(valid[q], luma_f(_mm512_cvtepi32_ps(m[0][q]),
+                                                                             _mm512_cvtepi32_ps(m[1][q]),
+                                                                             _mm512_cvtepi32_ps(m[2][q]))));
+  for (int c = 0; c < 3; ++c) p.c[c] = pack4(m[c]);
+}
+
+template <bool PRE, bool COLOUR, bool CLIP_COLOUR>
+WIDE void run_tone_rows(const cv::Mat& src, cv::Mat* dst, const Prepared* steps, long long* luma_sum) {
+  const int cols = src.cols;
+  long long total = 0;
+  for (int y = 0; y < src.rows; ++y) {
+    const std::uint8_t* s = src.ptr<std::uint8_t>(y);
+    std::uint8_t* d = dst ? dst->ptr<std::uint8_t>(y) : nullptr;
+    // One row's lumas fit 32-bit lanes: 4 · 255 per block, a few hundred blocks.
+    __m512i acc = _mm512_setzero_si512();
+    for (int x = 0; x < cols; x += 64) {
+      const int n = std::min(64, cols - x);
+      const Tail tail = tail_masks(n);
+      const Tail* t = n < 64 ? &tail : nullptr;
+      // Lane i of quarter q holds pixel 4i + q.
+      __mmask16 valid[4] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+      if (t)
+        for (int q = 0; q < 4; ++q) {
+          __mmask16 m = 0;
+          for (int i = 0; i < 16; ++i)
+            if (4 * i + q < n) m = static_cast<__mmask16>(m | (1u << i));
+          valid[q] = m;
+        }
+      Px p = split(s + 3 * x, t);
+      tone_chain<PRE, COLOUR, CLIP_COLOUR>(p, steps, luma_sum ? &acc : nullptr, valid);
+      if (d) merge(p, d + 3 * x, t);
+    }
+    if (luma_sum) total += _mm512_reduce_add_epi32(acc);
+  }
+  if (luma_sum) *luma_sum = total;
+}
+
+using K = Step::Kind;
+
+template <K... Kinds>
+bool is(const Prepared* steps, int count) {
+  constexpr K want[] = {Kinds...};
+  if (count != static_cast<int>(sizeof...(Kinds))) return false;
+  for (int i = 0; i < count; ++i)
+    if (steps[i].kind != want[i]) return false;
+  return true;
+}
+
+WIDE void run_image(const cv::Mat& src, cv::Mat* dst, std::span<const Step> program, const cv::Mat* other,
+                    long long* luma_sum) {
+  // The tables live on this function's (aligned) stack.
+  Prepared steps[MAX_STEPS];
+  const int count = static_cast<int>(program.size());
+  for (int i = 0; i < count; ++i) {
+    steps[i].kind = program[i].kind;
+    steps[i].alpha = program[i].alpha;
+    steps[i].clip = !(program[i].alpha >= 0.0f && program[i].alpha <= 1.0f);
+    for (int c = 0; c < 3; ++c) steps[i].t[c] = table_of(program[i].luts[c]);
+  }
+  // The chains the filter recipes use.
+  const bool pre_tone = is<K::Lookup, K::SplitTone, K::Colour>(steps, count);
+  if ((pre_tone || is<K::SplitTone, K::Colour>(steps, count) || is<K::SplitTone>(steps, count)) &&
+      !steps[pre_tone ? 1 : 0].clip) {
+    const bool colour = count > (pre_tone ? 2 : 1), clip = colour && steps[count - 1].clip;
+    if (pre_tone) return clip ? run_tone_rows<true, true, true>(src, dst, steps, luma_sum)
+                              : run_tone_rows<true, true, false>(src, dst, steps, luma_sum);
+    if (!colour) return run_tone_rows<false, false, false>(src, dst, steps, luma_sum);
+    return clip ? run_tone_rows<false, true, true>(src, dst, steps, luma_sum)
+                : run_tone_rows<false, true, false>(src, dst, steps, luma_sum);
+  }
+  if (is<K::Lookup, K::SplitTone, K::Colour>(steps, count))
+    return run_rows<Fixed<K::Lookup, K::SplitTone, K::Colour>>(src, dst, steps, count, other, luma_sum);
+  if (is<K::SplitTone, K::Colour>(steps, count))
+    return run_rows<Fixed<K::SplitTone, K::Colour>>(src, dst, steps, count, other, luma_sum);
+  if (is<K::SplitTone>(steps, count)) return run_rows<Fixed<K::SplitTone>>(src, dst, steps, count, other, luma_sum);
+  if (is<K::Lookup, K::Colour>(steps, count))
+    return run_rows<Fixed<K::Lookup, K::Colour>>(src, dst, steps, count, other, luma_sum);
+  if (is<K::Mix, K::Lookup, K::Colour>(steps, count))
+    return run_rows<Fixed<K::Mix, K::Lookup, K::Colour>>(src, dst, steps, count, other, luma_sum);
+  if (is<K::Colour>(steps, count)) return run_rows<Fixed<K::Colour>>(src, dst, steps, count, other, luma_sum);
+  run_rows<AnyKinds>(src, dst, steps, count, other, luma_sum);
 }
 
 // The sum of the rounded luma of one row of RGB pixels.

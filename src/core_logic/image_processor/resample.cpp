@@ -11,6 +11,14 @@ namespace {
 
 constexpr int PRECISION_BITS = 22;
 
+// The row loops are built once per vector width below; each build must get
+// its own copy of them.
+#if defined(__GNUC__)
+#define ROW_INLINE __attribute__((always_inline)) inline
+#else
+#define ROW_INLINE inline
+#endif
+
 struct FilterDef {
   double support;
   double (*fn)(double);
@@ -89,29 +97,64 @@ Coeffs make_coeffs(int in_size, double in0, double in1, int out_size, const Filt
   return c;
 }
 
-inline uchar clip8(int v) {
+ROW_INLINE uchar clip8(int v) {
   v >>= PRECISION_BITS;
   return static_cast<uchar>(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
-// Vertical pass: every output row is a weighted sum of whole source rows, so
-// the inner loop runs over contiguous bytes and vectorises.
+// One output row of the vertical pass: a weighted sum of whole source rows,
+// so the inner loops run over contiguous bytes and vectorise. Integer sums:
+// every build of it gives the same bytes.
+ROW_INLINE void vertical_row(const cv::Mat& src, const Coeffs& c, int y, int width, int* acc, uchar* d) {
+  for (int x = 0; x < width; ++x) acc[x] = 1 << (PRECISION_BITS - 1);
+  const int* w = &c.weights[static_cast<std::size_t>(y) * c.taps];
+  for (int t = 0; t < c.count[y]; ++t) {
+    const uchar* row = src.ptr<uchar>(c.first[y] + t);
+    const int wt = w[t];
+    for (int x = 0; x < width; ++x) acc[x] += row[x] * wt;
+  }
+  for (int x = 0; x < width; ++x) d[x] = clip8(acc[x]);
+}
+
+using RowsFn = void (*)(const cv::Mat&, const Coeffs&, int, int*, cv::Mat&);
+
+void vertical_rows_plain(const cv::Mat& src, const Coeffs& c, int width, int* acc, cv::Mat& out) {
+  for (int y = 0; y < out.rows; ++y) vertical_row(src, c, y, width, acc, out.ptr<uchar>(y));
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same loops for the wide vector units: the build's baseline has no
+// 32-bit multiply of many lanes, and these loops are most of a photo's fit.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512dq"))) void vertical_rows_wide(
+    const cv::Mat& src, const Coeffs& c, int width, int* acc, cv::Mat& out) {
+  for (int y = 0; y < out.rows; ++y) vertical_row(src, c, y, width, acc, out.ptr<uchar>(y));
+}
+__attribute__((target("avx2"))) void vertical_rows_avx2(const cv::Mat& src, const Coeffs& c, int width, int* acc,
+                                                        cv::Mat& out) {
+  for (int y = 0; y < out.rows; ++y) vertical_row(src, c, y, width, acc, out.ptr<uchar>(y));
+}
+#endif
+
+RowsFn rows_fn() {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const RowsFn fn = [] {
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq"))
+      return &vertical_rows_wide;
+    if (__builtin_cpu_supports("avx2")) return &vertical_rows_avx2;
+    return &vertical_rows_plain;
+  }();
+  return fn;
+#else
+  return &vertical_rows_plain;
+#endif
+}
+
 cv::Mat vertical_pass(const cv::Mat& src, const Coeffs& c, int out_rows) {
   const int width = src.cols * src.channels();
   cv::Mat out(out_rows, src.cols, src.type());
   std::vector<int> acc(width);
-  for (int y = 0; y < out_rows; ++y) {
-    std::fill(acc.begin(), acc.end(), 1 << (PRECISION_BITS - 1));
-    const int* w = &c.weights[static_cast<std::size_t>(y) * c.taps];
-    for (int t = 0; t < c.count[y]; ++t) {
-      const uchar* row = src.ptr<uchar>(c.first[y] + t);
-      const int wt = w[t];
-      int* a = acc.data();
-      for (int x = 0; x < width; ++x) a[x] += row[x] * wt;
-    }
-    uchar* d = out.ptr<uchar>(y);
-    for (int x = 0; x < width; ++x) d[x] = clip8(acc[x]);
-  }
+  rows_fn()(src, c, width, acc.data(), out);
   return out;
 }
 

@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <vector>
 
 #include <QLabel>
 #include <QTimer>
@@ -255,6 +257,52 @@ void KioskPage::saat_ukuran_berubah(int delay_ms) { resize_timer_->start(delay_m
 
 bool KioskPage::resize_pending() const { return resize_timer_->isActive(); }
 
+namespace {
+
+// Every page shows the same background picture: one decoded copy, and one
+// crop per size, for all of them (GUI thread only, like the pages). A picture
+// is known by its path, modification time and size, so a replaced file is
+// read again.
+cv::Mat shared_picture(const std::string& path) {
+  static std::map<std::string, cv::Mat> pictures;
+  std::error_code ec;
+  const auto mtime = std::filesystem::last_write_time(path, ec);
+  const auto bytes = ec ? 0 : std::filesystem::file_size(path, ec);
+  const std::string key = path + "|" + std::to_string(mtime.time_since_epoch().count()) + "|" + std::to_string(bytes);
+  if (auto it = pictures.find(key); it != pictures.end()) return it->second;
+  auto img = imaging::load_image(path);
+  if (!img) {
+    diag("latar", "gagal memuat " + path + ": " + "file tidak terbaca sebagai gambar");
+    return {};
+  }
+  cv::Mat rgb;
+  if (img->has_alpha) cv::cvtColor(img->pixels, rgb, cv::COLOR_RGBA2RGB);
+  else rgb = img->pixels;
+  if (pictures.size() >= 2) pictures.clear();
+  return pictures[key] = rgb;
+}
+
+cv::Mat shared_crop(const cv::Mat& picture, int w, int h) {
+  struct Entry {
+    cv::Mat picture, crop;
+    cv::Size size;
+  };
+  static std::vector<Entry> crops;
+  for (const auto& e : crops)
+    if (e.picture.data == picture.data && e.size == cv::Size(w, h)) return e.crop;
+  const double scale = std::max(static_cast<double>(w) / picture.cols, static_cast<double>(h) / picture.rows);
+  const cv::Size scaled(std::max(1, static_cast<int>(std::floor(picture.cols * scale))),
+                        std::max(1, static_cast<int>(std::floor(picture.rows * scale))));
+  cv::Mat big = imaging::resample(picture, scaled, imaging::Resample::Bilinear);
+  const int left = (scaled.width - w) / 2, top = (scaled.height - h) / 2;
+  cv::Mat crop = big(cv::Rect(std::max(0, left), std::max(0, top), std::min(w, scaled.width), std::min(h, scaled.height))).clone();
+  if (crops.size() >= 4) crops.erase(crops.begin());
+  crops.push_back({picture, crop, cv::Size(w, h)});
+  return crop;
+}
+
+}  // namespace
+
 void KioskPage::sync_background(bool force) {
   std::optional<std::string> path = host_.custom_bg_path();
   if (path && path->empty()) path.reset();
@@ -266,13 +314,7 @@ void KioskPage::sync_background(bool force) {
   bg_crop_size_ = {};
   decor_ = {};
   if (!path) return;
-  auto img = imaging::load_image(*path);
-  if (!img) {
-    diag("latar", "gagal memuat " + *path + ": " + "file tidak terbaca sebagai gambar");
-    return;
-  }
-  if (img->has_alpha) cv::cvtColor(img->pixels, bg_picture_, cv::COLOR_RGBA2RGB);
-  else bg_picture_ = img->pixels;
+  bg_picture_ = shared_picture(*path);
 }
 
 cv::Mat KioskPage::background_pil(int w, int h) {
@@ -285,12 +327,7 @@ cv::Mat KioskPage::background_pil(int w, int h) {
     return glass::background_pil(decor_, w, h, accent);
   }
   if (bg_crop_.empty() || bg_crop_size_ != cv::Size(w, h)) {
-    const double scale = std::max(static_cast<double>(w) / bg_picture_.cols, static_cast<double>(h) / bg_picture_.rows);
-    const cv::Size scaled(std::max(1, static_cast<int>(std::floor(bg_picture_.cols * scale))),
-                          std::max(1, static_cast<int>(std::floor(bg_picture_.rows * scale))));
-    cv::Mat big = imaging::resample(bg_picture_, scaled, imaging::Resample::Bilinear);
-    const int left = (scaled.width - w) / 2, top = (scaled.height - h) / 2;
-    bg_crop_ = big(cv::Rect(std::max(0, left), std::max(0, top), std::min(w, scaled.width), std::min(h, scaled.height))).clone();
+    bg_crop_ = shared_crop(bg_picture_, w, h);
     bg_crop_size_ = {w, h};
   }
   return bg_crop_;

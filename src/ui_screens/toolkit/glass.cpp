@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <opencv2/imgproc.hpp>
+#include <vector>
 
 #include "core_logic/format_number.hpp"
 #include "ui_screens/framework/kiosk_page.hpp"
@@ -49,6 +50,28 @@ QPixmap to_pixmap(const cv::Mat& img) {
   return QPixmap::fromImage(QImage(m.data, m.cols, m.rows, static_cast<qsizetype>(m.step), format));
 }
 
+namespace {
+
+// Pages with the same background image (the shared picture or decor at the
+// window's size) share one pixmap of it. The image is kept with its pixmap,
+// so its pixels cannot be freed and their address reused while it is here.
+// GUI thread only, like the pages.
+QPixmap shared_pixmap(const cv::Mat& img) {
+  struct Entry {
+    cv::Mat image;
+    QPixmap pixmap;
+  };
+  static std::vector<Entry> entries;
+  if (img.empty()) return {};
+  for (const auto& e : entries)
+    if (e.image.data == img.data && e.image.size() == img.size() && e.image.type() == img.type()) return e.pixmap;
+  if (entries.size() >= 4) entries.erase(entries.begin());
+  entries.push_back({img, to_pixmap(img)});
+  return entries.back().pixmap;
+}
+
+}  // namespace
+
 GlassPage page_of(KioskPage& page) {
   return GlassPage{[&page]() -> const Record& { return page.page_config(); },
                    [&page](int w, int h) { return page.background_pil(w, h); }};
@@ -64,7 +87,7 @@ void Glass::begin(int w, int h) {
     bg_w_ = w, bg_h_ = h;
     ++bg_version_;
     composed_.clear();
-    bg_pixmap_ = to_pixmap(bg_);
+    bg_pixmap_ = shared_pixmap(bg_);
   }
   handlers_.clear();
   recent_.clear();
@@ -100,23 +123,30 @@ theme::FontDesc Glass::font(double size, const std::string& weight, bool light) 
   return theme::font_desc(light ? title_family(family()) : family(), px, weight);
 }
 
-const Glass::Composed& Glass::composed(const std::string& key, const std::function<cv::Mat()>& make) {
+// Most panels and pills are only ever shown: keeping their image beside the
+// pixmap would hold every one of them twice.
+const Glass::Composed& Glass::composed(const std::string& key, const std::function<cv::Mat()>& make, bool keep_image) {
   auto it = composed_.find(key);
-  if (it != composed_.end()) return it->second;
-  cv::Mat img = make();
-  QPixmap pix = to_pixmap(img);
-  return composed_[key] = Composed{std::move(img), std::move(pix)};
+  if (it == composed_.end()) {
+    cv::Mat img = make();
+    QPixmap pix = to_pixmap(img);
+    it = composed_.emplace(key, Composed{keep_image ? std::move(img) : cv::Mat(), std::move(pix)}).first;
+  } else if (keep_image && it->second.image.empty()) {
+    it->second.image = make();   // the same inputs give the same pixels
+  }
+  return it->second;
 }
 
-const Glass::Composed& Glass::panel_composed(double x, double y, double w, double h, const PanelLook& look) {
+const Glass::Composed& Glass::panel_composed(double x, double y, double w, double h, const PanelLook& look,
+                                             bool keep_image) {
   return composed(key_of({"panel", num(x), num(y), num(w), num(h), fixed(look.radius, 2), std::to_string(look.alpha),
                           fixed(look.blur, 2), look.border ? "1" : "0", look.tint, look.shadow ? "1" : "0",
                           std::to_string(bg_version_)}),
-                  [&] { return compose_panel(bg_, x, y, w, h, look); });
+                  [&] { return compose_panel(bg_, x, y, w, h, look); }, keep_image);
 }
 
 cv::Mat Glass::panel_image(double x, double y, double w, double h, const PanelLook& look) {
-  return panel_composed(x, y, w, h, look).image;
+  return panel_composed(x, y, w, h, look, true).image;
 }
 
 int Glass::panel(double x, double y, double w, double h, const PanelLook& look, const std::string& tag) {
@@ -187,10 +217,10 @@ int Glass::rule(double x, double y, double w, const std::string& color) {
 }
 
 const Glass::Composed& Glass::pill_composed(int w, int h, const std::string& style, const std::string& accent_in,
-                                           bool disabled) {
+                                           bool disabled, bool keep_image) {
   const std::string acc = accent_in.empty() ? accent() : accent_in;
   const std::string key = key_of({"pill", std::to_string(w), std::to_string(h), style, acc, disabled ? "1" : "0"});
-  const Composed& made = composed(key, [&] { return compose_pill(w, h, style, acc, disabled); });
+  const Composed& made = composed(key, [&] { return compose_pill(w, h, style, acc, disabled); }, keep_image);
   // On a scaled display the button body is drawn at the display's own pixels
   // (its edge stays as sharp as the label on it); the picture at page size
   // stays for callers that compose with it.
@@ -204,7 +234,7 @@ const Glass::Composed& Glass::pill_composed(int w, int h, const std::string& sty
 }
 
 cv::Mat Glass::pill_image(int w, int h, const std::string& style, const std::string& accent_in, bool disabled) {
-  return pill_composed(w, h, style, accent_in, disabled).image;
+  return pill_composed(w, h, style, accent_in, disabled, true).image;
 }
 
 std::string Glass::pill(double x, double y, double w, double h, const std::string& label, const PillOpts& o) {

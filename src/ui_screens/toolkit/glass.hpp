@@ -152,9 +152,11 @@ class Glass {
     cv::Mat image;
     QPixmap pixmap;
   };
-  const Composed& composed(const std::string& key, const std::function<cv::Mat()>& make);
-  const Composed& panel_composed(double x, double y, double w, double h, const PanelLook& look);
-  const Composed& pill_composed(int w, int h, const std::string& style, const std::string& accent, bool disabled);
+  // The pixmap always; the image only for callers that ask for it.
+  const Composed& composed(const std::string& key, const std::function<cv::Mat()>& make, bool keep_image);
+  const Composed& panel_composed(double x, double y, double w, double h, const PanelLook& look, bool keep_image = false);
+  const Composed& pill_composed(int w, int h, const std::string& style, const std::string& accent, bool disabled,
+                                bool keep_image = false);
   int place(double x, double y, const QPixmap& pixmap, const std::string& anchor, const std::string& tag);
   int text_item(double x, double y, const std::string& text, const theme::FontDesc& font, const std::string& color,
                 const std::string& anchor, const std::string& tag, double width, const std::string& justify, int halo);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <opencv2/imgproc.hpp>
 
 #include "core_logic/format_number.hpp"
@@ -167,10 +168,16 @@ cv::Mat round_corners(const cv::Mat& img, double radius) {
 cv::Mat background_pil(DecorEntry& entry, int w, int h, const std::string& accent) {
   const std::string key = std::to_string(w) + "x" + std::to_string(h) + "|" + accent;
   if (entry.key == key && !entry.image.empty()) return entry.image;
-  cv::Mat img = compose_background(w, h, accent);
+  // Pages of one accent share the one decor at the window's size.
+  static std::map<std::string, cv::Mat> shared;
+  auto it = shared.find(key);
+  if (it == shared.end()) {
+    if (shared.size() >= 4) shared.clear();
+    it = shared.emplace(key, compose_background(w, h, accent)).first;
+  }
   entry.key = key;
-  entry.image = img;
-  return img;
+  entry.image = it->second;
+  return entry.image;
 }
 
 const cv::Mat* ImageCache::find(const std::string& key) const {
