@@ -40,30 +40,32 @@ void ControllerHost::end_session(const std::string& result) { app_.end_session(r
 
 void ControllerHost::finalize_photos(std::function<void(const std::string&)> on_progress,
                                      std::function<void(bool, const std::string&)> on_done) {
-  app_.finalize_photos(std::move(on_progress), std::move(on_done));
+  app_.print_desk().finalize_photos(std::move(on_progress), std::move(on_done));
 }
 void ControllerHost::request_print(int copies, std::function<void(bool, const std::string&)> on_result) {
-  app_.request_print(copies, std::move(on_result));
+  app_.print_desk().request_print(copies, std::move(on_result));
 }
 
-std::vector<LayoutMenuItem> ControllerHost::active_layouts() const { return app_.active_layouts(); }
-Record ControllerHost::active_filters() const { return app_.active_filters(); }
-Record ControllerHost::active_bundles() const { return app_.active_bundles(); }
-Record ControllerHost::active_event() const { return app_.active_event(); }
-Record ControllerHost::frames_for(const std::string& layout_key) const { return app_.frames_for(layout_key); }
+std::vector<LayoutMenuItem> ControllerHost::active_layouts() const { return app_.content_store().active_layouts(); }
+Record ControllerHost::active_filters() const { return app_.content_store().active_filters(); }
+Record ControllerHost::active_bundles() const { return app_.content_store().active_bundles(); }
+Record ControllerHost::active_event() const { return app_.content_store().active_event(); }
+Record ControllerHost::frames_for(const std::string& layout_key) const {
+  return app_.content_store().frames_for(layout_key);
+}
 Record ControllerHost::frames_for_session() const { return app_.frames_for_session(); }
-const Record& ControllerHost::layout_templates() const { return app_.layout_templates; }
-const Record& ControllerHost::payment_info() const { return app_.payment_info; }
+const Record& ControllerHost::layout_templates() const { return app_.content_store().layout_templates(); }
+const Record& ControllerHost::payment_info() const { return app_.content_store().payment_info(); }
 
 std::optional<std::filesystem::path> ControllerHost::template_cache_path(const std::string& url) const {
-  return app_.template_cache_path(url);
+  return app_.print_desk().templates().cache_path(url);
 }
 void ControllerHost::ensure_template(const std::string& url,
                                      std::function<void(std::optional<std::filesystem::path>)> on_done) {
-  app_.ensure_template(url, std::move(on_done));
+  app_.print_desk().templates().ensure(url, std::move(on_done));
 }
 bool ControllerHost::template_download_running(const std::string& url) const {
-  return app_.template_jobs.count(url) > 0;
+  return app_.print_desk().templates().running(url);
 }
 
 }  // namespace tavelune

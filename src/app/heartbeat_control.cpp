@@ -16,6 +16,7 @@
 #include "core_logic/restart_command.hpp"
 #include "core_logic/session/session_record.hpp"
 #include "core_logic/version.hpp"
+#include "services/server_numbers.hpp"
 #include "ui_screens/framework/kiosk_page.hpp"
 #include "ui_screens/framework/page_roles.hpp"
 #include "ui_screens/framework/page_names.hpp"
@@ -24,35 +25,6 @@ namespace tavelune {
 namespace {
 
 const char* UNPAIRED = "Perangkat diputus dari admin. Masukkan kode pairing baru.";
-
-// Integers from the server may come as numbers or numeric text. A real is
-// truncated; one beyond the range of a long long is not an integer at all
-// (converting it would be undefined and gives the most negative value).
-std::optional<long long> int_value(const Record& v) {
-  if (auto i = as_int(v)) return i;
-  if (auto d = as_number(v)) {
-    if (std::fabs(*d) >= 9.2e18) return std::nullopt;
-    return static_cast<long long>(*d);
-  }
-  if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
-  if (v.is_string()) {
-    try {
-      std::size_t used = 0;
-      const std::string s = v.get<std::string>();
-      long long n = std::stoll(s, &used);
-      if (used == s.size()) return n;
-    } catch (const std::exception&) {
-    }
-  }
-  return std::nullopt;
-}
-
-// An integer that must fit the field it goes into: refused, never wrapped.
-std::optional<int> int_in_range(const Record& v) {
-  auto n = int_value(v);
-  if (!n || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max()) return std::nullopt;
-  return static_cast<int>(*n);
-}
 
 }  // namespace
 
@@ -147,7 +119,7 @@ void PhotoBoothApp::heartbeat_tick() {
                 hardware_cache_ = beat.hardware;
               heartbeat_reply(beat.reply, sent);
               send_outbox();   // the server answers again: what it missed goes now
-              send_due_print_reports();
+              print_desk_->send_due_print_reports();
             }),
             std::function<void(const ApiError&, bool)>([this, pairing](const ApiError& e, bool auth) {
               if (pairing != pairing_serial_) heartbeat_busy = false;
@@ -160,13 +132,12 @@ void PhotoBoothApp::heartbeat_reply(const Record& reply, unsigned long sent) {
   server_online = true;
   const Record* device = find_key(reply, "device");
   apply_device_settings(device && device->is_object() ? *device : Record::object());
-  if (const Record* p = find_key(reply, "payment"); p && p->is_object())
-    for (auto it = p->begin(); it != p->end(); ++it) payment_info[it.key()] = it.value();
+  if (const Record* p = find_key(reply, "payment")) content_->merge_payment(*p);
   if (const Record* c = find_key(reply, "content"); c && c->is_object()) apply_content(*c);
   if (const Record* cmds = find_key(reply, "commands"); cmds && cmds->is_array())
     for (const auto& cmd : *cmds) run_command(cmd);
   if (const Record* jobs = find_key(reply, "pending_prints"); jobs && jobs->is_array())
-    for (const auto& job : *jobs) handle_pending_print(job, sent);
+    for (const auto& job : *jobs) print_desk_->handle_pending_print(job, sent);
 }
 
 void PhotoBoothApp::heartbeat_failed(const ApiError& error, bool is_auth) {
@@ -181,45 +152,7 @@ void PhotoBoothApp::heartbeat_failed(const ApiError& error, bool is_auth) {
 
 void PhotoBoothApp::apply_device_settings(const Record& s) {
   if (!s.is_object() || s.empty()) return;
-  bool changed = false;
-  auto set_int = [&](const char* key, int& field) {
-    const Record* v = find_key(s, key);
-    if (!v || v->is_null()) return;
-    if (auto n = int_in_range(*v)) {
-      changed |= field != *n;
-      field = *n;
-    }
-  };
-  auto set_bool = [&](const char* key, bool& field) {
-    const Record* v = find_key(s, key);
-    if (!v || v->is_null()) return;
-    if (auto n = int_value(*v)) {
-      changed |= field != (*n != 0);
-      field = *n != 0;
-    }
-  };
-  set_int("harga_sesi", harga_sesi);
-  set_int("harga_print", harga_print);
-  set_int("harga_flipbook", harga_flipbook);
-  set_int("harga_newspaper", harga_newspaper);
-  set_int("harga_kolase", harga_kolase);
-  set_int("harga_receipt", harga_receipt);
-  set_int("stok_kertas", stok_kertas);
-  set_bool("active_flipbook", active_flipbook);
-  set_bool("active_newspaper", active_newspaper);
-  set_bool("active_kolase", active_kolase);
-  set_bool("active_receipt", active_receipt);
-  if (const Record* l = find_key(s, "layouts"); l && l->is_object()) {
-    changed |= *l != layout_templates;
-    layout_templates = *l;
-  }
-  if (const Record* sh = find_key(s, "shots"); sh && sh->is_object()) {
-    std::map<std::string, int> shots;
-    for (auto it = sh->begin(); it != sh->end(); ++it)
-      if (auto n = int_in_range(it.value())) shots[it.key()] = *n;
-    changed |= shots != layout_shots;
-    layout_shots = shots;
-  }
+  const bool changed = content_->apply_device_settings(s);
   if (auto v = text_or(s, "lokasi", ""); !v.empty()) device_info["location"] = v;
   if (auto v = text_or(s, "device_name", ""); !v.empty()) device_info["name"] = v;
   if (changed && current_frame_name && pages::listed(pages::SHOW_DEVICE_SETTINGS, *current_frame_name))

@@ -34,25 +34,11 @@ bool InspectorHostAdapter::save_config() {
 }
 void InspectorHostAdapter::lupakan_hardware_cache() { app_.lupakan_hardware_cache(); }
 
-bool* InspectorHostAdapter::flag_field(const std::string& flag) const {
-  if (flag == "active_flipbook") return &app_.active_flipbook;
-  if (flag == "active_newspaper") return &app_.active_newspaper;
-  if (flag == "active_kolase") return &app_.active_kolase;
-  if (flag == "active_receipt") return &app_.active_receipt;
-  return nullptr;
-}
-
 bool InspectorHostAdapter::layout_flag(const std::string& flag) const {
-  const bool* field = flag_field(flag);
-  return field ? *field : false;
+  return app_.content_store().layout_flag(flag).value_or(false);
 }
 
-void InspectorHostAdapter::set_layout_flag(const std::string& flag, bool on) {
-  bool* field = flag_field(flag);
-  if (!field) return;
-  *field = on;
-  app_.refresh_current_frame();
-}
+void InspectorHostAdapter::set_layout_flag(const std::string& flag, bool on) { app_.set_layout_flag(flag, on); }
 
 std::shared_ptr<ApiClient> InspectorHostAdapter::api() const { return app_.api; }
 CameraHandler* InspectorHostAdapter::camera() const { return app_.camera.get(); }

@@ -38,7 +38,7 @@ bool PhotoBoothApp::resume_paid_session() {
   session = std::move(*check.session);
   unconfirmed_payment_ = check.payment_id;
   // Sheets that came out before the kiosk stopped count, stored or not.
-  session::set_printed(session, std::max<long long>(session::printed(session), print_journal().strips_printed(session_code())));
+  session::set_printed(session, std::max<long long>(session::printed(session), print_desk_->print_journal().strips_printed(session_code())));
   const std::string out = text_or(session, session_key::OUTPUT_FILE, "");
   std::string page = pages::FRAMES;
   if (!out.empty()) {

@@ -3,6 +3,7 @@
 #include "app/controller_host.hpp"
 #include "app/corner_hold.hpp"
 #include "app/inspector_host_adapter.hpp"
+#include "app/service_links.hpp"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -43,7 +44,18 @@ PhotoBoothApp::Options PhotoBoothApp::Options::from_environment() {
 }
 
 PhotoBoothApp::PhotoBoothApp(Options options)
-    : host_(std::make_unique<ControllerHost>(*this)), options_(std::move(options)) {
+    : server_link_(std::make_unique<AppServerLink>(*this)),
+      session_access_(std::make_unique<AppSessionAccess>(*this)),
+      content_(std::make_unique<ContentStore>()),
+      host_(std::make_unique<ControllerHost>(*this)),
+      options_(std::move(options)) {
+  print_desk_ = std::make_unique<PrintDesk>(
+      PrintDesk::Links{*server_link_, *session_access_, *content_, config_data,
+                       [this] {
+                         std::string name = text_or(content_->payment_info(), "merchant", "");
+                         return name.empty() ? text_or(device_info, "name", "") : name;
+                       }},
+      PrintDesk::Options{options_.print_follow_ms});
   // 1. The window.
   setWindowTitle("Tavelune Kiosk");
   setAutoFillBackground(true);
@@ -90,7 +102,7 @@ PhotoBoothApp::PhotoBoothApp(Options options)
 
   // 10. First screen: a paid session left by a killed run comes first.
   if (!resume_paid_session()) show_frame(current_device_id ? pages::TAP_TO_START : pages::CONNECT);
-  if (options_.keep_paid_session) settle_prints_at_start();
+  if (options_.keep_paid_session) print_desk_->settle_prints_at_start();
 
   // 11. Heartbeat.
   heartbeat_timer_ = new QTimer(this);
@@ -138,13 +150,6 @@ void PhotoBoothApp::load_state() {
   }
   screen_configs = pages::merge_stored_page_configs(find_key(config_data, "screen_configs"), theme::family());
 
-  layout_templates = Record{{"flipbook", Record::array()},
-                            {"newspaper", Record::array()},
-                            {"kolase", Record::array()},
-                            {"receipt", Record::array()}};
-  layout_shots = {{"flipbook", 4}, {"newspaper", 3}, {"kolase", 3}, {"receipt", 4}};
-  payment_info = Record{{"qris_ready", false}};
-  content = Record{{"frames", Record::object()}, {"filters", Record::array()}, {"bundles", Record::array()}};
   session = nullptr;
 
   int width = static_cast<int>(int_or(config_data, "camera_width", 0));

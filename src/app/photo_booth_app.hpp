@@ -20,6 +20,10 @@
 #include "core_logic/telemetry.hpp"
 #include "app/controller_host.hpp"
 #include "core_logic/operator_pin.hpp"
+#include "services/content/content_store.hpp"
+#include "services/ports/server_link.hpp"
+#include "services/ports/session_access.hpp"
+#include "services/print/print_desk.hpp"
 
 class QBoxLayout;
 class QPushButton;
@@ -98,9 +102,12 @@ class PhotoBoothApp : public QWidget {
   // hash on the calling thread.
   bool operator_pin_matches(const std::string& pin, std::string& error);
 
+  // --- the services ---
+  ContentStore& content_store() { return *content_; }
+  const ContentStore& content_store() const { return *content_; }
+  PrintDesk& print_desk() { return *print_desk_; }
+
   // --- customer session ---
-  std::vector<LayoutMenuItem> LAYOUTS() const;
-  std::vector<LayoutMenuItem> active_layouts() const;
   void start_session();
   void set_session_layout(const std::string& title, int price, const std::string& key);
   void set_session_bundle(const Record& bundle);
@@ -113,34 +120,15 @@ class PhotoBoothApp : public QWidget {
   void end_session(const std::string& result = "cancel");
 
   // --- server content ---
+  // Keeps the server's content and redraws what shows it.
   void apply_content(const Record& content);
-  Record active_filters() const;
-  Record active_bundles() const;
-  Record active_event() const;
-  Record frames_for(const std::string& layout_key) const;
+  // The frame designs of the current session.
   Record frames_for_session() const;
   void _apply_admin_theme(bool force = false);
+  // Turns a layout on or off for the customers and redraws the menu.
+  void set_layout_flag(const std::string& flag, bool on);
 
-  // --- finalisation, templates, printing ---
-  printer::PrintRequest opsi_cetak() const;
   void apply_camera_settings();
-  std::optional<std::filesystem::path> template_cache_path(const std::string& url) const;
-  void ensure_template(const std::string& url, std::function<void(std::optional<std::filesystem::path>)> on_done);
-  void finalize_photos(std::function<void(const std::string&)> on_progress,
-                       std::function<void(bool, const std::string&)> on_done);
-  void request_print(int copies, std::function<void(bool, const std::string&)> on_result);
-  // `listed_by`: the number of the heartbeat whose reply listed the job (0:
-  // unknown, as old as any report).
-  void handle_pending_print(const Record& job, unsigned long listed_by = 0);
-  // The name printed on the strip: merchant, device name or "TAVELUNE", in
-  // upper case, at most 24 characters.
-  std::string strip_caption() const;
-  // Every sheet handed to the printer, kept on disk (cache/print_journal.json).
-  printer::PrintJournal& print_journal();
-  // What a crash left at the printer: followed to its end, counted, reported.
-  void settle_prints_at_start();
-  // Sends the print reports the journal holds as due, each once at a time.
-  void send_due_print_reports();
 
   // --- pairing, heartbeat, commands ---
   void on_paired(const Record& reply);
@@ -166,7 +154,7 @@ class PhotoBoothApp : public QWidget {
   void remember_paid_session();
   // A session taken up from disk prints nothing until the server confirms
   // its payment; this is what the customer is told meanwhile.
-  static constexpr const char* RESUME_WAIT_TEXT = "Menunggu konfirmasi server\u2026";
+  static constexpr const char* RESUME_WAIT_TEXT = tavelune::RESUME_WAIT_TEXT;
   bool awaiting_payment_confirmation() const { return unconfirmed_payment_.has_value(); }
   // An error callback for a background report: re-pairs on a refused token,
   // logs the error, and keeps the report to send later when that is safe.
@@ -197,27 +185,7 @@ class PhotoBoothApp : public QWidget {
   std::optional<std::string> local_background;
   Record screen_configs;
 
-  int harga_sesi = 25000;
-  int harga_print = 10000;
-  int harga_flipbook = 25000;
-  int harga_newspaper = 30000;
-  int harga_kolase = 20000;
-  int harga_receipt = 15000;
-  bool active_flipbook = true;
-  bool active_newspaper = true;
-  bool active_kolase = true;
-  bool active_receipt = true;
-  int stok_kertas = 0;
-  Record layout_templates;
-  std::map<std::string, int> layout_shots;
-  Record payment_info;
-  Record content;
   std::optional<std::string> theme_bg_file;
-  std::set<long long> prints_in_progress;
-  // Reprints whose result the server has taken → heartbeats sent by then. A
-  // heartbeat sent later that still lists one asks for it again.
-  std::map<long long, unsigned long> prints_reported;
-  std::map<std::string, std::vector<std::function<void(std::optional<std::string>)>>> template_jobs;
 
   std::unique_ptr<CameraHandler> camera;
   std::shared_ptr<ApiClient> api;
@@ -255,24 +223,10 @@ class PhotoBoothApp : public QWidget {
   void tell_screens_background();
   void run_pending_restart();
   void restart_kiosk();
-  void start_reprint(long long log_id, const Record& job);
-  // A session's printed count: what the journal saw come out, never less
-  // than the record already says.
-  void take_printed_count(const std::string& code, int printed_total);
-  // Shared with the workers that print, which may outlive the window.
-  std::shared_ptr<printer::PrintJournal> journal_handle();
-  std::shared_ptr<printer::PrintJournal> print_journal_;
-  // Journal batches whose report is on its way.
-  std::set<long long> reports_in_flight_;
-  // Reports asked for by a heartbeat while an earlier try was on its way: a
-  // try that fails is followed by one more.
-  std::set<long long> report_again_;
   unsigned long heartbeats_sent_ = 0;
   // Advanced by every pairing and unpairing: answers to calls made under an
   // older pairing are not applied.
   unsigned long pairing_serial_ = 0;
-  // One session print at a time: the session serial of the print in flight.
-  std::optional<unsigned long> printing_for_;
   // A remote restart waits until no session runs; acknowledged only then.
   enum class RestartState { Waiting, Acknowledging, Acknowledged, Done };
   std::optional<long long> restart_command_;
@@ -294,6 +248,13 @@ class PhotoBoothApp : public QWidget {
   std::optional<long long> unconfirmed_payment_;
   void confirm_resumed_payment();
   void refuse_resumed_session(const std::string& why);
+
+  friend class AppServerLink;
+  friend class AppSessionAccess;
+  std::unique_ptr<ServerLink> server_link_;
+  std::unique_ptr<SessionAccess> session_access_;
+  std::unique_ptr<ContentStore> content_;
+  std::unique_ptr<PrintDesk> print_desk_;
 
   std::unique_ptr<ControllerHost> host_;
   std::unique_ptr<InspectorHostAdapter> inspector_host_;

@@ -30,7 +30,7 @@ std::string write_demo_template(PhotoBoothApp& app, int n) {
   static const QColor colours[] = {QColor("#7a3cc8"), QColor("#c62828"), QColor("#2f9be0"), QColor("#3fae62"),
                                    QColor("#e878ab"), QColor("#f2b705"), QColor("#2d3748")};
   const std::string url = demo_url(n);
-  const auto path = *app.template_cache_path(url);
+  const auto path = *app.print_desk().templates().cache_path(url);
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
   QImage img(600, 1800, QImage::Format_RGBA8888);
@@ -84,12 +84,12 @@ void prepare_screenshot_state(PhotoBoothApp& app, const std::string& page, const
     Record list = Record::array();
     for (int n = 1; n <= 7; ++n) list.push_back(write_demo_template(app, n));
     const std::string key = app.session.is_object() ? text_or(app.session, session_key::LAYOUT_KEY, "kolase") : "kolase";
-    app.layout_templates[key.empty() ? "kolase" : key] = list;
+    app.content_store().set_layout_templates(key.empty() ? "kolase" : key, list);
   }
   if ((page == pages::EDITOR || page == pages::PRINT) && !state.empty() && app.session.is_object()) {
     app.session_photos.clear();
     for (int i = 0; i < 4; ++i) app.session_photos.push_back(demo_photo(i));
-    if (state == "many") app.content["filters"] = many_filters();
+    if (state == "many") app.content_store().put_content("filters", many_filters());
     if (page == pages::PRINT) {
       imaging::ComposeOptions o;
       o.layout_key = text_or(app.session, "layout_key", "kolase");
@@ -105,7 +105,7 @@ void prepare_screenshot_state(PhotoBoothApp& app, const std::string& page, const
     if (state == "complete") {
       const std::string url = write_demo_template(app, 1);
       session::choose_frame(app.session, {.template_url = url});
-      session::set_template_file(app.session, url, app.template_cache_path(url)->string());
+      session::set_template_file(app.session, url, app.print_desk().templates().cache_path(url)->string());
       app.screen_configs[pages::CAPTURE]["countdown"] = 1;   // not stored: the file is not written again
     }
   }
@@ -141,7 +141,7 @@ bool reach_screenshot_state(PhotoBoothApp& app, const std::string& page, const s
   }
   if (auto* frames = dynamic_cast<FramesPage*>(app.frame(page))) {
     // The preview is rendered again once the drawing has given it its box.
-    const bool ok = wait_for_events([&] { return app.template_jobs.empty() && !frames->flow().preview_image().empty(); }, 5000);
+    const bool ok = wait_for_events([&] { return app.print_desk().templates().idle() && !frames->flow().preview_image().empty(); }, 5000);
     pump_events_for(FramesFlow::RERENDER_MS + 400);
     return ok;
   }

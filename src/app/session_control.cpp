@@ -22,21 +22,6 @@ constexpr int RELEASE_MEMORY_AFTER_MS = 500;
 
 }  // namespace
 
-std::vector<PhotoBoothApp::LayoutMenuItem> PhotoBoothApp::LAYOUTS() const {
-  const auto title = [](const char* key) { return imaging::layout_for(key).title; };
-  return {{title("flipbook"), harga_flipbook, active_flipbook, "flipbook", "\U0001F4D6"},
-          {title("newspaper"), harga_newspaper, active_newspaper, "newspaper", "\U0001F4F0"},
-          {title("kolase"), harga_kolase, active_kolase, "kolase", "\U0001F39E\uFE0F"},
-          {title("receipt"), harga_receipt, active_receipt, "receipt", "\U0001F9FE"}};
-}
-
-std::vector<PhotoBoothApp::LayoutMenuItem> PhotoBoothApp::active_layouts() const {
-  std::vector<LayoutMenuItem> out;
-  for (auto& l : LAYOUTS())
-    if (l.active) out.push_back(l);
-  return out;
-}
-
 std::string PhotoBoothApp::session_code() const { return session::code(session); }
 
 void PhotoBoothApp::clear_session_state() {
@@ -55,9 +40,9 @@ void PhotoBoothApp::clear_session_state() {
 void PhotoBoothApp::start_session() {
   clear_session_state();
   const std::string code = session::make_code(std::time(nullptr), current_device_id);
-  session = session::new_record(code, harga_sesi);
+  session = session::new_record(code, content_->harga_sesi());
 
-  const auto layouts = active_layouts();
+  const auto layouts = content_->active_layouts();
   if (layouts.size() == 1) set_session_layout(layouts[0].title, layouts[0].price, layouts[0].key);
 
   const std::string layout = session::layout_title(session);
@@ -79,13 +64,13 @@ void PhotoBoothApp::set_session_bundle(const Record& bundle) { session::choose_b
 
 Record PhotoBoothApp::session_choice() const { return session::choice(session); }
 
-long long PhotoBoothApp::session_price() const { return session::price(session, harga_sesi, harga_print); }
+long long PhotoBoothApp::session_price() const { return session::price(session, content_->harga_sesi(), content_->harga_print()); }
 
 int PhotoBoothApp::shots_for_layout(const std::string& key) const {
-  return session::shots_for_layout(key, layout_shots);
+  return session::shots_for_layout(key, content_->layout_shots());
 }
 
-int PhotoBoothApp::session_shots() const { return session::shots(session, layout_shots); }
+int PhotoBoothApp::session_shots() const { return session::shots(session, content_->layout_shots()); }
 
 void PhotoBoothApp::end_session(const std::string& result) {
   page_timer_->stop();

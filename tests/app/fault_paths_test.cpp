@@ -87,13 +87,13 @@ class FaultPaths : public ::testing::Test {
   }
   static Outcome finalize(PhotoBoothApp& app) {
     Outcome done;
-    app.finalize_photos({}, [&](bool ok, const std::string& m) { done = std::pair{ok, m}; });
+    app.print_desk().finalize_photos({}, [&](bool ok, const std::string& m) { done = std::pair{ok, m}; });
     EXPECT_TRUE(wait_until([&] { return done.has_value(); }, 40000));
     return done;
   }
   static Outcome print(PhotoBoothApp& app, int copies) {
     Outcome done;
-    app.request_print(copies, [&](bool ok, const std::string& m) { done = std::pair{ok, m}; });
+    app.print_desk().request_print(copies, [&](bool ok, const std::string& m) { done = std::pair{ok, m}; });
     EXPECT_TRUE(wait_until([&] { return done.has_value(); }, 15000));
     return done;
   }
@@ -504,7 +504,7 @@ TEST_F(FaultPaths, ForgedPaidSessionFilesNeverPrint) {
     app_ = std::make_unique<PhotoBoothApp>(o);
     const bool settled = wait_until([&] { return app_->session.is_null(); });
     Outcome printed;
-    app_->request_print(1000, [&](bool ok, const std::string& m) { printed = std::pair{ok, m}; });
+    app_->print_desk().request_print(1000, [&](bool ok, const std::string& m) { printed = std::pair{ok, m}; });
     ASSERT_TRUE(test::wait_for_server_calls(*app_));
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(settled) << c.name << log;

@@ -289,7 +289,7 @@ TEST(InspectorHostSide, LayoutFlagsAndThePinFromThePanel) {
   Kiosk k(dir);
   InspectorHost& host = k.app->inspector_host();
   host.set_layout_flag("active_receipt", false);
-  EXPECT_FALSE(k.app->active_receipt);
+  EXPECT_FALSE(k.app->content_store().layout_flag("active_receipt").value());
   EXPECT_FALSE(host.layout_flag("active_receipt"));
   host.set_layout_flag("no_such_flag", false);
   EXPECT_TRUE(host.layout_flag("active_kolase"));

@@ -118,7 +118,7 @@ TEST_F(KioskFlow, SessionFromStartToPrintedUploadedStrip) {
   app.session_photos = photos(3);
   std::vector<std::string> progress;
   std::optional<std::pair<bool, std::string>> done;
-  app.finalize_photos([&](const std::string& p) { progress.push_back(p); },
+  app.print_desk().finalize_photos([&](const std::string& p) { progress.push_back(p); },
                       [&](bool ok, const std::string& m) { done = std::pair{ok, m}; });
   ASSERT_TRUE(wait_until([&] { return done.has_value(); }, 15000));
   EXPECT_TRUE(done->first) << done->second;
@@ -130,13 +130,14 @@ TEST_F(KioskFlow, SessionFromStartToPrintedUploadedStrip) {
   EXPECT_EQ(app.session["download_url"].get<std::string>().find("/download/" + code + ".jpg") != std::string::npos, true);
 
   std::optional<std::pair<bool, std::string>> printed;
-  const int stock = app.stok_kertas = 50;
-  app.request_print(2, [&](bool ok, const std::string& m) { printed = std::pair{ok, m}; });
+  const int stock = 50;
+  app.content_store().set_paper_stock(stock);
+  app.print_desk().request_print(2, [&](bool ok, const std::string& m) { printed = std::pair{ok, m}; });
   ASSERT_TRUE(wait_until([&] { return printed.has_value(); }));
   EXPECT_TRUE(printed->first) << printed->second;
   EXPECT_EQ(printer_->files(), (std::vector<std::string>{code + "_sheet.jpg"}));   // two strips share a sheet
   EXPECT_EQ(app.session["printed"], 2);
-  EXPECT_EQ(app.stok_kertas, stock - 2);
+  EXPECT_EQ(app.content_store().paper_stock(), stock - 2);
   ASSERT_TRUE(wait_until([&] { return state()["print_logs"].size() == 1; }));
   EXPECT_EQ(state()["print_logs"][0]["status"], "success");
   EXPECT_EQ(state()["print_logs"][0]["copies"], 2);
@@ -175,7 +176,7 @@ TEST_F(KioskFlow, OneActiveLayoutAndLateReplies) {
   // Finalising a session that ends before the worker is done writes nothing into the next.
   app.session_photos = photos(1);
   bool finished = false;
-  app.finalize_photos({}, [&](bool, const std::string&) { finished = true; });
+  app.print_desk().finalize_photos({}, [&](bool, const std::string&) { finished = true; });
   app.end_session("cancel");
   app.start_session();
   ASSERT_TRUE(wait_until([&] { return finished; }, 15000));
@@ -226,20 +227,20 @@ TEST_F(KioskFlow, PrintAccountingAndFailures) {
   app.session["output_file"] = file.string();
   app.session["print_file"] = file.string();
   std::optional<std::pair<bool, std::string>> r;
-  app.request_print(5, [&](bool ok, const std::string& m) { r = std::pair{ok, m}; });
+  app.print_desk().request_print(5, [&](bool ok, const std::string& m) { r = std::pair{ok, m}; });
   ASSERT_TRUE(wait_until([&] { return r.has_value(); }));
   EXPECT_TRUE(r->first) << r->second;
   EXPECT_EQ(printer_->printed.size(), 1u);
   EXPECT_EQ(app.session["printed"], 3);
   r.reset();
-  app.request_print(1, [&](bool ok, const std::string& m) { r = std::pair{ok, m}; });
+  app.print_desk().request_print(1, [&](bool ok, const std::string& m) { r = std::pair{ok, m}; });
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->second, "Sudah dicetak 3 dari 3 lembar yang dibayar.");
 
   app.session["printed"] = 2;
   printer_->fail = true;
   r.reset();
-  app.request_print(1, [&](bool ok, const std::string& m) { r = std::pair{ok, m}; });
+  app.print_desk().request_print(1, [&](bool ok, const std::string& m) { r = std::pair{ok, m}; });
   ASSERT_TRUE(wait_until([&] { return r.has_value(); }));
   EXPECT_FALSE(r->first);
   EXPECT_EQ(r->second, "Printer menolak cetakan. 0 dari 1 lembar tercetak.");   // the driver's words go to the admin
@@ -254,16 +255,16 @@ TEST_F(KioskFlow, TemplatesAreFetchedOnceAndReprintsAreSafe) {
   auto& app = start_app();
   const std::string url = sim_->base_url() + "templates/holes_kolase.png?v=3";
   std::vector<std::optional<std::filesystem::path>> told;
-  app.ensure_template(url, [&](auto p) { told.push_back(p); });
-  app.ensure_template(url, [&](auto p) { told.push_back(p); });
-  app.ensure_template(url, [&](auto) { throw std::runtime_error("a screen that breaks"); });
+  app.print_desk().templates().ensure(url, [&](auto p) { told.push_back(p); });
+  app.print_desk().templates().ensure(url, [&](auto p) { told.push_back(p); });
+  app.print_desk().templates().ensure(url, [&](auto) { throw std::runtime_error("a screen that breaks"); });
   ASSERT_TRUE(wait_until([&] { return told.size() == 2; }));
   ASSERT_TRUE(told[0] && told[1]);
   EXPECT_EQ(told[0]->extension(), ".png");
   EXPECT_EQ(state()["template_downloads"]["holes_kolase.png"], 1);
-  app.ensure_template(url, [&](auto p) { told.push_back(p); });   // cached: answered at once
+  app.print_desk().templates().ensure(url, [&](auto p) { told.push_back(p); });   // cached: answered at once
   EXPECT_EQ(told.size(), 3u);
-  EXPECT_EQ(app.template_cache_path("http://x/a/B.JPG?v=3")->extension(), ".jpg");
+  EXPECT_EQ(app.print_desk().templates().cache_path("http://x/a/B.JPG?v=3")->extension(), ".jpg");
 
   std::filesystem::create_directories(dir_.path() / "output");
   cv::imwrite((dir_.path() / "output" / "S-old.jpg").string(), cv::Mat(1800, 600, CV_8UC3, cv::Scalar(9, 9, 9)));
@@ -280,11 +281,11 @@ TEST_F(KioskFlow, TemplatesAreFetchedOnceAndReprintsAreSafe) {
   EXPECT_EQ(printer_->files(), (std::vector<std::string>{"S-old.jpg"}));
   // A heartbeat reply made before the report arrived lists the job once more
   // after the kiosk has seen its report through: it is not printed again.
-  ASSERT_TRUE(wait_until([&] { return app.prints_in_progress.empty(); }));
+  ASSERT_TRUE(wait_until([&] { return app.print_desk().no_reprint_running(); }));
   const Record reported = state()["print_logs"];
   for (const auto& l : reported)
-    if (l["file_name"] == "S-old.jpg") app.handle_pending_print({{"id", l["log_id"]}, {"file_name", "S-old.jpg"}, {"copies", 1}});
-  EXPECT_TRUE(app.prints_in_progress.empty());   // decided at once: no print started
+    if (l["file_name"] == "S-old.jpg") app.print_desk().handle_pending_print({{"id", l["log_id"]}, {"file_name", "S-old.jpg"}, {"copies", 1}});
+  EXPECT_TRUE(app.print_desk().no_reprint_running());   // decided at once: no print started
   EXPECT_EQ(printer_->files(), (std::vector<std::string>{"S-old.jpg"}));
   const Record logs = state()["print_logs"];
   for (auto& l : logs) {
@@ -338,8 +339,8 @@ TEST_F(KioskFlow, HeartbeatCommandsAndLostPairing) {
   sim_->control("command", {{"command", "sync"}});
   ASSERT_TRUE(heartbeat_once());
   EXPECT_TRUE(app.server_online);
-  EXPECT_EQ(app.payment_info["merchant"], "Studio Simulator");
-  EXPECT_EQ(app.content["frames"]["kolase"].size(), 1u);
+  EXPECT_EQ(app.content_store().payment_info().at("merchant"), "Studio Simulator");
+  EXPECT_EQ(app.content_store().content().at("frames").at("kolase").size(), 1u);
   ASSERT_TRUE(wait_until([&] { return state()["acks"].size() == 2; }));
   // Acknowledgements travel on their own threads: their order is free.
   std::map<std::string, std::string> acks;
@@ -395,10 +396,10 @@ TEST_F(KioskFlow, ThemeAndMalformedServerFields) {
   sim_->control("content", Record("not a record"));
   sim_->control("settings", {{"harga_sesi", "abc"}, {"harga_print", "12000"}, {"shots", {{"kolase", "4"}}}, {"layouts", "x"}});
   sim_->control("reprint", {{"file_name", "S.jpg"}});   // a job without copies
-  const int before = app.harga_sesi;
+  const int before = app.content_store().harga_sesi();
   ASSERT_TRUE(heartbeat_once());
-  EXPECT_EQ(app.harga_sesi, before);
-  EXPECT_EQ(app.harga_print, 12000);
+  EXPECT_EQ(app.content_store().harga_sesi(), before);
+  EXPECT_EQ(app.content_store().harga_print(), 12000);
   EXPECT_EQ(app.shots_for_layout("kolase"), 4);
   app.heartbeat_reply({{"commands", "restart"}, {"pending_prints", {{{"file_name", "x.jpg"}}, 7}}, {"content", "x"}, {"payment", 3}});
   EXPECT_TRUE(printer_->printed.empty());
@@ -418,7 +419,7 @@ TEST_F(KioskFlow, FramesOfferedToASession) {
                           {"id": 2, "nama": "Berbayar", "url": "u2", "harga": 5000},
                           {"id": 3, "nama": "Acara", "url": "u3"}]},
     "event": {"nama": "Pesta", "frame": {"id": 3, "nama": "Acara", "layout": "kolase", "url": "u3"}}})"));
-  app.layout_templates["kolase"] = Record::parse(R"(["", "http://t/d2.png", {"url": "http://t/d3.png", "slots": [[0.1, 0.1, 0.5, 0.5]]}])");
+  app.content_store().set_layout_templates("kolase", Record::parse(R"(["", "http://t/d2.png", {"url": "http://t/d3.png", "slots": [[0.1, 0.1, 0.5, 0.5]]}])"));
   app.start_session();
   app.set_session_layout("Kolase & Strip", 20000, "kolase");
   auto names = [](const Record& list) {
@@ -462,7 +463,7 @@ TEST_F(KioskFlow, HardwareSummaryAndUnwritableOutput) {
   app.session_photos = photos(2);
   std::optional<std::pair<bool, std::string>> done;
   testing::internal::CaptureStdout();
-  app.finalize_photos({}, [&](bool ok, const std::string& m) { done = std::pair{ok, m}; });
+  app.print_desk().finalize_photos({}, [&](bool ok, const std::string& m) { done = std::pair{ok, m}; });
   ASSERT_TRUE(wait_until([&] { return done.has_value(); }, 15000));
   testing::internal::GetCapturedStdout();
   EXPECT_TRUE(done->first);
@@ -471,13 +472,13 @@ TEST_F(KioskFlow, HardwareSummaryAndUnwritableOutput) {
             dir_.path() / "cache" / "unsaved_output");
   std::filesystem::remove(dir_.path() / "output");
   done.reset();
-  app.finalize_photos({}, [&](bool ok, const std::string& m) { done = std::pair{ok, m}; });
+  app.print_desk().finalize_photos({}, [&](bool ok, const std::string& m) { done = std::pair{ok, m}; });
   ASSERT_TRUE(wait_until([&] { return done.has_value(); }, 15000));
   EXPECT_TRUE(done->first) << done->second;
   EXPECT_EQ(std::filesystem::path(app.session["output_file"].get<std::string>()).parent_path(), dir_.path() / "output");
   std::optional<std::pair<bool, std::string>> none;
   app.end_session();
-  app.finalize_photos({}, [&](bool ok, const std::string& m) { none = std::pair{ok, m}; });
+  app.print_desk().finalize_photos({}, [&](bool ok, const std::string& m) { none = std::pair{ok, m}; });
   EXPECT_EQ(none->second, "Belum ada foto yang diambil.");
 }
 
@@ -508,7 +509,7 @@ TEST_F(KioskFlow, ServerValuesBeyondTheirRangeAreNeverBent) {
   EXPECT_EQ(state()["acks"].size(), 1u);
   EXPECT_EQ(state()["acks"][0]["command_id"], 9);
   EXPECT_NE(out.find("[perintah] perintah dengan id tak terbaca dilewati: 1e+300"), std::string::npos) << out;
-  EXPECT_EQ(app.harga_sesi, 25000);                  // not Rp 1
+  EXPECT_EQ(app.content_store().harga_sesi(), 25000);                  // not Rp 1
   EXPECT_EQ(app.shots_for_layout("kolase"), 3);      // not 1
 
   app.start_session();
@@ -546,14 +547,14 @@ TEST_F(KioskFlow, OnePrintRequestAtATime) {
   auto& app = start_app();
   paid_session_with_strip(app, dir_.path(), 2);
   std::vector<std::pair<bool, std::string>> results;
-  app.request_print(2, [&](bool ok, const std::string& m) { results.emplace_back(ok, m); });
-  app.request_print(2, [&](bool ok, const std::string& m) { results.emplace_back(ok, m); });   // a second tap
+  app.print_desk().request_print(2, [&](bool ok, const std::string& m) { results.emplace_back(ok, m); });
+  app.print_desk().request_print(2, [&](bool ok, const std::string& m) { results.emplace_back(ok, m); });   // a second tap
   ASSERT_TRUE(wait_until([&] { return results.size() == 2; }));
   EXPECT_EQ(results[0], (std::pair<bool, std::string>{false, "Sedang mencetak, tunggu sebentar."}));
   EXPECT_TRUE(results[1].first) << results[1].second;
   EXPECT_EQ(app.session["printed"], 2);
   results.clear();
-  app.request_print(1, [&](bool ok, const std::string& m) { results.emplace_back(ok, m); });
+  app.print_desk().request_print(1, [&](bool ok, const std::string& m) { results.emplace_back(ok, m); });
   ASSERT_EQ(results.size(), 1u);
   EXPECT_EQ(results[0].second, "Sudah dicetak 2 dari 2 lembar yang dibayar.");
 }
@@ -574,17 +575,17 @@ TEST_F(KioskFlow, ReprintsPrintOncePerRequest) {
   };
   sim_->control("fault", {{"endpoint", "api_print_log.php"}, {"kind", "html500"}});
   ASSERT_TRUE(heartbeat_once());
-  ASSERT_TRUE(wait_until([&] { return printer_->printed.size() == 1 && app.prints_in_progress.empty(); }, 15000));
+  ASSERT_TRUE(wait_until([&] { return printer_->printed.size() == 1 && app.print_desk().no_reprint_running(); }, 15000));
   EXPECT_EQ(log_status(), "pending");   // the report failed: the server lists the job again
   ASSERT_TRUE(heartbeat_once());
-  ASSERT_TRUE(wait_until([&] { return app.prints_reported.count(id) == 1; }, 15000));
+  ASSERT_TRUE(wait_until([&] { return app.print_desk().reprint_reported(id); }, 15000));
   EXPECT_EQ(log_status(), "success");
   EXPECT_EQ(printer_->printed.size(), 1u);
 
   sim_->control("reprint", {{"log_id", id}});
   ASSERT_TRUE(heartbeat_once());
   ASSERT_TRUE(wait_until([&] { return printer_->printed.size() == 2; }));
-  ASSERT_TRUE(wait_until([&] { return log_status() == "success" && app.prints_in_progress.empty(); }));
+  ASSERT_TRUE(wait_until([&] { return log_status() == "success" && app.print_desk().no_reprint_running(); }));
 }
 
 TEST_F(KioskFlow, RemoteRestartWaitsForTheSessionAndRunsOnce) {
@@ -631,7 +632,7 @@ TEST_F(KioskFlow, HeartbeatAnswerAfterForgettingThePairingIsNotApplied) {
   app.heartbeat_tick();
   app.forget_pairing("Perangkat diputus dari admin. Masukkan kode pairing baru.");
   ASSERT_TRUE(wait_until([&] { return !app.heartbeat_busy; }));
-  EXPECT_TRUE(app.prints_in_progress.empty());
+  EXPECT_TRUE(app.print_desk().no_reprint_running());
   EXPECT_FALSE(wait_until([&] { return restarts > 0 || !printer_->printed.empty(); }, 1200));
   EXPECT_EQ(app.current_frame_name, "ConnectPage");
 }
@@ -642,7 +643,7 @@ TEST_F(KioskFlow, ThemeBackgroundOfAnOlderThemeIsNotApplied) {
   const std::string old_bg = sim_->base_url() + "templates/theme_bg.jpg";
   const std::string new_bg = sim_->base_url() + "templates/opaque_flipbook.jpg";
   bool cached = false;
-  app.ensure_template(new_bg, [&](auto p) { cached = p.has_value(); });
+  app.print_desk().templates().ensure(new_bg, [&](auto p) { cached = p.has_value(); });
   ASSERT_TRUE(wait_until([&] { return cached; }));
   const struct {
     const char* name;
@@ -651,14 +652,14 @@ TEST_F(KioskFlow, ThemeBackgroundOfAnOlderThemeIsNotApplied) {
   } cases[] = {
       {"background removed", {{"accent_color", "#2f9be0"}}, std::nullopt},
       {"another background, already cached", {{"accent_color", "#2f9be1"}, {"background", new_bg}},
-       app.template_cache_path(new_bg)->string()},
+       app.print_desk().templates().cache_path(new_bg)->string()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove(*app.template_cache_path(old_bg));
+    std::filesystem::remove(*app.print_desk().templates().cache_path(old_bg));
     app.apply_content({{"theme", {{"accent_color", "#111111"}, {"background", old_bg}}}});   // downloading
     app.apply_content({{"theme", c.next_theme}});
-    ASSERT_TRUE(wait_until([&] { return app.template_jobs.empty(); }));
+    ASSERT_TRUE(wait_until([&] { return app.print_desk().templates().idle(); }));
     EXPECT_EQ(app.theme_bg_file, c.expected);
     EXPECT_EQ(app.custom_bg_path, c.expected);
   }
@@ -673,9 +674,9 @@ TEST_F(KioskFlow, FinalisationAndTheTemplateCacheShareOneDownload) {
   app.session_photos = photos(3);
   std::optional<std::filesystem::path> cached;
   std::optional<std::pair<bool, std::string>> done;
-  app.ensure_template(url, [&](auto p) { cached = p; });
-  app.finalize_photos({}, [&](bool ok, const std::string& m) { done = std::pair{ok, m}; });
-  ASSERT_TRUE(wait_until([&] { return done.has_value() && !app.template_jobs.count(url); }, 15000));
+  app.print_desk().templates().ensure(url, [&](auto p) { cached = p; });
+  app.print_desk().finalize_photos({}, [&](bool ok, const std::string& m) { done = std::pair{ok, m}; });
+  ASSERT_TRUE(wait_until([&] { return done.has_value() && !app.print_desk().templates().running(url); }, 15000));
   EXPECT_TRUE(done->first) << done->second;
   EXPECT_TRUE(cached.has_value());
   EXPECT_EQ(state()["template_downloads"]["holes_kolase.png"], 1);
@@ -718,9 +719,9 @@ TEST_F(KioskFlow, StripCaptionIsCutByCharacters) {
       {"", "", "TAVELUNE"},
   };
   for (const auto& c : cases) {
-    app.payment_info["merchant"] = c.merchant;
+    app.content_store().set_payment_value("merchant", c.merchant);
     app.device_info["name"] = c.device;
-    EXPECT_EQ(app.strip_caption(), c.caption) << c.merchant;
+    EXPECT_EQ(app.print_desk().strip_caption(), c.caption) << c.merchant;
   }
 }
 
@@ -749,7 +750,7 @@ TEST_F(KioskFlow, PaidSheetsAreReadOnceAndPrintedExactly) {
     EXPECT_EQ(session::quantity(session::resumable(app.session)), sheets);
     const std::size_t before = printer_->completed_count();
     std::optional<std::pair<bool, std::string>> result;
-    app.request_print(sheets, [&](bool ok, const std::string& m) { result = std::pair{ok, m}; });
+    app.print_desk().request_print(sheets, [&](bool ok, const std::string& m) { result = std::pair{ok, m}; });
     ASSERT_TRUE(wait_until([&] { return result.has_value(); }));
     EXPECT_TRUE(result->first) << result->second;
     EXPECT_EQ(printer_->completed_count() - before, static_cast<std::size_t>(sheets));

@@ -30,9 +30,9 @@ constexpr Display DISPLAYS[] = {{1280, 800}, {1920, 1080}, {1024, 600}, {800, 60
 // Content a busy day brings: a long device name and place, an event and bundles.
 void busy_day(PhotoBoothApp& a) {
   a.device_info = Record{{"name", "Booth Atrium Timur"}, {"location", "Mal Kota Kasablanka Lantai 3"}};
-  a.content["event"] = Record{{"nama", "Pesta Akhir Tahun"}, {"lokasi", "Atrium"}};
-  a.content["bundles"] = Record::array({Record{{"id", 5}, {"nama", "Hemat Berdua"}, {"layout", "kolase"}, {"harga", 30000}, {"copies", 2}, {"frame_id", 11}},
-                                        Record{{"id", 6}, {"nama", "Keluarga Besar"}, {"layout", "flipbook"}, {"harga", 55000}, {"copies", 4}}});
+  a.content_store().put_content("event", Record{{"nama", "Pesta Akhir Tahun"}, {"lokasi", "Atrium"}});
+  a.content_store().put_content("bundles", Record::array({Record{{"id", 5}, {"nama", "Hemat Berdua"}, {"layout", "kolase"}, {"harga", 30000}, {"copies", 2}, {"frame_id", 11}},
+                                        Record{{"id", 6}, {"nama", "Keluarga Besar"}, {"layout", "flipbook"}, {"harga", 55000}, {"copies", 4}}}));
   a.session = Record{{"code", "S-1"}, {"layout", "Kolase & Strip"}, {"layout_key", "kolase"}, {"harga", 20000}, {"qty", 1}};
 }
 
@@ -57,12 +57,12 @@ void many_filters(PhotoBoothApp& a) {
   for (int i = 0; i < 22; ++i)
     list.push_back(Record{{"nama", i % 4 == 1 ? "Senja Keemasan Pantai Barat" : "Film Hangat " + std::to_string(i)},
                           {"preset", "film"}, {"kategori", kategori[i % 5]}});
-  a.content["filters"] = list;
+  a.content_store().put_content("filters", list);
 }
 // A finished strip with its download link, three sheets bought, one printed.
 void finished(PhotoBoothApp& a) {
   four_photos(a);
-  a.content.erase("filters");
+  a.content_store().drop_content("filters");
   a.session_composed = cv::Mat(1800, 600, CV_8UC3, cv::Scalar(240, 240, 240));
   a.session["download_url"] = "http://127.0.0.1:9/d/S-1";
   a.session["qty"] = 12;

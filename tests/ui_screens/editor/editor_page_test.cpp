@@ -174,7 +174,7 @@ class Editor : public ::testing::Test {
                          {"qty", 1}, {"filter", "None"}, {"filter_intensity", 100}};
       for (auto it = session_extra.begin(); it != session_extra.end(); ++it) a.session[it.key()] = it.value();
       for (int i = 0; i < photos; ++i) a.session_photos.emplace_back(720, 1280, CV_8UC3, cv::Scalar(30 * i, 120, 200));
-      if (!filters.is_null()) a.content["filters"] = filters;
+      if (!filters.is_null()) a.content_store().put_content("filters", filters);
     }, config_);
   }
   bool shows(EditorPage& p, const std::string& text) { return test::canvas_shows(p.canvas(), text); }

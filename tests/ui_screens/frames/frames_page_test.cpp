@@ -47,7 +47,7 @@ TEST_F(Frames, SevenDesignsPageByPageAndFailedThumbnailsStillChoosable) {
     a.session = paid_session("kolase");
     Record urls = Record::array();
     for (int i = 1; i <= 7; ++i) urls.push_back("http://127.0.0.1:9/t" + std::to_string(i) + ".png");
-    a.layout_templates["kolase"] = urls;
+    a.content_store().set_layout_templates("kolase", urls);
   });
   FramesFlow& f = p.flow();
   ASSERT_EQ(f.cards().size(), 7u);
@@ -80,13 +80,13 @@ TEST_F(Frames, WithoutASessionTheEditorSeesCatalogueThenDeviceTemplatesThenColou
   };
   const std::vector<Case> cases{
       {"catalogue", [](PhotoBoothApp& a) {
-         a.content["frames"]["receipt"] = Record::array({Record{{"id", 3}, {"nama", "Struk"}, {"url", "http://127.0.0.1:9/r.png"}}});
-         a.content["frames"]["newspaper"] = Record::array({Record{{"id", 4}, {"nama", "Koran"}, {"url", ""}},
-                                                           Record{{"id", 5}, {"nama", "Harian"}, {"url", "http://127.0.0.1:9/n.png"}}});
-         a.layout_templates["kolase"] = Record::array({"http://127.0.0.1:9/k.png"});
+         a.content_store().put_frames("receipt", Record::array({Record{{"id", 3}, {"nama", "Struk"}, {"url", "http://127.0.0.1:9/r.png"}}}));
+         a.content_store().put_frames("newspaper", Record::array({Record{{"id", 4}, {"nama", "Koran"}, {"url", ""}},
+                                                           Record{{"id", 5}, {"nama", "Harian"}, {"url", "http://127.0.0.1:9/n.png"}}}));
+         a.content_store().set_layout_templates("kolase", Record::array({"http://127.0.0.1:9/k.png"}));
        }, "newspaper", "Harian", "1 DESAIN \u00B7 GRATIS", 1},
       {"device templates", [](PhotoBoothApp& a) {
-         a.layout_templates["receipt"] = Record::array({"", Record{{"url", "http://127.0.0.1:9/a.png"}}, "http://127.0.0.1:9/b.png"});
+         a.content_store().set_layout_templates("receipt", Record::array({"", Record{{"url", "http://127.0.0.1:9/a.png"}}, "http://127.0.0.1:9/b.png"}));
        }, "receipt", "Desain 1", "2 DESAIN \u00B7 GRATIS", 2},
       {"nothing", [](PhotoBoothApp&) {}, "", "Merah Tavelune", "WARNA FRAME", 6},
   };
@@ -109,12 +109,12 @@ TEST_F(Frames, WithoutASessionTheEditorSeesCatalogueThenDeviceTemplatesThenColou
 TEST_F(Frames, EveryDesignRecordIsKeptWithOddFieldsAbsent) {
   FramesPage& p = show([](PhotoBoothApp& a) {
     a.session = paid_session("kolase");
-    a.content["frames"]["kolase"] = Record::array({
+    a.content_store().put_frames("kolase", Record::array({
         5, "teks",
         Record{{"id", "7"}, {"nama", "Teks angka"}, {"url", "http://127.0.0.1:9/a.png"}, {"shots", "4"}},
         Record{{"id", Record::object()}, {"nama", 7}, {"url", 12}, {"sumber", false}, {"shots", "4.5"}},
         Record{{"id", 3}, {"nama", Record::array()}, {"url", "http://127.0.0.1:9/c.png"}, {"sumber", "event"}, {"shots", true}},
-    });
+    }));
   });
   FramesFlow& f = p.flow();
   ASSERT_EQ(f.cards().size(), 3u);
@@ -158,7 +158,7 @@ TEST_F(Frames, CardCountIsTheSessionsCount) {
     for (const auto& c : cases)
       list.push_back(Record{{"nama", "D " + c.shots.dump()}, {"url", "http://127.0.0.1:9/" + c.shots.dump() + ".png"},
                             {"shots", c.shots}});
-    a.content["frames"]["kolase"] = list;
+    a.content_store().put_frames("kolase", list);
   });
   FramesFlow& f = p.flow();
   ASSERT_EQ(f.cards().size(), cases.size());
@@ -181,11 +181,11 @@ TEST_F(Frames, UnreadableTemplateLeavesTheCardUsableWithTheLayoutWindows) {
   {
     dir_.write("config.json", test::offline_paired_config().dump());
     app_ = std::make_unique<PhotoBoothApp>(test::quiet_app_options());
-    const auto path = *app_->template_cache_path(url);
+    const auto path = *app_->print_desk().templates().cache_path(url);
     std::filesystem::create_directories(path.parent_path());
     dir_.write(std::filesystem::relative(path, dir_.path()).string(), "bukan gambar");
     app_->session = paid_session("receipt");
-    app_->content["frames"]["receipt"] = Record::array({Record{{"id", 9}, {"nama", "Rusak"}, {"url", url}}});
+    app_->content_store().put_frames("receipt", Record::array({Record{{"id", 9}, {"nama", "Rusak"}, {"url", url}}}));
     app_->resize(1280, 800);
     app_->show();
     app_->show_frame("FramesPage");
@@ -211,15 +211,15 @@ TEST_F(Frames, UnreadableTemplateLeavesTheCardUsableWithTheLayoutWindows) {
 TEST_F(Frames, LateThumbnailOfAnEarlierCardListChangesNothing) {
   FramesPage& p = show([](PhotoBoothApp& a) {
     a.session = paid_session("kolase");
-    a.layout_templates["kolase"] = Record::array({"http://127.0.0.1:9/lama.png"});
+    a.content_store().set_layout_templates("kolase", Record::array({"http://127.0.0.1:9/lama.png"}));
   });
   FramesFlow& f = p.flow();
   // The next customer's cards, before the first list's thumbnail has failed.
   app_->session = paid_session("flipbook");
-  app_->layout_templates["kolase"] = Record::array();
+  app_->content_store().set_layout_templates("kolase", Record::array());
   f.build_options();
   ASSERT_EQ(f.cards().size(), 6u);   // colour cards
-  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->template_jobs.empty(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->print_desk().templates().idle(); }, 5000));
   QTest::qWait(100);
   for (const auto& c : f.cards()) EXPECT_FALSE(c.failed);
 }
@@ -250,10 +250,10 @@ TEST_F(FramesWithServer, StartWaitsForASlowTemplateThenTakesItsPhotoCount) {
   slow("holes_kolase.png", 1500);
   FramesPage& p = show([&](PhotoBoothApp& a) {
     a.session = paid_session("flipbook");   // four photos on its own
-    a.content["frames"]["flipbook"] = Record::array({Record{{"id", 31}, {"nama", "Tiga Lubang"}, {"url", url("holes_kolase.png")}}});
+    a.content_store().put_frames("flipbook", Record::array({Record{{"id", 31}, {"nama", "Tiga Lubang"}, {"url", url("holes_kolase.png")}}}));
   }, false, config_);
   FramesFlow& f = p.flow();
-  ASSERT_EQ(app_->template_jobs.count(url("holes_kolase.png")), 1u);
+  ASSERT_TRUE(app_->print_desk().templates().running(url("holes_kolase.png")));
   EXPECT_EQ(f.preview_status(), "Mengunduh template\u2026");
   EXPECT_TRUE(caption_starts(p, "4 foto"));   // the layout's count until the template is known
   f.confirm();
@@ -278,20 +278,20 @@ TEST_F(FramesWithServer, LatePreviewOfAnEarlierCardChangesNothing) {
   slow("holes_kolase.png", 8000);
   FramesPage& p = show([&](PhotoBoothApp& a) {
     a.session = paid_session("kolase");
-    a.content["frames"]["kolase"] = Record::array({Record{{"id", 1}, {"nama", "Lambat"}, {"url", url("holes_kolase.png")}},
-                                                   Record{{"id", 2}, {"nama", "Cepat"}, {"url", url("slots_frame.png")}}});
+    a.content_store().put_frames("kolase", Record::array({Record{{"id", 1}, {"nama", "Lambat"}, {"url", url("holes_kolase.png")}},
+                                                   Record{{"id", 2}, {"nama", "Cepat"}, {"url", url("slots_frame.png")}}}));
   }, false, config_);
   FramesFlow& f = p.flow();
   f.on_card_selected(1, true);
   QTest::qWait(FramesFlow::RERENDER_MS + 100);   // the first drawing's re-render has gone out
   ASSERT_TRUE(QTest::qWaitFor([&] { return !f.preview_image().empty() && f.preview_status().empty(); }, 6000));
-  ASSERT_EQ(app_->template_jobs.count(url("holes_kolase.png")), 1u) << "the slow template came too early to test";
+  ASSERT_TRUE(app_->print_desk().templates().running(url("holes_kolase.png"))) << "the slow template came too early to test";
   const int seq = f.preview_seq();
   const uchar* shown = f.preview_image().data;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->template_jobs.empty(); }, 15000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->print_desk().templates().idle(); }, 15000));
   QTest::qWait(300);
   EXPECT_EQ(app_->session["frame_template"], url("slots_frame.png"));
-  EXPECT_EQ(app_->session["frame_template_path"], app_->template_cache_path(url("slots_frame.png"))->string());
+  EXPECT_EQ(app_->session["frame_template_path"], app_->print_desk().templates().cache_path(url("slots_frame.png"))->string());
   EXPECT_EQ(f.preview_seq(), seq);
   EXPECT_EQ(f.preview_image().data, shown);
   EXPECT_TRUE(f.preview_status().empty());
@@ -302,7 +302,7 @@ TEST_F(FramesWithServer, PaidSessionReachesTheEditorWithRealPhotos) {
   FramesPage& p = show([&](PhotoBoothApp& a) {
     a.session = paid_session("kolase");
     a.session["layout"] = "Kolase & Strip";
-    a.content["frames"]["kolase"] = Record::array({Record{{"id", 11}, {"nama", "Ungu Klasik"}, {"url", url("holes_kolase.png")}}});
+    a.content_store().put_frames("kolase", Record::array({Record{{"id", 11}, {"nama", "Ungu Klasik"}, {"url", url("holes_kolase.png")}}}));
     a.camera = std::make_unique<CameraHandler>(0, 640, 360, true, 24, "asli", camera::synthetic_factory({}));
     a.screen_configs["CapturePage"]["countdown"] = 1;
   }, false, config_);
@@ -324,15 +324,15 @@ TEST_F(FramesWithServer, EarlierCardsDrawingNeverShowsOverADownload) {
   slow("holes_kolase.png", 3000);
   FramesPage& p = show([&](PhotoBoothApp& a) {
     a.session = paid_session("kolase");
-    a.content["frames"]["kolase"] = Record::array({Record{{"id", 1}, {"nama", "Polos"}},
-                                                   Record{{"id", 2}, {"nama", "Lambat"}, {"url", url("holes_kolase.png")}}});
+    a.content_store().put_frames("kolase", Record::array({Record{{"id", 1}, {"nama", "Polos"}},
+                                                   Record{{"id", 2}, {"nama", "Lambat"}, {"url", url("holes_kolase.png")}}}));
   }, false, config_);
   FramesFlow& f = p.flow();
   f.on_card_selected(0, true);   // its drawing goes to a worker
   f.on_card_selected(1, true);
-  ASSERT_EQ(app_->template_jobs.count(url("holes_kolase.png")), 1u) << "the slow template came too early to test";
+  ASSERT_TRUE(app_->print_desk().templates().running(url("holes_kolase.png"))) << "the slow template came too early to test";
   QTest::qWait(1000);
-  ASSERT_EQ(app_->template_jobs.count(url("holes_kolase.png")), 1u) << "the slow template came too early to test";
+  ASSERT_TRUE(app_->print_desk().templates().running(url("holes_kolase.png"))) << "the slow template came too early to test";
   EXPECT_TRUE(f.preview_image().empty());
   EXPECT_EQ(f.preview_status(), "Mengunduh template\u2026");
 }

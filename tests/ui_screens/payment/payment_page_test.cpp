@@ -38,7 +38,7 @@ class Payment : public ::testing::Test {
     PaymentPage& p = test::show_paired_screen<PaymentPage>(
         dir_, app_, "PaymentPage", 1280, false,
         [&](PhotoBoothApp& a) {
-          a.payment_info["qris_ready"] = true;
+          a.content_store().set_payment_value("qris_ready", true);
           a.session = Record{{"code", "S-1"}, {"layout", "Kolase & Strip"}, {"layout_key", "kolase"}, {"harga", 20000}, {"qty", 1}};
           for (auto it = session_extra.begin(); it != session_extra.end(); ++it) a.session[it.key()] = it.value();
         },
@@ -279,7 +279,7 @@ TEST_F(PaymentNeverPaid, LateAnswersAndBackCancelAtTheServer) {
 
 TEST_F(Payment, QrisNotReadyIsMutedAndInert) {
   PaymentPage& p = start();
-  app_->payment_info["qris_ready"] = false;
+  app_->content_store().set_payment_value("qris_ready", false);
   p.redraw_ui();
   // The card's title in the muted colour (the usable voucher card's in ink), with its note.
   auto title_colour = [&](const std::string& card, const std::string& title) {
@@ -429,7 +429,7 @@ TEST_F(Payment, QrisStatusLineTellsItsKind) {
 TEST_F(Payment, FlowPaysWithoutAPage) {
   dir_.write("config.json", config_.dump());
   app_ = test::make_test_app();
-  app_->payment_info["qris_ready"] = true;
+  app_->content_store().set_payment_value("qris_ready", true);
   app_->session = Record{{"code", "S-1"}, {"layout", "Kolase & Strip"}, {"layout_key", "kolase"}, {"harga", 20000}, {"qty", 1}};
   PaymentFlow flow(app_->host(), nullptr);
   int redraws = 0;

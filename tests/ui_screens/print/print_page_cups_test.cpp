@@ -85,7 +85,7 @@ TEST(PrintScreenCups, OutOfPaperIsToldAsItIsAndTheSheetPrintsOnceAfterTheRefill)
   rig("paper-out");
   p.do_print();   // pressed again while the job waits
   std::optional<std::string> second;
-  app->request_print(2, [&](bool, const std::string& m) { second = m; });
+  app->print_desk().request_print(2, [&](bool, const std::string& m) { second = m; });
   EXPECT_EQ(second, "Sedang mencetak, tunggu sebentar.");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !p.flow().printing(); }, 60000));
   EXPECT_EQ(p.flow().result_text(),
