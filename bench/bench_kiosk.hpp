@@ -15,7 +15,7 @@ inline std::unique_ptr<PhotoBoothApp> make_bench_kiosk(Record session) {
   o.timing.warmup_start_ms = 1 << 30;
   auto app = std::make_unique<PhotoBoothApp>(o);
   app->current_device_id = 1;
-  app->session = std::move(session);
+  app->session_keeper().set_record(std::move(session));
   return app;
 }
 

@@ -21,7 +21,7 @@ void PhotoBoothApp::apply_content(const Record& incoming) {
   if (current_frame_name && pages::listed(pages::SHOW_SERVER_CONTENT, *current_frame_name)) refresh_current_frame();
 }
 
-Record PhotoBoothApp::frames_for_session() const { return content_->frames_for_session(session); }
+Record PhotoBoothApp::frames_for_session() const { return content_->frames_for_session(sessions_->record()); }
 
 void PhotoBoothApp::set_layout_flag(const std::string& flag, bool on) {
   if (content_->set_layout_flag(flag, on)) refresh_current_frame();

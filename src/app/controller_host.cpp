@@ -22,20 +22,22 @@ std::shared_ptr<ApiClient> ControllerHost::api() const { return app_.api; }
 CameraHandler* ControllerHost::camera() const { return app_.camera.get(); }
 void ControllerHost::on_paired(const Record& reply) { app_.on_paired(reply); }
 
-Record& ControllerHost::session() { return app_.session; }
-std::vector<cv::Mat>& ControllerHost::session_photos() { return app_.session_photos; }
-const cv::Mat& ControllerHost::session_composed() const { return app_.session_composed; }
-int ControllerHost::session_time_left() const { return app_.session_time_left; }
+Record& ControllerHost::session() { return app_.session_keeper().record(); }
+std::vector<cv::Mat>& ControllerHost::session_photos() { return app_.session_keeper().photos(); }
+const cv::Mat& ControllerHost::session_composed() const { return app_.session_keeper().composed(); }
+int ControllerHost::session_time_left() const { return app_.session_keeper().time_left(); }
 void ControllerHost::start_session() { app_.start_session(); }
 void ControllerHost::set_session_layout(const std::string& title, int price, const std::string& key) {
-  app_.set_session_layout(title, price, key);
+  app_.session_keeper().choose_layout(title, price, key);
 }
-void ControllerHost::set_session_bundle(const Record& bundle) { app_.set_session_bundle(bundle); }
-Record ControllerHost::session_choice() const { return app_.session_choice(); }
-long long ControllerHost::session_price() const { return app_.session_price(); }
-int ControllerHost::session_shots() const { return app_.session_shots(); }
-int ControllerHost::shots_for_layout(const std::string& key) const { return app_.shots_for_layout(key); }
-void ControllerHost::restart_page_timer() { app_.restart_page_timer(); }
+void ControllerHost::set_session_bundle(const Record& bundle) { app_.session_keeper().choose_bundle(bundle); }
+Record ControllerHost::session_choice() const { return app_.session_keeper().choice(); }
+long long ControllerHost::session_price() const { return app_.session_keeper().price(); }
+int ControllerHost::session_shots() const { return app_.session_keeper().shots(); }
+int ControllerHost::shots_for_layout(const std::string& key) const {
+  return app_.session_keeper().shots_for_layout(key);
+}
+void ControllerHost::restart_page_timer() { app_.session_keeper().restart_countdown(); }
 void ControllerHost::end_session(const std::string& result) { app_.end_session(result); }
 
 void ControllerHost::finalize_photos(std::function<void(const std::string&)> on_progress,

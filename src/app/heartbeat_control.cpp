@@ -58,12 +58,12 @@ void PhotoBoothApp::forget_pairing(const std::string& message) {
   if (auto* connect = dynamic_cast<PairingStatus*>(frame(pages::CONNECT))) connect->set_status(status, "#c62828");
   // A customer who has paid finishes first (photos, print); the pairing
   // screen follows when the session ends.
-  if (has_session() && session::is_paid(session)) {
+  if (has_session() && session::is_paid(sessions_->record())) {
     pairing_lost_message = status;
-    diag("pairing", "pairing dicabut; sesi berbayar " + session_code() + " diselesaikan dulu");
+    diag("pairing", "pairing dicabut; sesi berbayar " + sessions_->code() + " diselesaikan dulu");
     return;
   }
-  clear_session_state();
+  sessions_->clear();
   show_frame(pages::CONNECT);
 }
 
@@ -83,7 +83,7 @@ void PhotoBoothApp::heartbeat_tick() {
   c.screen = current_frame_name;
   c.app_version = APP_VERSION;
   c.latency_ms = api->last_latency_ms();
-  if (has_session()) c.session_code = session_code();
+  if (has_session()) c.session_code = sessions_->code();
   c.hostname = hostname();
   Record record = telemetry_.snapshot(c, app_dir());
   // The printer part of the summary asks the spooler, which may be slow or

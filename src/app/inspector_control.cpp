@@ -68,7 +68,7 @@ void PhotoBoothApp::request_inspector() {
 void PhotoBoothApp::toggle_inspector() {
   corner_hold_->cancel();
   is_edit_mode = true;
-  page_timer_->stop();
+  sessions_->stop_countdown();
   if (!inspector_sidebar) build_inspector_panel();
   slide_panel(true);
   show_hidden_panel_marks(false);
@@ -169,7 +169,7 @@ void PhotoBoothApp::close_inspector() {
     show_frame(pages::TAP_TO_START);
   } else {
     refresh_current_frame();
-    restart_page_timer();
+    sessions_->restart_countdown();
   }
 }
 

@@ -11,7 +11,7 @@ std::optional<std::string> InspectorHostAdapter::current_frame_name() const { re
 void InspectorHostAdapter::show_frame(const std::string& page) { app_.show_frame(page); }
 KioskPage* InspectorHostAdapter::frame(const std::string& page) const { return app_.frame(page); }
 void InspectorHostAdapter::refresh_current_frame() { app_.refresh_current_frame(); }
-void InspectorHostAdapter::set_session_time_left(int seconds) { app_.session_time_left = seconds; }
+void InspectorHostAdapter::set_session_time_left(int seconds) { app_.session_keeper().set_time_left(seconds); }
 
 void InspectorHostAdapter::sembunyikan_panel(bool sembunyi) { app_.sembunyikan_panel(sembunyi); }
 void InspectorHostAdapter::close_inspector() { app_.close_inspector(); }

@@ -4,6 +4,7 @@
 #include "app/corner_hold.hpp"
 #include "app/inspector_host_adapter.hpp"
 #include "app/service_links.hpp"
+#include "app/window_screens.hpp"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -45,12 +46,17 @@ PhotoBoothApp::Options PhotoBoothApp::Options::from_environment() {
 
 PhotoBoothApp::PhotoBoothApp(Options options)
     : server_link_(std::make_unique<AppServerLink>(*this)),
-      session_access_(std::make_unique<AppSessionAccess>(*this)),
+      screens_(std::make_unique<WindowScreens>(*this)),
       content_(std::make_unique<ContentStore>()),
       host_(std::make_unique<ControllerHost>(*this)),
       options_(std::move(options)) {
+  // The services, each given only the others it needs.
+  sessions_ = std::make_unique<SessionKeeper>(
+      SessionKeeper::Links{*server_link_, *screens_, *content_, config_data, [this] { return current_device_id; },
+                           [this](const std::string& code) { return print_desk_->print_journal().strips_printed(code); }},
+      SessionKeeper::Options{options_.keep_paid_session, options_.timing.tick_ms, options_.timing.heartbeat_ms});
   print_desk_ = std::make_unique<PrintDesk>(
-      PrintDesk::Links{*server_link_, *session_access_, *content_, config_data,
+      PrintDesk::Links{*server_link_, *sessions_, *content_, config_data,
                        [this] {
                          std::string name = text_or(content_->payment_info(), "merchant", "");
                          return name.empty() ? text_or(device_info, "name", "") : name;
@@ -87,10 +93,6 @@ PhotoBoothApp::PhotoBoothApp(Options options)
   // 7. The merged configurations go back to the file at once.
   persist_screen_configs();
 
-  page_timer_ = new QTimer(this);
-  page_timer_->setSingleShot(true);
-  connect(page_timer_, &QTimer::timeout, this, &PhotoBoothApp::page_timer_tick);
-
   // 8. Idle warm-up.
   warmup_timer_ = new QTimer(this);
   warmup_timer_->setInterval(options_.timing.warmup_ms);
@@ -101,7 +103,7 @@ PhotoBoothApp::PhotoBoothApp(Options options)
   });
 
   // 10. First screen: a paid session left by a killed run comes first.
-  if (!resume_paid_session()) show_frame(current_device_id ? pages::TAP_TO_START : pages::CONNECT);
+  if (!sessions_->resume_paid()) show_frame(current_device_id ? pages::TAP_TO_START : pages::CONNECT);
   if (options_.keep_paid_session) print_desk_->settle_prints_at_start();
 
   // 11. Heartbeat.
@@ -150,7 +152,6 @@ void PhotoBoothApp::load_state() {
   }
   screen_configs = pages::merge_stored_page_configs(find_key(config_data, "screen_configs"), theme::family());
 
-  session = nullptr;
 
   int width = static_cast<int>(int_or(config_data, "camera_width", 0));
   int height = static_cast<int>(int_or(config_data, "camera_height", 0));
@@ -191,7 +192,7 @@ void PhotoBoothApp::show_frame(const std::string& page_name) {
   nav::NavState state;
   state.paired = current_device_id.has_value();
   state.has_session = has_session();
-  state.paid = state.has_session && session::is_paid(session);
+  state.paid = state.has_session && session::is_paid(sessions_->record());
   state.edit_mode = is_edit_mode;
   const std::string target = nav::redirect_target(page_name, state);
   KioskPage* page = frame(target);
@@ -209,8 +210,8 @@ void PhotoBoothApp::show_frame(const std::string& page_name) {
   run_hook(target, "on_show", [&] { page->on_show(); });
   page->gambar_tertunda = false;
   run_hook(target, "redraw_ui", [&] { page->redraw_ui(); });
-  start_page_timer(target);
-  remember_paid_session();
+  sessions_->start_countdown(target);
+  sessions_->remember_paid();
   if (is_edit_mode) {
     QTimer::singleShot(options_.timing.begin_edit_delay_ms, page, [this, page] {
       if (is_edit_mode && current_frame_name == page->page_key())
@@ -224,41 +225,6 @@ void PhotoBoothApp::refresh_current_frame() {
   if (!current_frame_name) return;
   if (KioskPage* page = frame(*current_frame_name))
     run_hook(page->page_key(), "redraw_ui", [&] { page->redraw_ui(); });
-}
-
-void PhotoBoothApp::start_page_timer(const std::string& page_name) {
-  page_timer_->stop();
-  KioskPage* page = frame(page_name);
-  if (!has_session() || is_edit_mode || !page) {
-    session_time_left = 0;
-    return;
-  }
-  session_time_left = page->timer_seconds();
-  run_hook(page_name, "on_timer_tick", [&] { page->on_timer_tick(session_time_left); });
-  if (session_time_left > 0) page_timer_->start(options_.timing.tick_ms);
-}
-
-void PhotoBoothApp::restart_page_timer() {
-  if (current_frame_name) start_page_timer(*current_frame_name);
-}
-
-void PhotoBoothApp::page_timer_tick() {
-  if (!has_session() || is_edit_mode || !current_frame_name) return;
-  KioskPage* page = frame(*current_frame_name);
-  if (!page) return;
-  // The countdown stands still while the customer pays by QRIS.
-  auto* payment = dynamic_cast<PaymentHolder*>(page);
-  if (payment && text_or(payment->current_payment(), "status", "") == "pending") {
-    page_timer_->start(options_.timing.tick_ms);
-    return;
-  }
-  session_time_left -= 1;
-  run_hook(page->page_key(), "on_timer_tick", [&] { page->on_timer_tick(std::max(0, session_time_left)); });
-  if (session_time_left <= 0) {
-    run_hook(page->page_key(), "on_timer_expired", [&] { page->on_timer_expired(); });
-    return;
-  }
-  page_timer_->start(options_.timing.tick_ms);
 }
 
 void PhotoBoothApp::idle_warmup() {

@@ -22,7 +22,8 @@
 #include "core_logic/operator_pin.hpp"
 #include "services/content/content_store.hpp"
 #include "services/ports/server_link.hpp"
-#include "services/ports/session_access.hpp"
+#include "services/ports/screen_port.hpp"
+#include "services/session/session_keeper.hpp"
 #include "services/print/print_desk.hpp"
 
 class QBoxLayout;
@@ -103,20 +104,14 @@ class PhotoBoothApp : public QWidget {
   bool operator_pin_matches(const std::string& pin, std::string& error);
 
   // --- the services ---
+  SessionKeeper& session_keeper() { return *sessions_; }
+  const SessionKeeper& session_keeper() const { return *sessions_; }
   ContentStore& content_store() { return *content_; }
   const ContentStore& content_store() const { return *content_; }
   PrintDesk& print_desk() { return *print_desk_; }
 
   // --- customer session ---
-  void start_session();
-  void set_session_layout(const std::string& title, int price, const std::string& key);
-  void set_session_bundle(const Record& bundle);
-  Record session_choice() const;
-  long long session_price() const;
-  int session_shots() const;
-  int shots_for_layout(const std::string& key) const;
-  void start_page_timer(const std::string& page_name);
-  void restart_page_timer();
+  void start_session() { sessions_->start(); }
   void end_session(const std::string& result = "cancel");
 
   // --- server content ---
@@ -147,15 +142,7 @@ class PhotoBoothApp : public QWidget {
   void heartbeat_reply(const Record& reply, unsigned long sent = 0);
   void run_command(const Record& command);
 
-  // --- a paid session kept on disk, reports kept until the server answers ---
-  // Takes up a paid session that an earlier run left unfinished; true when it did.
-  bool resume_paid_session();
-  // Stores the current session when it is paid and changed since last stored.
-  void remember_paid_session();
-  // A session taken up from disk prints nothing until the server confirms
-  // its payment; this is what the customer is told meanwhile.
-  static constexpr const char* RESUME_WAIT_TEXT = tavelune::RESUME_WAIT_TEXT;
-  bool awaiting_payment_confirmation() const { return unconfirmed_payment_.has_value(); }
+  // --- reports kept until the server answers ---
   // An error callback for a background report: re-pairs on a refused token,
   // logs the error, and keeps the report to send later when that is safe.
   std::function<void(const ApiError&, bool)> _keep_report(const std::string& label, Record report);
@@ -189,11 +176,6 @@ class PhotoBoothApp : public QWidget {
 
   std::unique_ptr<CameraHandler> camera;
   std::shared_ptr<ApiClient> api;
-  Record session;   // null: no session
-  // Pictures of the session, kept beside the record (images are not JSON).
-  std::vector<cv::Mat> session_photos;
-  cv::Mat session_composed;
-  int session_time_left = 0;
   bool heartbeat_busy = false;
 
   std::map<std::string, KioskPage*> frames;
@@ -216,7 +198,6 @@ class PhotoBoothApp : public QWidget {
   bool admin_theme_onto(const std::string& page);
   void load_state();
   void build_screens(const PageFactory& factory);
-  void page_timer_tick();
   void idle_warmup();
   void heartbeat_failed(const ApiError& error, bool is_auth);
   void theme_background_arrived(const std::optional<std::filesystem::path>& path);
@@ -231,29 +212,17 @@ class PhotoBoothApp : public QWidget {
   enum class RestartState { Waiting, Acknowledging, Acknowledged, Done };
   std::optional<long long> restart_command_;
   RestartState restart_state_ = RestartState::Waiting;
-  bool has_session() const { return session.is_object(); }
-  std::string session_code() const;
-  // Drops the session with everything kept beside it and stops its countdown;
-  // the serial moves on so late answers for it are not applied.
-  void clear_session_state();
-  // Work started for a session applies its result only to that session. Codes
-  // are per second, so two sessions in one second share one; the serial does not.
-  unsigned long session_serial_ = 0;
-  bool is_current_session(unsigned long serial) const { return has_session() && session_serial_ == serial; }
+  bool has_session() const { return sessions_->has_session(); }
 
   std::unique_ptr<api::ReportOutbox> outbox_;
   bool outbox_sending_ = false;
-  std::string paid_session_stored_;
-  // The payment of a resumed session the server has not confirmed yet.
-  std::optional<long long> unconfirmed_payment_;
-  void confirm_resumed_payment();
-  void refuse_resumed_session(const std::string& why);
 
   friend class AppServerLink;
-  friend class AppSessionAccess;
+  friend class WindowScreens;
   std::unique_ptr<ServerLink> server_link_;
-  std::unique_ptr<SessionAccess> session_access_;
+  std::unique_ptr<ScreenPort> screens_;
   std::unique_ptr<ContentStore> content_;
+  std::unique_ptr<SessionKeeper> sessions_;
   std::unique_ptr<PrintDesk> print_desk_;
 
   std::unique_ptr<ControllerHost> host_;
@@ -274,7 +243,6 @@ class PhotoBoothApp : public QWidget {
 
   Options options_;
   QStackedLayout* stack_ = nullptr;
-  QTimer* page_timer_ = nullptr;
   QTimer* warmup_timer_ = nullptr;
   QTimer* heartbeat_timer_ = nullptr;
   bool shut_down_ = false;

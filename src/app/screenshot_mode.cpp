@@ -69,7 +69,7 @@ int take_screenshot(const ScreenshotRequest& r) {
   o.timing.warmup_start_ms = 1 << 30;
   o.keep_paid_session = false;   // the session below is made up
   PhotoBoothApp app(o);
-  if (r.session_json) app.session = Record::parse(*r.session_json);
+  if (r.session_json) app.session_keeper().set_record(Record::parse(*r.session_json));
   app.is_edit_mode = r.edit_mode;
   if (r.background) app.custom_bg_path = *r.background;
   if (!app.current_device_id) app.current_device_id = 0;   // every screen can be drawn

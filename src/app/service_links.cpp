@@ -12,14 +12,4 @@ ServerLink::ErrorHandler AppServerLink::keep_report(const std::string& label, Re
 void AppServerLink::keep_for_later(const Record& report) { app_.outbox().add(report); }
 unsigned long AppServerLink::heartbeats_sent() const { return app_.heartbeats_sent_; }
 
-bool AppSessionAccess::has_session() const { return app_.has_session(); }
-Record& AppSessionAccess::record() { return app_.session; }
-unsigned long AppSessionAccess::serial() const { return app_.session_serial_; }
-const std::vector<cv::Mat>& AppSessionAccess::photos() const { return app_.session_photos; }
-int AppSessionAccess::shots() const { return app_.session_shots(); }
-void AppSessionAccess::set_composed(const cv::Mat& strip) { app_.session_composed = strip; }
-void AppSessionAccess::remember_paid() { app_.remember_paid_session(); }
-bool AppSessionAccess::awaiting_payment_confirmation() const { return app_.awaiting_payment_confirmation(); }
-void AppSessionAccess::show_changes() { app_.refresh_current_frame(); }
-
 }  // namespace tavelune

@@ -169,8 +169,8 @@ class Channel : public QObject {
   Record state() const {
     Record out = {{"ok", true}};
     out["page"] = app_.current_frame_name ? Record(*app_.current_frame_name) : Record();
-    out["session"] = app_.session;
-    out["time_left"] = app_.session_time_left;
+    out["session"] = app_.session_keeper().record();
+    out["time_left"] = app_.session_keeper().time_left();
     out["first_paint_ns"] = first_paint_ns_;
     out["now_ns"] = monotonic_ns();
     // Heap blocks in use, as against what the allocator keeps free for reuse:

@@ -79,11 +79,11 @@ class FaultPaths : public ::testing::Test {
   // A session the customer has paid for, on the frame screen.
   std::string paid_session(PhotoBoothApp& app, int qty = 1) {
     app.start_session();
-    app.set_session_layout("Kolase & Strip", 20000, "kolase");
-    app.session["qty"] = qty;
-    test::pay_at_server(*app.api, app.session);
+    app.session_keeper().choose_layout("Kolase & Strip", 20000, "kolase");
+    app.session_keeper().record()["qty"] = qty;
+    test::pay_at_server(*app.api, app.session_keeper().record());
     app.show_frame("FramesPage");
-    return app.session["code"];
+    return app.session_keeper().record()["code"];
   }
   static Outcome finalize(PhotoBoothApp& app) {
     Outcome done;
@@ -147,7 +147,7 @@ class FaultPaths : public ::testing::Test {
 TEST_F(FaultPaths, ServerStopsAfterPayment) {
   auto& app = start_app();
   const std::string code = paid_session(app, 2);
-  ASSERT_TRUE(wait_until([&] { return app.session.contains("queue_number"); }));
+  ASSERT_TRUE(wait_until([&] { return app.session_keeper().record().contains("queue_number"); }));
   sim_->stop();
 
   // The designs offered come from what the kiosk already holds; the start
@@ -156,12 +156,12 @@ TEST_F(FaultPaths, ServerStopsAfterPayment) {
   EXPECT_FALSE(frames.flow().cards().empty());
   frames.flow().confirm();
   ASSERT_TRUE(wait_until([&] { return app.current_frame_name == "CapturePage"; }, 10000));
-  app.session_photos = photos(3);
+  app.session_keeper().photos() = photos(3);
   const Outcome done = finalize(app);
   EXPECT_TRUE(done->first);
   EXPECT_EQ(done->second.rfind("Foto tersusun, tetapi unggah ke server gagal: ", 0), 0u) << done->second;
   EXPECT_TRUE(std::filesystem::exists(dir_.path() / "output" / (code + ".jpg")));
-  EXPECT_FALSE(app.session.contains("download_url"));
+  EXPECT_FALSE(app.session_keeper().record().contains("download_url"));
 
   app.show_frame("PrintPage");
   auto& print_page = screen<PrintPage>("PrintPage");
@@ -197,9 +197,9 @@ TEST_F(FaultPaths, PairingWithdrawnDuringCaptureLetsThePaidSessionFinish) {
   ASSERT_TRUE(wait_until([&] { return !app.current_device_id; }));
   EXPECT_TRUE(load_config()["device_token"].is_null());
   EXPECT_EQ(app.current_frame_name, "CapturePage");
-  ASSERT_TRUE(app.session.is_object());
+  ASSERT_TRUE(app.session_keeper().record().is_object());
 
-  app.session_photos = photos(3);
+  app.session_keeper().photos() = photos(3);
   ASSERT_TRUE(finalize(app)->first);
   app.show_frame("PrintPage");
   EXPECT_EQ(app.current_frame_name, "PrintPage");
@@ -207,7 +207,7 @@ TEST_F(FaultPaths, PairingWithdrawnDuringCaptureLetsThePaidSessionFinish) {
   ASSERT_TRUE(test::wait_for_server_calls(app));
   screen<PrintPage>("PrintPage").flow().go_home();
   EXPECT_EQ(app.current_frame_name, "ConnectPage");
-  EXPECT_TRUE(app.session.is_null());
+  EXPECT_TRUE(app.session_keeper().record().is_null());
   EXPECT_EQ(waiting(app), (std::vector<std::string>{"print_log success", "queue complete", "upload "}));
 
   ApiClient pairer(sim_->base_url());
@@ -252,17 +252,17 @@ TEST_F(FaultPaths, SlowRepliesOnEveryCallFreezeNothing) {
   LoopWatch watch;
   // Paid as the payment screen records it (the server is too slow to ask).
   app.start_session();
-  app.set_session_layout("Kolase & Strip", 20000, "kolase");
-  session::record_paid(app.session, {{"status", "paid"}, {"method", "qris"}, {"copies", 1}});
+  app.session_keeper().choose_layout("Kolase & Strip", 20000, "kolase");
+  session::record_paid(app.session_keeper().record(), {{"status", "paid"}, {"method", "qris"}, {"copies", 1}});
   app.show_frame("FramesPage");
-  const std::string code = app.session["code"];
+  const std::string code = app.session_keeper().record()["code"];
   app.heartbeat_tick();
-  app.session_photos = photos(3);
+  app.session_keeper().photos() = photos(3);
   app.show_frame("EditorPage");
   screen<EditorPage>("EditorPage").flow().confirm();
   ASSERT_TRUE(wait_until([&] { return app.current_frame_name == "PrintPage"; }, 30000));
-  ASSERT_TRUE(app.session.is_object());
-  EXPECT_EQ(app.session["code"], code);
+  ASSERT_TRUE(app.session_keeper().record().is_object());
+  EXPECT_EQ(app.session_keeper().record()["code"], code);
   EXPECT_FALSE(screen<PrintPage>("PrintPage").flow().qr().empty());   // the slow upload got through
   EXPECT_FALSE(app.server_online && app.heartbeat_busy);
   EXPECT_LT(watch.longest_gap_ms(), 1000);
@@ -288,10 +288,10 @@ TEST_F(FaultPaths, CameraVanishingDuringTheCountdownKeepsThePaidSession) {
   ASSERT_TRUE(wait_until([&] { return !capture.flow().busy() && !capture.flow().live(); }));
   EXPECT_EQ(capture.flow().taken(), 0);
   for (int i = 0; i < 4; ++i) capture.on_timer_expired();
-  ASSERT_TRUE(app.session.is_object());
+  ASSERT_TRUE(app.session_keeper().record().is_object());
   EXPECT_EQ(app.current_frame_name, "CapturePage");
   EXPECT_EQ(capture.flow().status().sub, CaptureFlow::PAID_WAIT_TEXT);
-  EXPECT_GT(app.session_time_left, 0);
+  EXPECT_GT(app.session_keeper().time_left(), 0);
 
   cam_->delivers = true;   // plugged in again: taken up without a restart
   ASSERT_TRUE(wait_until([&] { return capture.flow().live(); }, 10000));
@@ -306,7 +306,7 @@ TEST_F(FaultPaths, CameraVanishingDuringTheCountdownKeepsThePaidSession) {
 TEST_F(FaultPaths, PrinterQueueStoppedBeforePrinting) {
   auto& app = start_app();
   const std::string code = paid_session(app);
-  app.session_photos = photos(3);
+  app.session_keeper().photos() = photos(3);
   ASSERT_TRUE(finalize(app)->first);
   app.show_frame("PrintPage");
   auto& page = screen<PrintPage>("PrintPage");
@@ -316,7 +316,7 @@ TEST_F(FaultPaths, PrinterQueueStoppedBeforePrinting) {
   EXPECT_EQ(page.flow().result_text().rfind("Cetak gagal: ", 0), 0u) << page.flow().result_text();
   EXPECT_EQ(page.flow().button_label(), "\U0001F5A8   COBA LAGI");
   EXPECT_TRUE(std::filesystem::exists(dir_.path() / "output" / (code + ".jpg")));
-  EXPECT_EQ(app.session["printed"], 0);
+  EXPECT_EQ(app.session_keeper().record()["printed"], 0);
   ASSERT_TRUE(wait_until([&] { return at_server(code) == std::vector<std::string>{"print_log failed", "queue start", "upload"}; }));
 
   printer_->fail = false;   // the operator starts the queue again
@@ -325,7 +325,7 @@ TEST_F(FaultPaths, PrinterQueueStoppedBeforePrinting) {
   ASSERT_TRUE(wait_until([&] { return printer_->printed_count() == 1; }));
   page.flow().do_print();   // the customer's own retry still prints the sheet paid for
   ASSERT_TRUE(wait_until([&] { return !page.flow().printing(); }));
-  EXPECT_EQ(app.session["printed"], 1);
+  EXPECT_EQ(app.session_keeper().record()["printed"], 1);
 }
 
 // output/ cannot take the strip: it goes to a fallback folder, the screens say
@@ -335,14 +335,14 @@ TEST_F(FaultPaths, UnwritableOutputAndAFullDisk) {
   const std::string code = paid_session(app);
   std::filesystem::remove_all(dir_.path() / "output");
   dir_.write("output", "in the way");
-  app.session_photos = photos(3);
+  app.session_keeper().photos() = photos(3);
   testing::internal::CaptureStdout();
   const Outcome done = finalize(app);
   const std::string log = testing::internal::GetCapturedStdout();
   EXPECT_TRUE(done->first);
   EXPECT_EQ(done->second.rfind("Folder output tidak dapat ditulis", 0), 0u) << done->second;
   EXPECT_NE(log.find("[finalize] folder output tidak dapat ditulis"), std::string::npos) << log;
-  const std::filesystem::path saved = app.session["output_file"].get<std::string>();
+  const std::filesystem::path saved = app.session_keeper().record()["output_file"].get<std::string>();
   EXPECT_EQ(saved.parent_path(), dir_.path() / "cache" / "unsaved_output");
   EXPECT_TRUE(std::filesystem::exists(saved));
   app.show_frame("PrintPage");
@@ -351,7 +351,7 @@ TEST_F(FaultPaths, UnwritableOutputAndAFullDisk) {
   EXPECT_TRUE(print(app, 1)->first);
 
   // No room for any file at all.
-  app.session.erase("output_file");
+  app.session_keeper().record().erase("output_file");
   std::signal(SIGXFSZ, SIG_IGN);
   rlimit before{};
   getrlimit(RLIMIT_FSIZE, &before);
@@ -364,8 +364,8 @@ TEST_F(FaultPaths, UnwritableOutputAndAFullDisk) {
   setrlimit(RLIMIT_FSIZE, &before);
   EXPECT_FALSE(full->first);
   EXPECT_EQ(full->second.rfind("Gagal menyusun foto: ", 0), 0u) << full->second;
-  EXPECT_FALSE(app.session.contains("output_file"));
-  EXPECT_EQ(app.session_photos.size(), 3u);   // still there for a retry
+  EXPECT_FALSE(app.session_keeper().record().contains("output_file"));
+  EXPECT_EQ(app.session_keeper().photos().size(), 3u);   // still there for a retry
   (void)code;
 }
 
@@ -385,30 +385,30 @@ TEST_F(FaultPaths, KilledAfterPaymentResumesThePaidSession) {
   const std::string log = testing::internal::GetCapturedStdout();
   EXPECT_NE(log.find("[sesi] melanjutkan sesi berbayar " + code), std::string::npos) << log;
   EXPECT_EQ(app_->current_frame_name, "FramesPage");
-  EXPECT_EQ(app_->session["code"], code);
-  EXPECT_EQ(app_->session["qty"], 2);
-  EXPECT_EQ(app_->session["payment_method"], "qris");
+  EXPECT_EQ(app_->session_keeper().record()["code"], code);
+  EXPECT_EQ(app_->session_keeper().record()["qty"], 2);
+  EXPECT_EQ(app_->session_keeper().record()["payment_method"], "qris");
 
-  app_->session_photos = photos(3);
+  app_->session_keeper().photos() = photos(3);
   ASSERT_TRUE(finalize(*app_)->first);
   app_->show_frame("PrintPage");
-  ASSERT_TRUE(wait_until([&] { return !app_->awaiting_payment_confirmation(); }));
+  ASSERT_TRUE(wait_until([&] { return !app_->session_keeper().awaiting_payment_confirmation(); }));
   EXPECT_TRUE(print(*app_, 1)->first);
   app_.reset();
   app_ = test::make_test_app();
   EXPECT_EQ(app_->current_frame_name, "PrintPage");
-  EXPECT_EQ(app_->session["printed"], 1);
-  EXPECT_FALSE(app_->session_composed.empty());
-  ASSERT_TRUE(wait_until([&] { return !app_->awaiting_payment_confirmation(); }));
+  EXPECT_EQ(app_->session_keeper().record()["printed"], 1);
+  EXPECT_FALSE(app_->session_keeper().composed().empty());
+  ASSERT_TRUE(wait_until([&] { return !app_->session_keeper().awaiting_payment_confirmation(); }));
   EXPECT_TRUE(print(*app_, 2)->first);   // the one sheet still paid for
-  EXPECT_EQ(app_->session["printed"], 2);
+  EXPECT_EQ(app_->session_keeper().record()["printed"], 2);
 
   app_->end_session("complete");
   EXPECT_FALSE(std::filesystem::exists(file));
   app_.reset();
   app_ = test::make_test_app();
   EXPECT_EQ(app_->current_frame_name, "TapToStartPage");
-  EXPECT_TRUE(app_->session.is_null());
+  EXPECT_TRUE(app_->session_keeper().record().is_null());
 }
 
 // The same with a real SIGKILL: a child kiosk is killed the moment its
@@ -426,9 +426,9 @@ TEST_F(FaultPaths, SigkillRightAfterPaymentThenStartAgain) {
         testing::internal::CaptureStdout();
         PhotoBoothApp killed(test::quiet_app_options());
         killed.start_session();
-        killed.set_session_layout("Kolase & Strip", 20000, "kolase");
-        killed.session["qty"] = 2;
-        test::pay_at_server(*killed.api, killed.session);
+        killed.session_keeper().choose_layout("Kolase & Strip", 20000, "kolase");
+        killed.session_keeper().record()["qty"] = 2;
+        test::pay_at_server(*killed.api, killed.session_keeper().record());
         killed.show_frame("FramesPage");
         std::raise(SIGKILL);
       },
@@ -436,10 +436,10 @@ TEST_F(FaultPaths, SigkillRightAfterPaymentThenStartAgain) {
   ::unsetenv("TAVELUNE_KILLED_APP_DIR");
   auto& app = start_app();
   EXPECT_EQ(app.current_frame_name, "FramesPage");
-  ASSERT_TRUE(app.session.is_object());
-  EXPECT_TRUE(app.session["paid"].get<bool>());
-  EXPECT_EQ(app.session["qty"], 2);
-  EXPECT_EQ(app.session["layout"], "Kolase & Strip");
+  ASSERT_TRUE(app.session_keeper().record().is_object());
+  EXPECT_TRUE(app.session_keeper().record()["paid"].get<bool>());
+  EXPECT_EQ(app.session_keeper().record()["qty"], 2);
+  EXPECT_EQ(app.session_keeper().record()["layout"], "Kolase & Strip");
 }
 
 // A render of a made-up paid session neither leaves it behind to be taken up
@@ -502,7 +502,7 @@ TEST_F(FaultPaths, ForgedPaidSessionFilesNeverPrint) {
     testing::internal::CaptureStdout();
     auto o = test::quiet_app_options();
     app_ = std::make_unique<PhotoBoothApp>(o);
-    const bool settled = wait_until([&] { return app_->session.is_null(); });
+    const bool settled = wait_until([&] { return app_->session_keeper().record().is_null(); });
     Outcome printed;
     app_->print_desk().request_print(1000, [&](bool ok, const std::string& m) { printed = std::pair{ok, m}; });
     ASSERT_TRUE(test::wait_for_server_calls(*app_));
@@ -528,7 +528,7 @@ TEST_F(FaultPaths, AResumedSessionPrintsOnlyOnceTheServerConfirmsIt) {
   const std::string code = paid_session(app, 2);
   const auto files = session::save_strip_files(cv::Mat(600, 200, CV_8UC3, cv::Scalar(9, 9, 9)), {}, code,
                                                {dir_.path() / "output"});
-  session::set_finished_files(app.session, files.output_file, files.print_file, std::nullopt);
+  session::set_finished_files(app.session_keeper().record(), files.output_file, files.print_file, std::nullopt);
   app.show_frame("PrintPage");
   ASSERT_TRUE(test::wait_for_server_calls(app));
   app_.reset();
@@ -543,15 +543,15 @@ TEST_F(FaultPaths, AResumedSessionPrintsOnlyOnceTheServerConfirmsIt) {
   const Outcome held = print(*app_, 2);
   EXPECT_EQ(*held, std::pair(false, std::string("Menunggu konfirmasi server\u2026")));
   EXPECT_EQ(printer_->printed_count(), 0u);
-  EXPECT_TRUE(app_->awaiting_payment_confirmation());
+  EXPECT_TRUE(app_->session_keeper().awaiting_payment_confirmation());
 
   ASSERT_TRUE(sim_->start());
-  ASSERT_TRUE(wait_until([&] { return !app_->awaiting_payment_confirmation(); }, 10000));
+  ASSERT_TRUE(wait_until([&] { return !app_->session_keeper().awaiting_payment_confirmation(); }, 10000));
   testing::internal::GetCapturedStdout();
-  EXPECT_EQ(app_->session["code"], code);
+  EXPECT_EQ(app_->session_keeper().record()["code"], code);
   const Outcome printed = print(*app_, 2);
   EXPECT_TRUE(printed->first) << printed->second;
-  EXPECT_EQ(app_->session["printed"], 2);
+  EXPECT_EQ(app_->session_keeper().record()["printed"], 2);
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ class KioskFlow : public ::testing::Test {
     o.restart = [this](const std::vector<std::string>& cmd) {
       restarted = cmd;
       ++restarts;
-      restarted_in_session |= app_ && app_->session.is_object();
+      restarted_in_session |= app_ && app_->session_keeper().record().is_object();
     };
     testing::internal::CaptureStdout();
     app_ = std::make_unique<PhotoBoothApp>(o);
@@ -104,18 +104,18 @@ TEST_F(KioskFlow, SessionFromStartToPrintedUploadedStrip) {
   auto& app = start_app();
   app.start_session();
   EXPECT_EQ(app.current_frame_name, "SelectLayoutPage");
-  const std::string code = app.session["code"];
+  const std::string code = app.session_keeper().record()["code"];
   EXPECT_EQ(code.rfind("S-", 0), 0u);
   EXPECT_EQ(code.substr(code.rfind('-') + 1), std::to_string(*app.current_device_id));
-  ASSERT_TRUE(wait_until([&] { return app.session.contains("queue_number"); }));
+  ASSERT_TRUE(wait_until([&] { return app.session_keeper().record().contains("queue_number"); }));
 
-  app.set_session_layout("Kolase & Strip", 20000, "kolase");
-  app.session["qty"] = 2;
-  EXPECT_EQ(app.session_price(), 30000);
-  app.session["paid"] = true;
+  app.session_keeper().choose_layout("Kolase & Strip", 20000, "kolase");
+  app.session_keeper().record()["qty"] = 2;
+  EXPECT_EQ(app.session_keeper().price(), 30000);
+  app.session_keeper().record()["paid"] = true;
   app.show_frame("CapturePage");
   EXPECT_EQ(app.current_frame_name, "CapturePage");
-  app.session_photos = photos(3);
+  app.session_keeper().photos() = photos(3);
   std::vector<std::string> progress;
   std::optional<std::pair<bool, std::string>> done;
   app.print_desk().finalize_photos([&](const std::string& p) { progress.push_back(p); },
@@ -126,8 +126,8 @@ TEST_F(KioskFlow, SessionFromStartToPrintedUploadedStrip) {
   EXPECT_EQ(progress, (std::vector<std::string>{"Menyusun strip foto\u2026", "Mengunggah ke server untuk tautan unduh\u2026"}));
   EXPECT_TRUE(std::filesystem::exists(dir_.path() / "output" / (code + ".jpg")));
   EXPECT_TRUE(std::filesystem::exists(dir_.path() / "output" / (code + "_sheet.jpg")));
-  EXPECT_FALSE(app.session_composed.empty());
-  EXPECT_EQ(app.session["download_url"].get<std::string>().find("/download/" + code + ".jpg") != std::string::npos, true);
+  EXPECT_FALSE(app.session_keeper().composed().empty());
+  EXPECT_EQ(app.session_keeper().record()["download_url"].get<std::string>().find("/download/" + code + ".jpg") != std::string::npos, true);
 
   std::optional<std::pair<bool, std::string>> printed;
   const int stock = 50;
@@ -136,7 +136,7 @@ TEST_F(KioskFlow, SessionFromStartToPrintedUploadedStrip) {
   ASSERT_TRUE(wait_until([&] { return printed.has_value(); }));
   EXPECT_TRUE(printed->first) << printed->second;
   EXPECT_EQ(printer_->files(), (std::vector<std::string>{code + "_sheet.jpg"}));   // two strips share a sheet
-  EXPECT_EQ(app.session["printed"], 2);
+  EXPECT_EQ(app.session_keeper().record()["printed"], 2);
   EXPECT_EQ(app.content_store().paper_stock(), stock - 2);
   ASSERT_TRUE(wait_until([&] { return state()["print_logs"].size() == 1; }));
   EXPECT_EQ(state()["print_logs"][0]["status"], "success");
@@ -155,8 +155,8 @@ TEST_F(KioskFlow, OneActiveLayoutAndLateReplies) {
   app.apply_device_settings({{"active_flipbook", 0}, {"active_newspaper", "0"}, {"active_receipt", false}, {"harga_kolase", "18000"}});
   app.start_session();
   EXPECT_EQ(app.current_frame_name, "PaymentPage");
-  EXPECT_EQ(app.session["layout"], "Kolase & Strip");
-  EXPECT_EQ(app.session["harga"], 18000);
+  EXPECT_EQ(app.session_keeper().record()["layout"], "Kolase & Strip");
+  EXPECT_EQ(app.session_keeper().record()["harga"], 18000);
   ASSERT_TRUE(wait_until([&] { return state()["queue"].size() == 1; }));
   EXPECT_EQ(state()["queue"][0]["layout"], "Kolase & Strip");
 
@@ -168,42 +168,42 @@ TEST_F(KioskFlow, OneActiveLayoutAndLateReplies) {
   ASSERT_TRUE(wait_until([&] { return state()["faults"].empty(); }));   // the report is held
   app.end_session("cancel");
   app.start_session();
-  ASSERT_TRUE(wait_until([&] { return app.session.contains("queue_number"); }));
-  const Record own_number = app.session["queue_number"];
+  ASSERT_TRUE(wait_until([&] { return app.session_keeper().record().contains("queue_number"); }));
+  const Record own_number = app.session_keeper().record()["queue_number"];
   ASSERT_TRUE(test::wait_for_server_calls(app));
   EXPECT_EQ(state()["queue"].back()["queue_number"], own_number.get<int>() + 1);   // the held one came last
-  EXPECT_EQ(app.session["queue_number"], own_number);
+  EXPECT_EQ(app.session_keeper().record()["queue_number"], own_number);
   // Finalising a session that ends before the worker is done writes nothing into the next.
-  app.session_photos = photos(1);
+  app.session_keeper().photos() = photos(1);
   bool finished = false;
   app.print_desk().finalize_photos({}, [&](bool, const std::string&) { finished = true; });
   app.end_session("cancel");
   app.start_session();
   ASSERT_TRUE(wait_until([&] { return finished; }, 15000));
-  EXPECT_FALSE(app.session.contains("output_file"));
-  EXPECT_FALSE(app.session.contains("download_url"));
+  EXPECT_FALSE(app.session_keeper().record().contains("output_file"));
+  EXPECT_FALSE(app.session_keeper().record().contains("download_url"));
 
   // Choosing a layout after a bundle leaves the bundle's copies and frame behind.
-  app.set_session_bundle({{"id", 5}, {"nama", "Hemat"}, {"layout", "kolase"}, {"harga", 30000}, {"copies", 0}, {"frame_id", 11}});
-  EXPECT_EQ(app.session["qty"], 1);
-  EXPECT_EQ(app.session["layout"], "Paket Hemat");
-  app.session["qty"] = 2;
-  app.set_session_layout("Kolase & Strip", 18000, "kolase");
-  EXPECT_EQ(app.session["qty"], 1);
-  EXPECT_FALSE(app.session.contains("frame_id"));
-  EXPECT_FALSE(app.session.contains("bundle"));
+  app.session_keeper().choose_bundle({{"id", 5}, {"nama", "Hemat"}, {"layout", "kolase"}, {"harga", 30000}, {"copies", 0}, {"frame_id", 11}});
+  EXPECT_EQ(app.session_keeper().record()["qty"], 1);
+  EXPECT_EQ(app.session_keeper().record()["layout"], "Paket Hemat");
+  app.session_keeper().record()["qty"] = 2;
+  app.session_keeper().choose_layout("Kolase & Strip", 18000, "kolase");
+  EXPECT_EQ(app.session_keeper().record()["qty"], 1);
+  EXPECT_FALSE(app.session_keeper().record().contains("frame_id"));
+  EXPECT_FALSE(app.session_keeper().record().contains("bundle"));
 }
 
 TEST_F(KioskFlow, CountdownPausesForAPendingQrisPaymentAndExpiresOnce) {
   auto& app = start_app();
   app.screen_configs["PaymentPage"]["timer"] = 3;
   app.start_session();
-  app.set_session_layout("Flipbook", 25000, "flipbook");
+  app.session_keeper().choose_layout("Flipbook", 25000, "flipbook");
   app.show_frame("PaymentPage");
   auto& pay = page("PaymentPage");
   pay.payment = {{"payment_id", 1}, {"status", "pending"}};
   QTest::qWait(200);
-  EXPECT_EQ(app.session_time_left, 3);
+  EXPECT_EQ(app.session_keeper().time_left(), 3);
   EXPECT_EQ(pay.ticks, (std::vector<int>{3}));
   pay.payment["status"] = "paid";
   ASSERT_TRUE(wait_until([&] { return app.current_frame_name == "TapToStartPage"; }));
@@ -216,35 +216,35 @@ TEST_F(KioskFlow, CountdownPausesForAPendingQrisPaymentAndExpiresOnce) {
 TEST_F(KioskFlow, PrintAccountingAndFailures) {
   auto& app = start_app();
   app.start_session();
-  app.session["paid"] = true;
-  app.session["qty"] = 3;
-  app.session["printed"] = 2;
-  const std::string code = app.session["code"];
+  app.session_keeper().record()["paid"] = true;
+  app.session_keeper().record()["qty"] = 3;
+  app.session_keeper().record()["printed"] = 2;
+  const std::string code = app.session_keeper().record()["code"];
   cv::Mat strip(1800, 1200, CV_8UC3, cv::Scalar(1, 2, 3));
   const auto file = dir_.path() / "output" / (code + ".jpg");
   std::filesystem::create_directories(file.parent_path());
   cv::imwrite(file.string(), strip);
-  app.session["output_file"] = file.string();
-  app.session["print_file"] = file.string();
+  app.session_keeper().record()["output_file"] = file.string();
+  app.session_keeper().record()["print_file"] = file.string();
   std::optional<std::pair<bool, std::string>> r;
   app.print_desk().request_print(5, [&](bool ok, const std::string& m) { r = std::pair{ok, m}; });
   ASSERT_TRUE(wait_until([&] { return r.has_value(); }));
   EXPECT_TRUE(r->first) << r->second;
   EXPECT_EQ(printer_->printed.size(), 1u);
-  EXPECT_EQ(app.session["printed"], 3);
+  EXPECT_EQ(app.session_keeper().record()["printed"], 3);
   r.reset();
   app.print_desk().request_print(1, [&](bool ok, const std::string& m) { r = std::pair{ok, m}; });
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->second, "Sudah dicetak 3 dari 3 lembar yang dibayar.");
 
-  app.session["printed"] = 2;
+  app.session_keeper().record()["printed"] = 2;
   printer_->fail = true;
   r.reset();
   app.print_desk().request_print(1, [&](bool ok, const std::string& m) { r = std::pair{ok, m}; });
   ASSERT_TRUE(wait_until([&] { return r.has_value(); }));
   EXPECT_FALSE(r->first);
   EXPECT_EQ(r->second, "Printer menolak cetakan. 0 dari 1 lembar tercetak.");   // the driver's words go to the admin
-  EXPECT_EQ(app.session["printed"], 2);
+  EXPECT_EQ(app.session_keeper().record()["printed"], 2);
   ASSERT_TRUE(wait_until([&] {
     auto logs = state()["print_logs"];
     return !logs.empty() && logs.back()["status"] == "failed";
@@ -361,7 +361,7 @@ TEST_F(KioskFlow, HeartbeatCommandsAndLostPairing) {
   sim_->control("revoke", Record::object());
   app.heartbeat_tick();
   ASSERT_TRUE(wait_until([&] { return app.current_frame_name == "ConnectPage"; }));
-  EXPECT_TRUE(app.session.is_null());
+  EXPECT_TRUE(app.session_keeper().record().is_null());
   EXPECT_EQ(page("ConnectPage").status,
             (std::pair<std::string, std::string>{"Perangkat diputus dari admin. Masukkan kode pairing baru.", "#c62828"}));
   Record stored = load_config();
@@ -400,7 +400,7 @@ TEST_F(KioskFlow, ThemeAndMalformedServerFields) {
   ASSERT_TRUE(heartbeat_once());
   EXPECT_EQ(app.content_store().harga_sesi(), before);
   EXPECT_EQ(app.content_store().harga_print(), 12000);
-  EXPECT_EQ(app.shots_for_layout("kolase"), 4);
+  EXPECT_EQ(app.session_keeper().shots_for_layout("kolase"), 4);
   app.heartbeat_reply({{"commands", "restart"}, {"pending_prints", {{{"file_name", "x.jpg"}}, 7}}, {"content", "x"}, {"payment", 3}});
   EXPECT_TRUE(printer_->printed.empty());
   EXPECT_FALSE(restarted.has_value());
@@ -421,7 +421,7 @@ TEST_F(KioskFlow, FramesOfferedToASession) {
     "event": {"nama": "Pesta", "frame": {"id": 3, "nama": "Acara", "layout": "kolase", "url": "u3"}}})"));
   app.content_store().set_layout_templates("kolase", Record::parse(R"(["", "http://t/d2.png", {"url": "http://t/d3.png", "slots": [[0.1, 0.1, 0.5, 0.5]]}])"));
   app.start_session();
-  app.set_session_layout("Kolase & Strip", 20000, "kolase");
+  app.session_keeper().choose_layout("Kolase & Strip", 20000, "kolase");
   auto names = [](const Record& list) {
     std::vector<std::string> out;
     for (const auto& f : list) out.push_back(f["nama"].get<std::string>() + "/" + f["sumber"].get<std::string>());
@@ -430,11 +430,11 @@ TEST_F(KioskFlow, FramesOfferedToASession) {
   EXPECT_EQ(names(app.frames_for_session()),
             (std::vector<std::string>{"Acara/event", "Gratis/katalog", "Desain 2/perangkat", "Desain 3/perangkat"}));
   EXPECT_TRUE(app.frames_for_session()[3].contains("slots"));
-  app.set_session_bundle({{"id", 9}, {"nama", "B"}, {"layout", "kolase"}, {"harga", 1}, {"frame_id", 1}});
+  app.session_keeper().choose_bundle({{"id", 9}, {"nama", "B"}, {"layout", "kolase"}, {"harga", 1}, {"frame_id", 1}});
   EXPECT_EQ(names(app.frames_for_session()), (std::vector<std::string>{"Gratis/paket"}));
-  app.set_session_bundle({{"id", 9}, {"nama", "B"}, {"layout", "kolase"}, {"harga", 1}, {"frame_id", 42}});
+  app.session_keeper().choose_bundle({{"id", 9}, {"nama", "B"}, {"layout", "kolase"}, {"harga", 1}, {"frame_id", 42}});
   EXPECT_EQ(app.frames_for_session().size(), 4u);   // unknown bundle frame: the full list
-  app.set_session_layout("Flipbook", 25000, "flipbook");
+  app.session_keeper().choose_layout("Flipbook", 25000, "flipbook");
   EXPECT_TRUE(app.frames_for_session().empty());    // the event frame belongs to kolase
 }
 
@@ -459,8 +459,8 @@ TEST_F(KioskFlow, HardwareSummaryAndUnwritableOutput) {
   std::filesystem::remove_all(dir_.path() / "output");
   dir_.write("output", "in the way");
   app.start_session();
-  app.set_session_layout("Receipt", 15000, "receipt");
-  app.session_photos = photos(2);
+  app.session_keeper().choose_layout("Receipt", 15000, "receipt");
+  app.session_keeper().photos() = photos(2);
   std::optional<std::pair<bool, std::string>> done;
   testing::internal::CaptureStdout();
   app.print_desk().finalize_photos({}, [&](bool ok, const std::string& m) { done = std::pair{ok, m}; });
@@ -468,14 +468,14 @@ TEST_F(KioskFlow, HardwareSummaryAndUnwritableOutput) {
   testing::internal::GetCapturedStdout();
   EXPECT_TRUE(done->first);
   EXPECT_EQ(done->second.rfind("Folder output tidak dapat ditulis", 0), 0u) << done->second;
-  EXPECT_EQ(std::filesystem::path(app.session["output_file"].get<std::string>()).parent_path(),
+  EXPECT_EQ(std::filesystem::path(app.session_keeper().record()["output_file"].get<std::string>()).parent_path(),
             dir_.path() / "cache" / "unsaved_output");
   std::filesystem::remove(dir_.path() / "output");
   done.reset();
   app.print_desk().finalize_photos({}, [&](bool ok, const std::string& m) { done = std::pair{ok, m}; });
   ASSERT_TRUE(wait_until([&] { return done.has_value(); }, 15000));
   EXPECT_TRUE(done->first) << done->second;
-  EXPECT_EQ(std::filesystem::path(app.session["output_file"].get<std::string>()).parent_path(), dir_.path() / "output");
+  EXPECT_EQ(std::filesystem::path(app.session_keeper().record()["output_file"].get<std::string>()).parent_path(), dir_.path() / "output");
   std::optional<std::pair<bool, std::string>> none;
   app.end_session();
   app.print_desk().finalize_photos({}, [&](bool ok, const std::string& m) { none = std::pair{ok, m}; });
@@ -510,17 +510,17 @@ TEST_F(KioskFlow, ServerValuesBeyondTheirRangeAreNeverBent) {
   EXPECT_EQ(state()["acks"][0]["command_id"], 9);
   EXPECT_NE(out.find("[perintah] perintah dengan id tak terbaca dilewati: 1e+300"), std::string::npos) << out;
   EXPECT_EQ(app.content_store().harga_sesi(), 25000);                  // not Rp 1
-  EXPECT_EQ(app.shots_for_layout("kolase"), 3);      // not 1
+  EXPECT_EQ(app.session_keeper().shots_for_layout("kolase"), 3);      // not 1
 
   app.start_session();
-  app.session["layout_key"] = "kolase";
-  app.session["frame_shots"] = 1000;
+  app.session_keeper().record()["layout_key"] = "kolase";
+  app.session_keeper().record()["frame_shots"] = 1000;
   testing::internal::CaptureStdout();
-  EXPECT_EQ(app.session_shots(), 3);
-  EXPECT_EQ(app.session_shots(), 3);
+  EXPECT_EQ(app.session_keeper().shots(), 3);
+  EXPECT_EQ(app.session_keeper().shots(), 3);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "[frames] shots 1000 ditolak: paling banyak 12 foto\n");
-  app.session["frame_shots"] = 12;
-  EXPECT_EQ(app.session_shots(), 8);   // what the frame screen promised the customer
+  app.session_keeper().record()["frame_shots"] = 12;
+  EXPECT_EQ(app.session_keeper().shots(), 8);   // what the frame screen promised the customer
 }
 
 }  // namespace
@@ -532,14 +532,14 @@ namespace {
 // A paid session with its strip in output/, ready to print.
 std::string paid_session_with_strip(PhotoBoothApp& app, const std::filesystem::path& dir, int qty) {
   app.start_session();
-  app.session["paid"] = true;
-  app.session["qty"] = qty;
-  const std::string code = app.session["code"];
+  app.session_keeper().record()["paid"] = true;
+  app.session_keeper().record()["qty"] = qty;
+  const std::string code = app.session_keeper().record()["code"];
   const auto file = dir / "output" / (code + ".jpg");
   std::filesystem::create_directories(file.parent_path());
   cv::imwrite(file.string(), cv::Mat(1800, 1200, CV_8UC3, cv::Scalar(1, 2, 3)));
-  app.session["output_file"] = file.string();
-  app.session["print_file"] = file.string();
+  app.session_keeper().record()["output_file"] = file.string();
+  app.session_keeper().record()["print_file"] = file.string();
   return code;
 }
 
@@ -552,7 +552,7 @@ TEST_F(KioskFlow, OnePrintRequestAtATime) {
   ASSERT_TRUE(wait_until([&] { return results.size() == 2; }));
   EXPECT_EQ(results[0], (std::pair<bool, std::string>{false, "Sedang mencetak, tunggu sebentar."}));
   EXPECT_TRUE(results[1].first) << results[1].second;
-  EXPECT_EQ(app.session["printed"], 2);
+  EXPECT_EQ(app.session_keeper().record()["printed"], 2);
   results.clear();
   app.print_desk().request_print(1, [&](bool ok, const std::string& m) { results.emplace_back(ok, m); });
   ASSERT_EQ(results.size(), 1u);
@@ -669,9 +669,9 @@ TEST_F(KioskFlow, FinalisationAndTheTemplateCacheShareOneDownload) {
   auto& app = start_app();
   const std::string url = sim_->base_url() + "templates/holes_kolase.png";
   app.start_session();
-  app.set_session_layout("Kolase & Strip", 20000, "kolase");
-  app.session["frame_template"] = url;
-  app.session_photos = photos(3);
+  app.session_keeper().choose_layout("Kolase & Strip", 20000, "kolase");
+  app.session_keeper().record()["frame_template"] = url;
+  app.session_keeper().photos() = photos(3);
   std::optional<std::filesystem::path> cached;
   std::optional<std::pair<bool, std::string>> done;
   app.print_desk().templates().ensure(url, [&](auto p) { cached = p; });
@@ -685,12 +685,12 @@ TEST_F(KioskFlow, FinalisationAndTheTemplateCacheShareOneDownload) {
 TEST_F(KioskFlow, BundleWithoutAnIntegerIdLeavesNoOldId) {
   auto& app = start_app();
   app.start_session();
-  app.set_session_bundle({{"id", 5}, {"nama", "Hemat"}, {"layout", "kolase"}, {"harga", 30000}, {"copies", 2}});
-  EXPECT_EQ(app.session_choice()["bundle_id"], 5);
+  app.session_keeper().choose_bundle({{"id", 5}, {"nama", "Hemat"}, {"layout", "kolase"}, {"harga", 30000}, {"copies", 2}});
+  EXPECT_EQ(app.session_keeper().choice()["bundle_id"], 5);
   for (const Record& id : {Record(), Record("x"), Record(2.5)}) {
-    app.set_session_bundle({{"id", id}, {"nama", "Lain"}, {"layout", "kolase"}, {"harga", 25000}});
-    EXPECT_TRUE(app.session_choice()["bundle_id"].is_null()) << id.dump();
-    app.set_session_bundle({{"id", 5}, {"nama", "Hemat"}, {"layout", "kolase"}, {"harga", 30000}});
+    app.session_keeper().choose_bundle({{"id", id}, {"nama", "Lain"}, {"layout", "kolase"}, {"harga", 25000}});
+    EXPECT_TRUE(app.session_keeper().choice()["bundle_id"].is_null()) << id.dump();
+    app.session_keeper().choose_bundle({{"id", 5}, {"nama", "Hemat"}, {"layout", "kolase"}, {"harga", 30000}});
   }
 }
 
@@ -742,19 +742,19 @@ TEST_F(KioskFlow, PaidSheetsAreReadOnceAndPrintedExactly) {
   for (const auto& [copies, sheets] : rows) {
     SCOPED_TRACE(copies.dump());
     paid_session_with_strip(app, dir_.path(), 1);
-    app.session["code"] = "S-SHEETS-" + copies.dump();   // codes of one second are alike
-    session::record_paid(app.session, {{"method", "qris"}, {"copies", copies}});
-    EXPECT_EQ(app.session["qty"], sheets);
+    app.session_keeper().record()["code"] = "S-SHEETS-" + copies.dump();   // codes of one second are alike
+    session::record_paid(app.session_keeper().record(), {{"method", "qris"}, {"copies", copies}});
+    EXPECT_EQ(app.session_keeper().record()["qty"], sheets);
     EXPECT_EQ(payment.quantity(), sheets);
-    EXPECT_EQ(print::sheet_counts(app.session).paid, sheets);
-    EXPECT_EQ(session::quantity(session::resumable(app.session)), sheets);
+    EXPECT_EQ(print::sheet_counts(app.session_keeper().record()).paid, sheets);
+    EXPECT_EQ(session::quantity(session::resumable(app.session_keeper().record())), sheets);
     const std::size_t before = printer_->completed_count();
     std::optional<std::pair<bool, std::string>> result;
     app.print_desk().request_print(sheets, [&](bool ok, const std::string& m) { result = std::pair{ok, m}; });
     ASSERT_TRUE(wait_until([&] { return result.has_value(); }));
     EXPECT_TRUE(result->first) << result->second;
     EXPECT_EQ(printer_->completed_count() - before, static_cast<std::size_t>(sheets));
-    EXPECT_EQ(print::sheet_counts(app.session).left(), 0);
+    EXPECT_EQ(print::sheet_counts(app.session_keeper().record()).left(), 0);
     app.end_session("complete");
   }
 }

@@ -96,12 +96,12 @@ TEST(Controller, ShowFrameCallsTheHooksInOrder) {
   test::TempAppDir dir;
   write_paired_config(dir);
   Kiosk k;
-  k.app->session = Record{{"code", "S-1"}, {"paid", false}};
+  k.app->session_keeper().set_record(Record{{"code", "S-1"}, {"paid", false}});
   k.app->show_frame("SelectLayoutPage");
   EXPECT_EQ(k.log, (std::vector<std::string>{"TapToStartPage.on_hide", "TapToStartPage.end_edit",
                                              "SelectLayoutPage.on_show", "SelectLayoutPage.redraw_ui",
                                              "SelectLayoutPage.tick 60"}));
-  EXPECT_EQ(k.app->session_time_left, 60);
+  EXPECT_EQ(k.app->session_keeper().time_left(), 60);
 
   k.log.clear();
   k.app->show_frame("SelectLayoutPage");   // already shown: no on_hide
@@ -120,7 +120,7 @@ TEST(Controller, EditModeLiftsSessionRulesAndBeginsEditing) {
   k.app->is_edit_mode = true;
   k.app->show_frame("CapturePage");
   EXPECT_EQ(k.app->current_frame_name, "CapturePage");
-  EXPECT_EQ(k.app->session_time_left, 0);   // no countdown while editing
+  EXPECT_EQ(k.app->session_keeper().time_left(), 0);   // no countdown while editing
   EXPECT_TRUE(QTest::qWaitFor([&] { return !k.log.empty() && k.log.back() == "CapturePage.begin_edit"; }, 1000));
 }
 
@@ -128,11 +128,11 @@ TEST(Controller, CountdownTicksDownAndExpiresOnce) {
   test::TempAppDir dir;
   write_paired_config(dir, {{"screen_configs", {{"EditorPage", {{"timer", 2}}}}}});
   Kiosk k;
-  k.app->session = Record{{"code", "S-1"}, {"paid", true}};
+  k.app->session_keeper().set_record(Record{{"code", "S-1"}, {"paid", true}});
   k.app->show_frame("EditorPage");
   // The page base ends the session on expiry, which brings the kiosk home.
   EXPECT_TRUE(QTest::qWaitFor([&] { return k.app->current_frame_name == "TapToStartPage"; }, 2000));
-  EXPECT_TRUE(k.app->session.is_null());
+  EXPECT_TRUE(k.app->session_keeper().record().is_null());
   std::vector<std::string> ticks;
   for (const auto& e : k.log)
     if (e.rfind("EditorPage.tick", 0) == 0) ticks.push_back(e);

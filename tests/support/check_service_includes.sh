@@ -6,7 +6,7 @@
 set -euo pipefail
 services="$1/services"
 [ -d "$services" ] || { echo "no such folder: $services"; exit 2; }
-allowed='ui_screens/framework/(run_async|layout_menu_item|kiosk_timing)\.hpp'
+allowed='ui_screens/framework/(run_async|layout_menu_item|kiosk_timing|page_names)\.hpp'
 bad="$(grep -rnE '#include +"(app|ui_screens)/' "$services" | grep -vE "\"$allowed\"" || true)"
 if [ -n "$bad" ]; then
   echo "services include the window or the screens:"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core_logic/record.hpp"
+#include "services/ports/offer.hpp"
 #include "services/ports/paper_stock.hpp"
 #include "ui_screens/framework/layout_menu_item.hpp"
 
@@ -14,7 +15,7 @@ namespace tavelune {
 // on offer, their photo counts and device templates, the paper loaded, the
 // payment settings and the content (frames, filters, bundles, event, theme).
 // Plain data on the GUI thread; whoever applies a change redraws what shows it.
-class ContentStore final : public PaperStock {
+class ContentStore final : public Offer, public PaperStock {
  public:
   ContentStore();
 
@@ -22,17 +23,17 @@ class ContentStore final : public PaperStock {
   // Takes the prices, layout flags, stock, templates and shots the settings
   // carry; true when any of them changed.
   bool apply_device_settings(const Record& settings);
-  int harga_sesi() const { return harga_sesi_; }
-  int harga_print() const { return harga_print_; }
+  int harga_sesi() const override { return harga_sesi_; }
+  int harga_print() const override { return harga_print_; }
   std::vector<LayoutMenuItem> layouts() const;
-  std::vector<LayoutMenuItem> active_layouts() const;
+  std::vector<LayoutMenuItem> active_layouts() const override;
   // Whether the layout behind `flag` ("active_kolase", ...) is on offer;
   // nullopt for a flag that names no layout.
   std::optional<bool> layout_flag(const std::string& flag) const;
   bool set_layout_flag(const std::string& flag, bool on);
   const Record& layout_templates() const { return layout_templates_; }
   void set_layout_templates(const std::string& layout_key, Record list);
-  const std::map<std::string, int>& layout_shots() const { return layout_shots_; }
+  const std::map<std::string, int>& layout_shots() const override { return layout_shots_; }
 
   int paper_stock() const override { return stok_kertas_; }
   void take_paper(int sheets) override;

@@ -44,7 +44,7 @@ class Frames : public ::testing::Test {
 
 TEST_F(Frames, SevenDesignsPageByPageAndFailedThumbnailsStillChoosable) {
   FramesPage& p = show([](PhotoBoothApp& a) {
-    a.session = paid_session("kolase");
+    a.session_keeper().set_record(paid_session("kolase"));
     Record urls = Record::array();
     for (int i = 1; i <= 7; ++i) urls.push_back("http://127.0.0.1:9/t" + std::to_string(i) + ".png");
     a.content_store().set_layout_templates("kolase", urls);
@@ -67,7 +67,7 @@ TEST_F(Frames, SevenDesignsPageByPageAndFailedThumbnailsStillChoosable) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return f.cards()[6].failed; }, 8000));
   f.on_card_selected(6, true);
   EXPECT_EQ(f.selected(), 6);
-  EXPECT_EQ(app_->session["frame_template"], "http://127.0.0.1:9/t7.png");
+  EXPECT_EQ(app_->session_keeper().record()["frame_template"], "http://127.0.0.1:9/t7.png");
   EXPECT_EQ(p.canvas().find_withtag("cardsrc6").size(), 1u);
 }
 
@@ -98,7 +98,7 @@ TEST_F(Frames, WithoutASessionTheEditorSeesCatalogueThenDeviceTemplatesThenColou
     ASSERT_EQ(f.cards().size(), c.cards);
     EXPECT_EQ(f.cards()[0].label, c.first_label);
     EXPECT_EQ(f.badge(), c.badge);
-    EXPECT_TRUE(app_->session.is_null());
+    EXPECT_TRUE(app_->session_keeper().record().is_null());
     app_.reset();
   }
 }
@@ -108,7 +108,7 @@ TEST_F(Frames, WithoutASessionTheEditorSeesCatalogueThenDeviceTemplatesThenColou
 // neither a number nor a text.
 TEST_F(Frames, EveryDesignRecordIsKeptWithOddFieldsAbsent) {
   FramesPage& p = show([](PhotoBoothApp& a) {
-    a.session = paid_session("kolase");
+    a.session_keeper().set_record(paid_session("kolase"));
     a.content_store().put_frames("kolase", Record::array({
         5, "teks",
         Record{{"id", "7"}, {"nama", "Teks angka"}, {"url", "http://127.0.0.1:9/a.png"}, {"shots", "4"}},
@@ -133,7 +133,7 @@ TEST_F(Frames, EveryDesignRecordIsKeptWithOddFieldsAbsent) {
   EXPECT_FALSE(c[2].shots);
   EXPECT_EQ(c[2].frame_id, 3);
   EXPECT_EQ(f.card_shots(0), 4);
-  EXPECT_EQ(app_->session["frame_shots"], 4);
+  EXPECT_EQ(app_->session_keeper().record()["frame_shots"], 4);
   EXPECT_TRUE(caption_starts(p, "4 foto"));
 }
 
@@ -152,7 +152,7 @@ TEST_F(Frames, CardCountIsTheSessionsCount) {
       {nullptr, 5},
   };
   FramesPage& p = show([&](PhotoBoothApp& a) {
-    a.session = paid_session("kolase");
+    a.session_keeper().set_record(paid_session("kolase"));
     a.layout_shots["kolase"] = 5;
     Record list = Record::array();
     for (const auto& c : cases)
@@ -166,12 +166,12 @@ TEST_F(Frames, CardCountIsTheSessionsCount) {
     SCOPED_TRACE(cases[i].shots.dump());
     f.on_card_selected(static_cast<int>(i), true);
     EXPECT_EQ(f.card_shots(static_cast<int>(i)), cases[i].expected);
-    EXPECT_EQ(app_->session_shots(), cases[i].expected);
+    EXPECT_EQ(app_->session_keeper().shots(), cases[i].expected);
   }
   app_->layout_shots["kolase"] = 0;   // unusable: the layout's own 3
   f.on_card_selected(2, true);
   EXPECT_EQ(f.card_shots(2), 3);
-  EXPECT_EQ(app_->session_shots(), 3);
+  EXPECT_EQ(app_->session_keeper().shots(), 3);
 }
 
 TEST_F(Frames, UnreadableTemplateLeavesTheCardUsableWithTheLayoutWindows) {
@@ -184,7 +184,7 @@ TEST_F(Frames, UnreadableTemplateLeavesTheCardUsableWithTheLayoutWindows) {
     const auto path = *app_->print_desk().templates().cache_path(url);
     std::filesystem::create_directories(path.parent_path());
     dir_.write(std::filesystem::relative(path, dir_.path()).string(), "bukan gambar");
-    app_->session = paid_session("receipt");
+    app_->session_keeper().set_record(paid_session("receipt"));
     app_->content_store().put_frames("receipt", Record::array({Record{{"id", 9}, {"nama", "Rusak"}, {"url", url}}}));
     app_->resize(1280, 800);
     app_->show();
@@ -210,12 +210,12 @@ TEST_F(Frames, UnreadableTemplateLeavesTheCardUsableWithTheLayoutWindows) {
 
 TEST_F(Frames, LateThumbnailOfAnEarlierCardListChangesNothing) {
   FramesPage& p = show([](PhotoBoothApp& a) {
-    a.session = paid_session("kolase");
+    a.session_keeper().set_record(paid_session("kolase"));
     a.content_store().set_layout_templates("kolase", Record::array({"http://127.0.0.1:9/lama.png"}));
   });
   FramesFlow& f = p.flow();
   // The next customer's cards, before the first list's thumbnail has failed.
-  app_->session = paid_session("flipbook");
+  app_->session_keeper().set_record(paid_session("flipbook"));
   app_->content_store().set_layout_templates("kolase", Record::array());
   f.build_options();
   ASSERT_EQ(f.cards().size(), 6u);   // colour cards
@@ -249,7 +249,7 @@ class FramesWithServer : public Frames {
 TEST_F(FramesWithServer, StartWaitsForASlowTemplateThenTakesItsPhotoCount) {
   slow("holes_kolase.png", 1500);
   FramesPage& p = show([&](PhotoBoothApp& a) {
-    a.session = paid_session("flipbook");   // four photos on its own
+    a.session_keeper().set_record(paid_session("flipbook"));   // four photos on its own
     a.content_store().put_frames("flipbook", Record::array({Record{{"id", 31}, {"nama", "Tiga Lubang"}, {"url", url("holes_kolase.png")}}}));
   }, false, config_);
   FramesFlow& f = p.flow();
@@ -263,7 +263,7 @@ TEST_F(FramesWithServer, StartWaitsForASlowTemplateThenTakesItsPhotoCount) {
   EXPECT_EQ(app_->current_frame_name, "FramesPage");
   ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name == "CapturePage"; }, 7000));
   EXPECT_FALSE(f.waiting());
-  EXPECT_FALSE(text_or(app_->session, "frame_template_path", "").empty());
+  EXPECT_FALSE(text_or(app_->session_keeper().record(), "frame_template_path", "").empty());
   EXPECT_TRUE(caption_starts(p, "3 foto"));   // the count followed the template as it arrived
   auto* capture = dynamic_cast<CapturePage*>(app_->frame("CapturePage"));
   ASSERT_NE(capture, nullptr);
@@ -277,7 +277,7 @@ TEST_F(FramesWithServer, LatePreviewOfAnEarlierCardChangesNothing) {
   // in a build several times slower (the sanitizers).
   slow("holes_kolase.png", 8000);
   FramesPage& p = show([&](PhotoBoothApp& a) {
-    a.session = paid_session("kolase");
+    a.session_keeper().set_record(paid_session("kolase"));
     a.content_store().put_frames("kolase", Record::array({Record{{"id", 1}, {"nama", "Lambat"}, {"url", url("holes_kolase.png")}},
                                                    Record{{"id", 2}, {"nama", "Cepat"}, {"url", url("slots_frame.png")}}}));
   }, false, config_);
@@ -290,8 +290,8 @@ TEST_F(FramesWithServer, LatePreviewOfAnEarlierCardChangesNothing) {
   const uchar* shown = f.preview_image().data;
   ASSERT_TRUE(QTest::qWaitFor([&] { return app_->print_desk().templates().idle(); }, 15000));
   QTest::qWait(300);
-  EXPECT_EQ(app_->session["frame_template"], url("slots_frame.png"));
-  EXPECT_EQ(app_->session["frame_template_path"], app_->print_desk().templates().cache_path(url("slots_frame.png"))->string());
+  EXPECT_EQ(app_->session_keeper().record()["frame_template"], url("slots_frame.png"));
+  EXPECT_EQ(app_->session_keeper().record()["frame_template_path"], app_->print_desk().templates().cache_path(url("slots_frame.png"))->string());
   EXPECT_EQ(f.preview_seq(), seq);
   EXPECT_EQ(f.preview_image().data, shown);
   EXPECT_TRUE(f.preview_status().empty());
@@ -300,8 +300,8 @@ TEST_F(FramesWithServer, LatePreviewOfAnEarlierCardChangesNothing) {
 
 TEST_F(FramesWithServer, PaidSessionReachesTheEditorWithRealPhotos) {
   FramesPage& p = show([&](PhotoBoothApp& a) {
-    a.session = paid_session("kolase");
-    a.session["layout"] = "Kolase & Strip";
+    a.session_keeper().set_record(paid_session("kolase"));
+    a.session_keeper().record()["layout"] = "Kolase & Strip";
     a.content_store().put_frames("kolase", Record::array({Record{{"id", 11}, {"nama", "Ungu Klasik"}, {"url", url("holes_kolase.png")}}}));
     a.camera = std::make_unique<CameraHandler>(0, 640, 360, true, 24, "asli", camera::synthetic_factory({}));
     a.screen_configs["CapturePage"]["countdown"] = 1;
@@ -313,9 +313,9 @@ TEST_F(FramesWithServer, PaidSessionReachesTheEditorWithRealPhotos) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return capture->flow().live(); }, 5000));
   capture->flow().start_auto();
   ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name == "EditorPage"; }, 20000));
-  ASSERT_EQ(app_->session_photos.size(), 3u);
-  for (const auto& photo : app_->session_photos) EXPECT_EQ(photo.size(), cv::Size(640, 360));
-  EXPECT_EQ(app_->session["frame_id"], 11);
+  ASSERT_EQ(app_->session_keeper().photos().size(), 3u);
+  for (const auto& photo : app_->session_keeper().photos()) EXPECT_EQ(photo.size(), cv::Size(640, 360));
+  EXPECT_EQ(app_->session_keeper().record()["frame_id"], 11);
 }
 
 // Switching at once to a card whose template is still on its way: the
@@ -323,7 +323,7 @@ TEST_F(FramesWithServer, PaidSessionReachesTheEditorWithRealPhotos) {
 TEST_F(FramesWithServer, EarlierCardsDrawingNeverShowsOverADownload) {
   slow("holes_kolase.png", 3000);
   FramesPage& p = show([&](PhotoBoothApp& a) {
-    a.session = paid_session("kolase");
+    a.session_keeper().set_record(paid_session("kolase"));
     a.content_store().put_frames("kolase", Record::array({Record{{"id", 1}, {"nama", "Polos"}},
                                                    Record{{"id", 2}, {"nama", "Lambat"}, {"url", url("holes_kolase.png")}}}));
   }, false, config_);
@@ -343,9 +343,9 @@ TEST_F(FramesWithServer, TemplateLandingAfterTheFirstPhotoKeepsTheCount) {
   slow("slots_frame.png", 3000);
   const Record four = Record::parse("[[0.08,0.04,0.84,0.2],[0.08,0.28,0.84,0.2],[0.08,0.52,0.84,0.2],[0.08,0.76,0.84,0.2]]");
   CapturePage& capture = test::show_paired_screen<CapturePage>(dir_, app_, "CapturePage", 1280, false, [&](PhotoBoothApp& a) {
-    a.session = paid_session("kolase");
-    a.session["frame_template"] = url("slots_frame.png");
-    a.session["frame_slots"] = four;
+    a.session_keeper().set_record(paid_session("kolase"));
+    a.session_keeper().record()["frame_template"] = url("slots_frame.png");
+    a.session_keeper().record()["frame_slots"] = four;
     a.camera = std::make_unique<CameraHandler>(0, 640, 360, true, 24, "asli", camera::synthetic_factory({}));
     a.screen_configs["CapturePage"]["countdown"] = 1;
   }, config_);
@@ -354,9 +354,9 @@ TEST_F(FramesWithServer, TemplateLandingAfterTheFirstPhotoKeepsTheCount) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return flow.live(); }, 5000));
   flow.take_photo();
   ASSERT_TRUE(QTest::qWaitFor([&] { return flow.taken() == 1; }, 5000));
-  ASSERT_TRUE(text_or(app_->session, "frame_template_path", "").empty()) << "the slow template came too early to test";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !text_or(app_->session, "frame_template_path", "").empty(); }, 8000));
-  EXPECT_EQ(app_->session_shots(), 3);
+  ASSERT_TRUE(text_or(app_->session_keeper().record(), "frame_template_path", "").empty()) << "the slow template came too early to test";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !text_or(app_->session_keeper().record(), "frame_template_path", "").empty(); }, 8000));
+  EXPECT_EQ(app_->session_keeper().shots(), 3);
   EXPECT_EQ(flow.shots_needed(), 3);
   EXPECT_TRUE(test::canvas_shows(capture.canvas(), "Foto 1 / 3"));
 }

@@ -15,7 +15,7 @@ class SelectLayout : public ::testing::Test {
  protected:
   SelectLayoutPage& start(int width = 1280, bool edit_mode = false) {
     return test::show_paired_screen<SelectLayoutPage>(dir_, app_, "SelectLayoutPage", width, edit_mode, [](PhotoBoothApp& a) {
-      a.session = Record{{"code", "S-1"}, {"harga", 25000}};
+      a.session_keeper().set_record(Record{{"code", "S-1"}, {"harga", 25000}});
     });
   }
   std::vector<std::string> texts(SelectLayoutPage& p) { return test::canvas_texts(p.canvas()); }
@@ -58,8 +58,8 @@ TEST_F(SelectLayout, EventPriceOnCardsButTheSessionGetsTheLayoutPrice) {
   EXPECT_TRUE(shows(p, "\U0001F389  Pesta  \u00B7  harga event Rp 9.000"));
   p._pick_layout(1);
   EXPECT_EQ(p.pressed(), 1);
-  EXPECT_EQ(app_->session["layout_key"], p.cards()[1].key);
-  EXPECT_EQ(app_->session["harga"], app_->content_store().active_layouts()[1].price);
+  EXPECT_EQ(app_->session_keeper().record()["layout_key"], p.cards()[1].key);
+  EXPECT_EQ(app_->session_keeper().record()["harga"], app_->content_store().active_layouts()[1].price);
   ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name.value_or("") == "PaymentPage"; }, 2000));
   EXPECT_EQ(p.pressed(), -1);
 }
@@ -111,7 +111,7 @@ TEST_F(SelectLayout, EditModeShowsPlaceholdersAndKeepsTheSession) {
   EXPECT_TRUE(shows(p, "(kartu paket tampil di sini saat ada paket aktif)"));
   p._on_back();
   p.on_timer_expired();
-  EXPECT_TRUE(app_->session.is_object());
+  EXPECT_TRUE(app_->session_keeper().record().is_object());
 }
 
 }  // namespace

@@ -41,11 +41,11 @@ TEST_F(TapToStart, TouchesNearTheButtonStartOneSession) {
   p.on_press(cx + reach - 1, cy);   // just inside
   EXPECT_TRUE(p.starting());
   EXPECT_LT(p.press_scale(), 1.0);   // the press animation dips first
-  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->session.is_object(); }, 2000));
-  app_->session["marker"] = true;   // a second start would replace the record
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->session_keeper().record().is_object(); }, 2000));
+  app_->session_keeper().record()["marker"] = true;   // a second start would replace the record
   p.on_press(cx, cy);
   QTest::qWait(400);
-  EXPECT_TRUE(app_->session.value("marker", false));
+  EXPECT_TRUE(app_->session_keeper().record().value("marker", false));
   EXPECT_NE(app_->current_frame_name.value_or(""), "TapToStartPage");
   EXPECT_EQ(p.press_scale(), 1.0);
 }
@@ -59,7 +59,7 @@ TEST_F(TapToStart, NoSessionStartsAfterThePairingIsLost) {
   ASSERT_TRUE(p.starting());
   app_->forget_pairing("Perangkat diputus dari admin. Masukkan kode pairing baru.");
   QTest::qWait(400);
-  EXPECT_TRUE(app_->session.is_null());
+  EXPECT_TRUE(app_->session_keeper().record().is_null());
   EXPECT_EQ(app_->current_frame_name, "ConnectPage");
 }
 
