@@ -12,7 +12,7 @@ void PhotoBoothApp::apply_camera_settings() {
   if (height <= 0) height = camera->height();
   camera->set_mirror(bool_or(config_data, "camera_mirror", true));
   camera->set_aspect(text_or(config_data, "camera_aspect", "asli"));
-  lupakan_hardware_cache();
+  device_->lupakan_hardware_cache();
   if (index != camera->index() || width != camera->width() || height != camera->height()) {
     const bool was_running = camera->running();
     camera->stop();

@@ -15,12 +15,12 @@ Record& ControllerHost::screen_configs() { return app_.screen_configs; }
 void ControllerHost::persist_screen_configs() { app_.persist_screen_configs(); }
 const std::optional<std::string>& ControllerHost::custom_bg_path() const { return app_.custom_bg_path; }
 
-std::optional<long long> ControllerHost::current_device_id() const { return app_.current_device_id; }
-const Record& ControllerHost::device_info() const { return app_.device_info; }
-bool ControllerHost::server_online() const { return app_.server_online; }
-std::shared_ptr<ApiClient> ControllerHost::api() const { return app_.api; }
+std::optional<long long> ControllerHost::current_device_id() const { return app_.device_link().device_id(); }
+const Record& ControllerHost::device_info() const { return app_.device_link().device_info(); }
+bool ControllerHost::server_online() const { return app_.device_link().server_online(); }
+std::shared_ptr<ApiClient> ControllerHost::api() const { return app_.device_link().api(); }
 CameraHandler* ControllerHost::camera() const { return app_.camera.get(); }
-void ControllerHost::on_paired(const Record& reply) { app_.on_paired(reply); }
+void ControllerHost::on_paired(const Record& reply) { app_.device_link().on_paired(reply); }
 
 Record& ControllerHost::session() { return app_.session_keeper().record(); }
 std::vector<cv::Mat>& ControllerHost::session_photos() { return app_.session_keeper().photos(); }

@@ -32,7 +32,7 @@ bool InspectorHostAdapter::save_config() {
   adopt_outside_changes(app_.config_data);
   return tavelune::save_config(app_.config_data);
 }
-void InspectorHostAdapter::lupakan_hardware_cache() { app_.lupakan_hardware_cache(); }
+void InspectorHostAdapter::lupakan_hardware_cache() { app_.device_link().lupakan_hardware_cache(); }
 
 bool InspectorHostAdapter::layout_flag(const std::string& flag) const {
   return app_.content_store().layout_flag(flag).value_or(false);
@@ -40,7 +40,7 @@ bool InspectorHostAdapter::layout_flag(const std::string& flag) const {
 
 void InspectorHostAdapter::set_layout_flag(const std::string& flag, bool on) { app_.set_layout_flag(flag, on); }
 
-std::shared_ptr<ApiClient> InspectorHostAdapter::api() const { return app_.api; }
+std::shared_ptr<ApiClient> InspectorHostAdapter::api() const { return app_.device_link().api(); }
 CameraHandler* InspectorHostAdapter::camera() const { return app_.camera.get(); }
 void InspectorHostAdapter::apply_camera_settings() { app_.apply_camera_settings(); }
 

@@ -27,16 +27,6 @@
 #include "ui_screens/toolkit/theme.hpp"
 
 namespace tavelune {
-namespace {
-
-
-std::string non_empty_text_or(const Record& rec, const char* key, const std::string& fallback) {
-  std::string v = text_or(rec, key, "");
-  return v.empty() ? fallback : v;
-}
-
-}  // namespace
-
 PhotoBoothApp::Options PhotoBoothApp::Options::from_environment() {
   Options o;
   const char* w = std::getenv("KIOSK_WINDOWED");
@@ -45,23 +35,7 @@ PhotoBoothApp::Options PhotoBoothApp::Options::from_environment() {
 }
 
 PhotoBoothApp::PhotoBoothApp(Options options)
-    : server_link_(std::make_unique<AppServerLink>(*this)),
-      screens_(std::make_unique<WindowScreens>(*this)),
-      content_(std::make_unique<ContentStore>()),
-      host_(std::make_unique<ControllerHost>(*this)),
-      options_(std::move(options)) {
-  // The services, each given only the others it needs.
-  sessions_ = std::make_unique<SessionKeeper>(
-      SessionKeeper::Links{*server_link_, *screens_, *content_, config_data, [this] { return current_device_id; },
-                           [this](const std::string& code) { return print_desk_->print_journal().strips_printed(code); }},
-      SessionKeeper::Options{options_.keep_paid_session, options_.timing.tick_ms, options_.timing.heartbeat_ms});
-  print_desk_ = std::make_unique<PrintDesk>(
-      PrintDesk::Links{*server_link_, *sessions_, *content_, config_data,
-                       [this] {
-                         std::string name = text_or(content_->payment_info(), "merchant", "");
-                         return name.empty() ? text_or(device_info, "name", "") : name;
-                       }},
-      PrintDesk::Options{options_.print_follow_ms});
+    : host_(std::make_unique<ControllerHost>(*this)), options_(std::move(options)) {
   // 1. The window.
   setWindowTitle("Tavelune Kiosk");
   setAutoFillBackground(true);
@@ -71,8 +45,9 @@ PhotoBoothApp::PhotoBoothApp(Options options)
   apply_window_mode(options_.windowed);
   qApp->installEventFilter(this);
 
-  // 2-3. Configuration and state.
+  // 2-3. Configuration, state and the services.
   load_state();
+  create_services();
   // Wrong PINs before a restart still count.
   pin_attempts_ = operator_pin::Attempts::from_record(find_key(config_data, operator_pin::ATTEMPTS_KEY),
                                                       operator_pin::Attempts::Clock::now());
@@ -103,17 +78,11 @@ PhotoBoothApp::PhotoBoothApp(Options options)
   });
 
   // 10. First screen: a paid session left by a killed run comes first.
-  if (!sessions_->resume_paid()) show_frame(current_device_id ? pages::TAP_TO_START : pages::CONNECT);
+  if (!sessions_->resume_paid()) show_frame(paired() ? pages::TAP_TO_START : pages::CONNECT);
   if (options_.keep_paid_session) print_desk_->settle_prints_at_start();
 
   // 11. Heartbeat.
-  heartbeat_timer_ = new QTimer(this);
-  heartbeat_timer_->setInterval(options_.timing.heartbeat_ms);
-  connect(heartbeat_timer_, &QTimer::timeout, this, &PhotoBoothApp::heartbeat_tick);
-  QTimer::singleShot(options_.timing.first_heartbeat_ms, this, [this] {
-    heartbeat_tick();
-    heartbeat_timer_->start();
-  });
+  device_->start_heartbeat(options_.timing.first_heartbeat_ms, options_.timing.heartbeat_ms);
 }
 
 PhotoBoothApp::~PhotoBoothApp() {
@@ -135,23 +104,12 @@ void PhotoBoothApp::apply_window_mode(bool windowed) {
 void PhotoBoothApp::load_state() {
   config_data = load_config();
 
-  const std::string token = text_or(config_data, "device_token", "");
-  if (!token.empty()) {
-    if (const Record* id = find_key(config_data, "device_id")) current_device_id = as_int(*id);
-  }
-  api = std::make_shared<ApiClient>(text_or(config_data, "server_url", ""),
-                                    token.empty() ? std::nullopt : std::optional<std::string>(token));
-  device_info = Record::object();
-  device_info["name"] = non_empty_text_or(config_data, "device_name", hostname());
-  device_info["location"] = non_empty_text_or(config_data, "location", "Belum diatur");
-
   if (auto bg = as_text(config_data.value("custom_bg_path", Record()))) {
     local_background = *bg;
     std::error_code ec;
     if (!bg->empty() && std::filesystem::exists(*bg, ec)) custom_bg_path = *bg;
   }
   screen_configs = pages::merge_stored_page_configs(find_key(config_data, "screen_configs"), theme::family());
-
 
   int width = static_cast<int>(int_or(config_data, "camera_width", 0));
   int height = static_cast<int>(int_or(config_data, "camera_height", 0));
@@ -190,7 +148,7 @@ KioskPage* PhotoBoothApp::frame(const std::string& page_name) const {
 
 void PhotoBoothApp::show_frame(const std::string& page_name) {
   nav::NavState state;
-  state.paired = current_device_id.has_value();
+  state.paired = paired();
   state.has_session = has_session();
   state.paid = state.has_session && session::is_paid(sessions_->record());
   state.edit_mode = is_edit_mode;

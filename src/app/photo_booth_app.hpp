@@ -21,7 +21,8 @@
 #include "app/controller_host.hpp"
 #include "core_logic/operator_pin.hpp"
 #include "services/content/content_store.hpp"
-#include "services/ports/server_link.hpp"
+#include "services/device/device_link.hpp"
+#include "services/ports/server_news.hpp"
 #include "services/ports/screen_port.hpp"
 #include "services/session/session_keeper.hpp"
 #include "services/print/print_desk.hpp"
@@ -104,6 +105,8 @@ class PhotoBoothApp : public QWidget {
   bool operator_pin_matches(const std::string& pin, std::string& error);
 
   // --- the services ---
+  DeviceLink& device_link() { return *device_; }
+  const DeviceLink& device_link() const { return *device_; }
   SessionKeeper& session_keeper() { return *sessions_; }
   const SessionKeeper& session_keeper() const { return *sessions_; }
   ContentStore& content_store() { return *content_; }
@@ -125,34 +128,6 @@ class PhotoBoothApp : public QWidget {
 
   void apply_camera_settings();
 
-  // --- pairing, heartbeat, commands ---
-  void on_paired(const Record& reply);
-  void forget_pairing(const std::string& message = "");
-  // Asks the spooler for the printer part: the heartbeat builds it on a worker.
-  Record hardware_snapshot(bool paksa = false);
-  std::string camera_summary() const;
-  void lupakan_hardware_cache() { hardware_cache_.reset(); }
-  void apply_device_settings(const Record& settings);
-  // An error callback for background reports: re-pairs on a rejected token,
-  // logs "[api:{label}] ..." otherwise.
-  std::function<void(const ApiError&, bool)> _log_api_error(const std::string& label);
-  void heartbeat_tick();
-  // Applies a heartbeat reply (public for the tests that feed odd replies);
-  // `sent` is the number of the heartbeat it answers.
-  void heartbeat_reply(const Record& reply, unsigned long sent = 0);
-  void run_command(const Record& command);
-
-  // --- reports kept until the server answers ---
-  // An error callback for a background report: re-pairs on a refused token,
-  // logs the error, and keeps the report to send later when that is safe.
-  std::function<void(const ApiError&, bool)> _keep_report(const std::string& label, Record report);
-  // Sends the kept reports one after another while the server takes them.
-  void send_outbox();
-  api::ReportOutbox& outbox();
-  // The pairing was withdrawn while a paid session ran: the customer finishes,
-  // and the pairing screen shows this once the session has ended.
-  std::optional<std::string> pairing_lost_message;
-
   // Stops the camera. Every way out of the process passes here; safe to repeat.
   void shutdown();
   bool is_shut_down() const { return shut_down_; }
@@ -163,9 +138,6 @@ class PhotoBoothApp : public QWidget {
 
   // --- controller state (read by the screens) ---
   Record config_data;
-  std::optional<long long> current_device_id;
-  Record device_info;   // {"name", "location"}
-  bool server_online = false;
   bool is_edit_mode = false;
   int panel_width = 380;
   std::optional<std::string> custom_bg_path;
@@ -175,8 +147,6 @@ class PhotoBoothApp : public QWidget {
   std::optional<std::string> theme_bg_file;
 
   std::unique_ptr<CameraHandler> camera;
-  std::shared_ptr<ApiClient> api;
-  bool heartbeat_busy = false;
 
   std::map<std::string, KioskPage*> frames;
   std::optional<std::string> current_frame_name;
@@ -197,31 +167,23 @@ class PhotoBoothApp : public QWidget {
   // Lays the admin theme over one page that follows it; false when no theme.
   bool admin_theme_onto(const std::string& page);
   void load_state();
+  // Creates the services and wires them to each other and to the window.
+  void create_services();
   void build_screens(const PageFactory& factory);
   void idle_warmup();
-  void heartbeat_failed(const ApiError& error, bool is_auth);
   void theme_background_arrived(const std::optional<std::filesystem::path>& path);
   void tell_screens_background();
-  void run_pending_restart();
+  // The camera is let go, the kiosk started again and this one closed.
   void restart_kiosk();
-  unsigned long heartbeats_sent_ = 0;
-  // Advanced by every pairing and unpairing: answers to calls made under an
-  // older pairing are not applied.
-  unsigned long pairing_serial_ = 0;
-  // A remote restart waits until no session runs; acknowledged only then.
-  enum class RestartState { Waiting, Acknowledging, Acknowledged, Done };
-  std::optional<long long> restart_command_;
-  RestartState restart_state_ = RestartState::Waiting;
   bool has_session() const { return sessions_->has_session(); }
+  bool paired() const { return device_->device_id().has_value(); }
 
-  std::unique_ptr<api::ReportOutbox> outbox_;
-  bool outbox_sending_ = false;
-
-  friend class AppServerLink;
-  friend class WindowScreens;
-  std::unique_ptr<ServerLink> server_link_;
+  // The services, created and wired in this order; each is given only the
+  // others it needs, through the interfaces it names.
   std::unique_ptr<ScreenPort> screens_;
+  std::unique_ptr<ServerNews> news_;
   std::unique_ptr<ContentStore> content_;
+  std::unique_ptr<DeviceLink> device_;
   std::unique_ptr<SessionKeeper> sessions_;
   std::unique_ptr<PrintDesk> print_desk_;
 
@@ -238,13 +200,10 @@ class PhotoBoothApp : public QWidget {
   operator_pin::Attempts pin_attempts_;
   // Keeps the count of wrong entries beside the hash in config.json.
   void store_pin_attempts();
-  Telemetry telemetry_;
-  std::optional<Record> hardware_cache_;
 
   Options options_;
   QStackedLayout* stack_ = nullptr;
   QTimer* warmup_timer_ = nullptr;
-  QTimer* heartbeat_timer_ = nullptr;
   bool shut_down_ = false;
   std::optional<std::string> requested_theme_bg_;
 };

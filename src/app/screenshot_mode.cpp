@@ -72,7 +72,7 @@ int take_screenshot(const ScreenshotRequest& r) {
   if (r.session_json) app.session_keeper().set_record(Record::parse(*r.session_json));
   app.is_edit_mode = r.edit_mode;
   if (r.background) app.custom_bg_path = *r.background;
-  if (!app.current_device_id) app.current_device_id = 0;   // every screen can be drawn
+  if (!app.device_link().device_id()) app.device_link().assume_device(0);   // every screen can be drawn
   app.resize(r.width, r.height);
   app.show();
   prepare_screenshot_state(app, r.page, r.state);

@@ -1,15 +1,18 @@
 #include "app/service_links.hpp"
 
 #include "app/photo_booth_app.hpp"
+#include "ui_screens/framework/page_names.hpp"
 
 namespace tavelune {
 
-std::shared_ptr<ApiClient> AppServerLink::api() const { return app_.api; }
-ServerLink::ErrorHandler AppServerLink::log_api_error(const std::string& label) { return app_._log_api_error(label); }
-ServerLink::ErrorHandler AppServerLink::keep_report(const std::string& label, Record report) {
-  return app_._keep_report(label, std::move(report));
+void AppServerNews::device_settings(const Record& settings) {
+  const bool changed = app_.content_store().apply_device_settings(settings);
+  const auto& shown = app_.current_frame_name;
+  if (changed && shown && pages::listed(pages::SHOW_DEVICE_SETTINGS, *shown)) app_.refresh_current_frame();
 }
-void AppServerLink::keep_for_later(const Record& report) { app_.outbox().add(report); }
-unsigned long AppServerLink::heartbeats_sent() const { return app_.heartbeats_sent_; }
+
+void AppServerNews::payment_settings(const Record& payment) { app_.content_store().merge_payment(payment); }
+
+void AppServerNews::content(const Record& content) { app_.apply_content(content); }
 
 }  // namespace tavelune

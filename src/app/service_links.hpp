@@ -1,19 +1,18 @@
 #pragma once
-#include "services/ports/server_link.hpp"
+#include "services/ports/server_news.hpp"
 
 namespace tavelune {
 
 class PhotoBoothApp;
 
-// The controller's link to the server as the services see it.
-class AppServerLink final : public ServerLink {
+// What a heartbeat reply brings, handed to the content store and redrawn
+// where a screen shows it.
+class AppServerNews final : public ServerNews {
  public:
-  explicit AppServerLink(PhotoBoothApp& app) : app_(app) {}
-  std::shared_ptr<ApiClient> api() const override;
-  ErrorHandler log_api_error(const std::string& label) override;
-  ErrorHandler keep_report(const std::string& label, Record report) override;
-  void keep_for_later(const Record& report) override;
-  unsigned long heartbeats_sent() const override;
+  explicit AppServerNews(PhotoBoothApp& app) : app_(app) {}
+  void device_settings(const Record& settings) override;
+  void payment_settings(const Record& payment) override;
+  void content(const Record& content) override;
 
  private:
   PhotoBoothApp& app_;

@@ -26,7 +26,7 @@ void PhotoBoothApp::end_session(const std::string& result) {
     const Record payment = pay->current_payment();
     if (text_or(payment, "status", "") == "pending") {
       if (auto id = as_int(payment.value("payment_id", Record()))) {
-        auto client = api;
+        auto client = device_->api();
         const long long pid = *id;
         run_async(this, [client, pid] { return client->payment_cancel(pid); }, {},
                   std::function<void(const ApiError&, bool)>(
@@ -38,18 +38,18 @@ void PhotoBoothApp::end_session(const std::string& result) {
   const bool had = has_session();
   const std::string code = sessions_->code(), layout = session::layout_title(sessions_->record());
   sessions_->clear();
-  if (had && current_device_id) {
-    auto client = api;
+  if (had && paired()) {
+    auto client = device_->api();
     run_async(this, [client, result, code, layout] { return client->queue(result, code, layout); }, {},
-              _keep_report("antrean", api::queue_report(result, code, layout)));
-  } else if (had && pairing_lost_message) {
+              device_->keep_report("antrean", api::queue_report(result, code, layout)));
+  } else if (had && device_->pairing_lost_in_session()) {
     // Paid under a pairing that was withdrawn since: the admin still hears
     // how it ended, after the next pairing.
-    outbox().add(api::queue_report(result, code, layout));
+    device_->keep_for_later(api::queue_report(result, code, layout));
   }
-  pairing_lost_message.reset();
+  device_->session_ended();
   if (current_frame_name != pages::CONNECT) show_frame(pages::TAP_TO_START);
-  run_pending_restart();   // a remote restart that waited for this session
+  device_->run_pending_restart();   // a remote restart that waited for this session
   // The session's pictures are gone; the heap they needed goes back to the
   // system once the start screen has been drawn.
   QTimer::singleShot(RELEASE_MEMORY_AFTER_MS, this, [] { os::release_free_memory(); });

@@ -3,6 +3,7 @@
 #include "app/guarded_call.hpp"
 #include "app/photo_booth_app.hpp"
 #include "ui_screens/framework/kiosk_page.hpp"
+#include "ui_screens/framework/page_names.hpp"
 #include "ui_screens/framework/page_roles.hpp"
 
 namespace tavelune {
@@ -30,6 +31,10 @@ void WindowScreens::timer_expired(const std::string& page) {
 bool WindowScreens::payment_pending(const std::string& page) {
   auto* payment = dynamic_cast<PaymentHolder*>(app_.frame(page));
   return payment && text_or(payment->current_payment(), "status", "") == "pending";
+}
+
+void WindowScreens::tell_pairing_status(const std::string& status) {
+  if (auto* connect = dynamic_cast<PairingStatus*>(app_.frame(pages::CONNECT))) connect->set_status(status, "#c62828");
 }
 
 }  // namespace tavelune

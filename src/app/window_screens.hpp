@@ -20,6 +20,7 @@ class WindowScreens final : public ScreenPort {
   void timer_tick(const std::string& page, int seconds_left) override;
   void timer_expired(const std::string& page) override;
   bool payment_pending(const std::string& page) override;
+  void tell_pairing_status(const std::string& status) override;
 
  private:
   PhotoBoothApp& app_;

@@ -81,7 +81,7 @@ class FaultPaths : public ::testing::Test {
     app.start_session();
     app.session_keeper().choose_layout("Kolase & Strip", 20000, "kolase");
     app.session_keeper().record()["qty"] = qty;
-    test::pay_at_server(*app.api, app.session_keeper().record());
+    test::pay_at_server(*app.device_link().api(), app.session_keeper().record());
     app.show_frame("FramesPage");
     return app.session_keeper().record()["code"];
   }
@@ -105,7 +105,7 @@ class FaultPaths : public ::testing::Test {
   // "kind session_code [action/status]" of every report waiting in the outbox.
   std::vector<std::string> waiting(PhotoBoothApp& app) {
     std::vector<std::string> out;
-    for (const auto& r : app.outbox().entries())
+    for (const auto& r : app.device_link().outbox().entries())
       out.push_back(text_or(r, "kind", "") + " " + text_or(r, "action", text_or(r, "status", "")));
     std::sort(out.begin(), out.end());
     return out;
@@ -113,8 +113,8 @@ class FaultPaths : public ::testing::Test {
   Record state() { return sim_->state(); }
   bool heartbeat_once() {
     const int before = state()["devices"].back()["heartbeats"];
-    app_->heartbeat_tick();
-    return wait_until([&] { return !app_->heartbeat_busy && state()["devices"].back()["heartbeats"].get<int>() > before; });
+    app_->device_link().heartbeat_tick();
+    return wait_until([&] { return !app_->device_link().heartbeat_busy() && state()["devices"].back()["heartbeats"].get<int>() > before; });
   }
   // The session's rows at the server: queue actions, print log statuses, uploads.
   std::vector<std::string> at_server(const std::string& code) {
@@ -181,7 +181,7 @@ TEST_F(FaultPaths, ServerStopsAfterPayment) {
   EXPECT_EQ(waiting(again).size(), 3u);
   ASSERT_TRUE(sim_->start());
   ASSERT_TRUE(heartbeat_once());
-  ASSERT_TRUE(wait_until([&] { return again.outbox().empty() && again.api.use_count() == 1; }, 15000));
+  ASSERT_TRUE(wait_until([&] { return again.device_link().outbox().empty() && again.device_link().no_call_in_flight(); }, 15000));
   EXPECT_EQ(at_server(code), (std::vector<std::string>{"print_log success", "queue complete", "queue start", "upload"}));
 }
 
@@ -193,8 +193,8 @@ TEST_F(FaultPaths, PairingWithdrawnDuringCaptureLetsThePaidSessionFinish) {
   const std::string code = paid_session(app);
   app.show_frame("CapturePage");
   sim_->control("revoke", Record::object());
-  app.heartbeat_tick();
-  ASSERT_TRUE(wait_until([&] { return !app.current_device_id; }));
+  app.device_link().heartbeat_tick();
+  ASSERT_TRUE(wait_until([&] { return !app.device_link().device_id(); }));
   EXPECT_TRUE(load_config()["device_token"].is_null());
   EXPECT_EQ(app.current_frame_name, "CapturePage");
   ASSERT_TRUE(app.session_keeper().record().is_object());
@@ -211,9 +211,9 @@ TEST_F(FaultPaths, PairingWithdrawnDuringCaptureLetsThePaidSessionFinish) {
   EXPECT_EQ(waiting(app), (std::vector<std::string>{"print_log success", "queue complete", "upload "}));
 
   ApiClient pairer(sim_->base_url());
-  app.on_paired(pairer.pair(sim_->pairing_code(), "booth", "Linux", "1.1.4"));
+  app.device_link().on_paired(pairer.pair(sim_->pairing_code(), "booth", "Linux", "1.1.4"));
   ASSERT_TRUE(heartbeat_once());
-  ASSERT_TRUE(wait_until([&] { return app.outbox().empty() && app.api.use_count() == 1; }, 15000));
+  ASSERT_TRUE(wait_until([&] { return app.device_link().outbox().empty() && app.device_link().no_call_in_flight(); }, 15000));
   EXPECT_EQ(at_server(code), (std::vector<std::string>{"print_log success", "queue complete", "queue start", "upload"}));
 }
 
@@ -221,22 +221,22 @@ TEST_F(FaultPaths, PairingWithdrawnDuringCaptureLetsThePaidSessionFinish) {
 // paired again belongs to no current pairing: the new pairing stays.
 TEST_F(FaultPaths, LateRefusalOfThePreviousPairingKeepsTheNewOne) {
   auto& app = start_app();
-  ASSERT_TRUE(app.current_device_id);
-  sim_->control("revoke", {{"device_id", *app.current_device_id}});
+  ASSERT_TRUE(app.device_link().device_id());
+  sim_->control("revoke", {{"device_id", *app.device_link().device_id()}});
   sim_->control("fault", {{"endpoint", "api_device.php"}, {"kind", "delay"}, {"delay_ms", 1000}, {"count", 1}});
-  app.heartbeat_tick();
-  ASSERT_TRUE(app.heartbeat_busy);
+  app.device_link().heartbeat_tick();
+  ASSERT_TRUE(app.device_link().heartbeat_busy());
   ApiClient pairer(sim_->base_url());
-  app.on_paired(pairer.pair(sim_->pairing_code(), "booth", "Linux", "1.1.4"));
-  const auto paired = app.current_device_id;
-  ASSERT_TRUE(wait_until([&] { return !app.heartbeat_busy; }));
+  app.device_link().on_paired(pairer.pair(sim_->pairing_code(), "booth", "Linux", "1.1.4"));
+  const auto paired = app.device_link().device_id();
+  ASSERT_TRUE(wait_until([&] { return !app.device_link().heartbeat_busy(); }));
   QTest::qWait(50);
-  EXPECT_EQ(app.current_device_id, paired);
-  EXPECT_TRUE(app.api->token());
+  EXPECT_EQ(app.device_link().device_id(), paired);
+  EXPECT_TRUE(app.device_link().api()->token());
   EXPECT_NE(app.current_frame_name, "ConnectPage");
   EXPECT_FALSE(load_config()["device_token"].is_null());
   ASSERT_TRUE(heartbeat_once());   // the new pairing's token is taken
-  EXPECT_EQ(app.current_device_id, paired);
+  EXPECT_EQ(app.device_link().device_id(), paired);
 }
 
 // Every call answered after 10 s: no screen waits for it, and the countdown
@@ -256,7 +256,7 @@ TEST_F(FaultPaths, SlowRepliesOnEveryCallFreezeNothing) {
   session::record_paid(app.session_keeper().record(), {{"status", "paid"}, {"method", "qris"}, {"copies", 1}});
   app.show_frame("FramesPage");
   const std::string code = app.session_keeper().record()["code"];
-  app.heartbeat_tick();
+  app.device_link().heartbeat_tick();
   app.session_keeper().photos() = photos(3);
   app.show_frame("EditorPage");
   screen<EditorPage>("EditorPage").flow().confirm();
@@ -264,13 +264,13 @@ TEST_F(FaultPaths, SlowRepliesOnEveryCallFreezeNothing) {
   ASSERT_TRUE(app.session_keeper().record().is_object());
   EXPECT_EQ(app.session_keeper().record()["code"], code);
   EXPECT_FALSE(screen<PrintPage>("PrintPage").flow().qr().empty());   // the slow upload got through
-  EXPECT_FALSE(app.server_online && app.heartbeat_busy);
+  EXPECT_FALSE(app.device_link().server_online() && app.device_link().heartbeat_busy());
   EXPECT_LT(watch.longest_gap_ms(), 1000);
   ASSERT_TRUE(test::wait_for_server_calls(app, 30000));
   EXPECT_EQ(state()["uploads"].size(), 1u);
   // The queue "start" timed out on the kiosk but the server took it: kept once.
   EXPECT_EQ(at_server(code), (std::vector<std::string>{"queue start", "upload"}));
-  EXPECT_TRUE(app.outbox().empty());
+  EXPECT_TRUE(app.device_link().outbox().empty());
 }
 
 // The camera is unplugged during the countdown: the paid customer is told,
@@ -428,7 +428,7 @@ TEST_F(FaultPaths, SigkillRightAfterPaymentThenStartAgain) {
         killed.start_session();
         killed.session_keeper().choose_layout("Kolase & Strip", 20000, "kolase");
         killed.session_keeper().record()["qty"] = 2;
-        test::pay_at_server(*killed.api, killed.session_keeper().record());
+        test::pay_at_server(*killed.device_link().api(), killed.session_keeper().record());
         killed.show_frame("FramesPage");
         std::raise(SIGKILL);
       },

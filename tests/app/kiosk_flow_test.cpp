@@ -82,8 +82,8 @@ class KioskFlow : public ::testing::Test {
   Record state() { return sim_->state(); }
   bool heartbeat_once() {
     const int before = state()["devices"][0]["heartbeats"];
-    app_->heartbeat_tick();
-    return wait_until([&] { return !app_->heartbeat_busy && state()["devices"][0]["heartbeats"].get<int>() > before; });
+    app_->device_link().heartbeat_tick();
+    return wait_until([&] { return !app_->device_link().heartbeat_busy() && state()["devices"][0]["heartbeats"].get<int>() > before; });
   }
   static std::vector<cv::Mat> photos(int n) {
     std::vector<cv::Mat> out;
@@ -106,7 +106,7 @@ TEST_F(KioskFlow, SessionFromStartToPrintedUploadedStrip) {
   EXPECT_EQ(app.current_frame_name, "SelectLayoutPage");
   const std::string code = app.session_keeper().record()["code"];
   EXPECT_EQ(code.rfind("S-", 0), 0u);
-  EXPECT_EQ(code.substr(code.rfind('-') + 1), std::to_string(*app.current_device_id));
+  EXPECT_EQ(code.substr(code.rfind('-') + 1), std::to_string(*app.device_link().device_id()));
   ASSERT_TRUE(wait_until([&] { return app.session_keeper().record().contains("queue_number"); }));
 
   app.session_keeper().choose_layout("Kolase & Strip", 20000, "kolase");
@@ -152,7 +152,7 @@ TEST_F(KioskFlow, SessionFromStartToPrintedUploadedStrip) {
 
 TEST_F(KioskFlow, OneActiveLayoutAndLateReplies) {
   auto& app = start_app();
-  app.apply_device_settings({{"active_flipbook", 0}, {"active_newspaper", "0"}, {"active_receipt", false}, {"harga_kolase", "18000"}});
+  app.device_link().apply_device_settings({{"active_flipbook", 0}, {"active_newspaper", "0"}, {"active_receipt", false}, {"harga_kolase", "18000"}});
   app.start_session();
   EXPECT_EQ(app.current_frame_name, "PaymentPage");
   EXPECT_EQ(app.session_keeper().record()["layout"], "Kolase & Strip");
@@ -338,7 +338,7 @@ TEST_F(KioskFlow, HeartbeatCommandsAndLostPairing) {
   sim_->control("command", {{"command", "reboot"}});
   sim_->control("command", {{"command", "sync"}});
   ASSERT_TRUE(heartbeat_once());
-  EXPECT_TRUE(app.server_online);
+  EXPECT_TRUE(app.device_link().server_online());
   EXPECT_EQ(app.content_store().payment_info().at("merchant"), "Studio Simulator");
   EXPECT_EQ(app.content_store().content().at("frames").at("kolase").size(), 1u);
   ASSERT_TRUE(wait_until([&] { return state()["acks"].size() == 2; }));
@@ -359,7 +359,7 @@ TEST_F(KioskFlow, HeartbeatCommandsAndLostPairing) {
 
   app.start_session();
   sim_->control("revoke", Record::object());
-  app.heartbeat_tick();
+  app.device_link().heartbeat_tick();
   ASSERT_TRUE(wait_until([&] { return app.current_frame_name == "ConnectPage"; }));
   EXPECT_TRUE(app.session_keeper().record().is_null());
   EXPECT_EQ(page("ConnectPage").status,
@@ -376,7 +376,7 @@ TEST_F(KioskFlow, SlowHeartbeatSuppressesTheNextSend) {
   const int beats = state()["devices"][0]["heartbeats"];
   EXPECT_GE(beats, 2);
   EXPECT_LE(beats, 7);
-  EXPECT_FALSE(app.heartbeat_busy && beats > 7);
+  EXPECT_FALSE(app.device_link().heartbeat_busy() && beats > 7);
 }
 
 TEST_F(KioskFlow, ThemeAndMalformedServerFields) {
@@ -401,7 +401,7 @@ TEST_F(KioskFlow, ThemeAndMalformedServerFields) {
   EXPECT_EQ(app.content_store().harga_sesi(), before);
   EXPECT_EQ(app.content_store().harga_print(), 12000);
   EXPECT_EQ(app.session_keeper().shots_for_layout("kolase"), 4);
-  app.heartbeat_reply({{"commands", "restart"}, {"pending_prints", {{{"file_name", "x.jpg"}}, 7}}, {"content", "x"}, {"payment", 3}});
+  app.device_link().heartbeat_reply({{"commands", "restart"}, {"pending_prints", {{{"file_name", "x.jpg"}}, 7}}, {"content", "x"}, {"payment", 3}});
   EXPECT_TRUE(printer_->printed.empty());
   EXPECT_FALSE(restarted.has_value());
 }
@@ -445,14 +445,14 @@ TEST_F(KioskFlow, HardwareSummaryAndUnwritableOutput) {
   app.config_data["paper_h_mm"] = 152.4;
   app.config_data["print_quality"] = "tinggi";
   app.config_data["print_borderless"] = true;
-  Record h = app.hardware_snapshot(true);
+  Record h = app.device_link().hardware_snapshot(true);
   EXPECT_EQ(h["kertas"], "4R 102x152mm - pas - tinggi - borderless");
   EXPECT_EQ(h["printer"], "Fake_Photo");
   EXPECT_EQ(h["kamera"], "Kamera 0 - belum dibuka");
   app.config_data["print_quality"] = "";
-  EXPECT_EQ(app.hardware_snapshot()["kertas"], h["kertas"]);   // cached until forgotten
-  app.lupakan_hardware_cache();
-  EXPECT_EQ(app.hardware_snapshot()["kertas"], "4R 102x152mm - pas - borderless");
+  EXPECT_EQ(app.device_link().hardware_snapshot()["kertas"], h["kertas"]);   // cached until forgotten
+  app.device_link().lupakan_hardware_cache();
+  EXPECT_EQ(app.device_link().hardware_snapshot()["kertas"], "4R 102x152mm - pas - borderless");
 
   // A file where output/ should be: the strip goes to the fallback folder and
   // the message says so; once output/ is free again it goes there.
@@ -501,7 +501,7 @@ TEST_F(KioskFlow, ServerValuesBeyondTheirRangeAreNeverBent) {
   EXPECT_EQ(printer_->printed.size(), 100u);
 
   testing::internal::CaptureStdout();
-  app.heartbeat_reply({{"commands", {{{"id", 1e300}, {"command", "sync"}}, {{"id", 9}, {"command", "sync"}}}},
+  app.device_link().heartbeat_reply({{"commands", {{{"id", 1e300}, {"command", "sync"}}, {{"id", 9}, {"command", "sync"}}}},
                        {"device", {{"harga_sesi", 4294967297LL}, {"shots", {{"kolase", 4294967297LL}}}}}});
   ASSERT_TRUE(wait_until([&] { return state()["acks"].size() == 1; }));
   QTest::qWait(200);
@@ -629,9 +629,9 @@ TEST_F(KioskFlow, HeartbeatAnswerAfterForgettingThePairingIsNotApplied) {
   sim_->control("reprint", {{"file_name", "S-old.jpg"}, {"copies", 1}});
   sim_->control("command", {{"command", "restart"}});
   sim_->control("fault", {{"endpoint", "api_device.php"}, {"kind", "delay"}, {"delay_ms", 300}});
-  app.heartbeat_tick();
-  app.forget_pairing("Perangkat diputus dari admin. Masukkan kode pairing baru.");
-  ASSERT_TRUE(wait_until([&] { return !app.heartbeat_busy; }));
+  app.device_link().heartbeat_tick();
+  app.device_link().forget_pairing("Perangkat diputus dari admin. Masukkan kode pairing baru.");
+  ASSERT_TRUE(wait_until([&] { return !app.device_link().heartbeat_busy(); }));
   EXPECT_TRUE(app.print_desk().no_reprint_running());
   EXPECT_FALSE(wait_until([&] { return restarts > 0 || !printer_->printed.empty(); }, 1200));
   EXPECT_EQ(app.current_frame_name, "ConnectPage");
@@ -696,9 +696,9 @@ TEST_F(KioskFlow, BundleWithoutAnIntegerIdLeavesNoOldId) {
 
 TEST_F(KioskFlow, PairingWithANumericTextDeviceId) {
   auto& app = start_app();
-  app.forget_pairing();
-  app.on_paired({{"device_id", "12"}, {"device_token", "tok"}, {"device_name", "Booth 12"}, {"lokasi", ""}});
-  EXPECT_EQ(app.current_device_id, 12);
+  app.device_link().forget_pairing();
+  app.device_link().on_paired({{"device_id", "12"}, {"device_token", "tok"}, {"device_name", "Booth 12"}, {"lokasi", ""}});
+  EXPECT_EQ(app.device_link().device_id(), 12);
   EXPECT_EQ(load_config()["device_id"], 12);   // the next start is paired too
   app.show_frame("TapToStartPage");
   EXPECT_EQ(app.current_frame_name, "TapToStartPage");
@@ -720,7 +720,9 @@ TEST_F(KioskFlow, StripCaptionIsCutByCharacters) {
   };
   for (const auto& c : cases) {
     app.content_store().set_payment_value("merchant", c.merchant);
-    app.device_info["name"] = c.device;
+    Record info = app.device_link().device_info();
+    info["name"] = c.device;
+    app.device_link().set_device_info(info);
     EXPECT_EQ(app.print_desk().strip_caption(), c.caption) << c.merchant;
   }
 }

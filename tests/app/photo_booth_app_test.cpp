@@ -58,7 +58,7 @@ TEST(Controller, StartsOnConnectPageWhenUnpairedAndWritesTheFile) {
   test::TempAppDir dir;
   Kiosk k;
   EXPECT_EQ(k.app->current_frame_name, "ConnectPage");
-  EXPECT_FALSE(k.app->current_device_id);
+  EXPECT_FALSE(k.app->device_link().device_id());
   EXPECT_EQ(k.app->windowTitle(), "Tavelune Kiosk");
   EXPECT_EQ(k.app->size(), QSize(1280, 800));
   Record stored = Record::parse(dir.read("config.json"));
@@ -69,7 +69,7 @@ TEST(Controller, StartsOnConnectPageWhenUnpairedAndWritesTheFile) {
                                             "custom_bg_path"}));
   EXPECT_TRUE(stored["custom_bg_path"].is_null());
   EXPECT_EQ(stored["screen_configs"].size(), 8u);
-  EXPECT_EQ(k.app->device_info["location"], "Belum diatur");
+  EXPECT_EQ(k.app->device_link().device_info().at("location"), "Belum diatur");
 }
 
 TEST(Controller, PairedKioskStartsOnTapToStartAndMigratesStoredPages) {
@@ -80,8 +80,8 @@ TEST(Controller, PairedKioskStartsOnTapToStartAndMigratesStoredPages) {
                             {"camera_width", 0}});
   Kiosk k;
   EXPECT_EQ(k.app->current_frame_name, "TapToStartPage");
-  EXPECT_EQ(k.app->current_device_id, 4);
-  EXPECT_EQ(k.app->device_info["name"], "Booth A");
+  EXPECT_EQ(k.app->device_link().device_id(), 4);
+  EXPECT_EQ(k.app->device_link().device_info().at("name"), "Booth A");
   EXPECT_FALSE(k.app->custom_bg_path);   // the file is missing
   EXPECT_EQ(k.app->local_background, "/no/such/picture.png");
   EXPECT_EQ(k.app->camera->width(), 1280);

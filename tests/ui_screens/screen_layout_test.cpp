@@ -29,7 +29,7 @@ constexpr Display DISPLAYS[] = {{1280, 800}, {1920, 1080}, {1024, 600}, {800, 60
 
 // Content a busy day brings: a long device name and place, an event and bundles.
 void busy_day(PhotoBoothApp& a) {
-  a.device_info = Record{{"name", "Booth Atrium Timur"}, {"location", "Mal Kota Kasablanka Lantai 3"}};
+  a.device_link().set_device_info(Record{{"name", "Booth Atrium Timur"}, {"location", "Mal Kota Kasablanka Lantai 3"}});
   a.content_store().put_content("event", Record{{"nama", "Pesta Akhir Tahun"}, {"lokasi", "Atrium"}});
   a.content_store().put_content("bundles", Record::array({Record{{"id", 5}, {"nama", "Hemat Berdua"}, {"layout", "kolase"}, {"harga", 30000}, {"copies", 2}, {"frame_id", 11}},
                                         Record{{"id", 6}, {"nama", "Keluarga Besar"}, {"layout", "flipbook"}, {"harga", 55000}, {"copies", 4}}}));

@@ -22,6 +22,8 @@ class ScreenPort {
   virtual void timer_expired(const std::string& page) = 0;
   // The customer is paying by QRIS on `page`: the countdown stands still.
   virtual bool payment_pending(const std::string& page) = 0;
+  // The pairing screen's status line.
+  virtual void tell_pairing_status(const std::string& status) = 0;
 };
 
 }  // namespace tavelune

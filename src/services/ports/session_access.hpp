@@ -31,6 +31,8 @@ class SessionAccess {
   virtual bool awaiting_payment_confirmation() const = 0;
   // The session changed behind the shown screen: it is drawn again.
   virtual void show_changes() = 0;
+  // Drops the session without a report (it never counted as far as the server knows).
+  virtual void clear() = 0;
 };
 
 }  // namespace tavelune

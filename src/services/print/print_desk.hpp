@@ -11,6 +11,7 @@
 #include "core_logic/printer/print_journal.hpp"
 #include "core_logic/printer/printer_handler.hpp"
 #include "core_logic/record.hpp"
+#include "services/ports/print_jobs.hpp"
 #include "services/print/template_downloads.hpp"
 
 namespace tavelune {
@@ -23,7 +24,7 @@ class SessionAccess;
 // hand: finalisation of the photos, the template cache, the session's prints,
 // the reprints the admin asks for, and the print journal with its reports.
 // Runs on the GUI thread; slow work goes to workers.
-class PrintDesk : public QObject {
+class PrintDesk : public QObject, public PrintJobs {
   Q_OBJECT
  public:
   struct Links {
@@ -57,7 +58,7 @@ class PrintDesk : public QObject {
   void request_print(int copies, Result on_result);
   // A reprint the server lists; `listed_by`: the number of the heartbeat whose
   // reply listed it (0: unknown, as old as any report).
-  void handle_pending_print(const Record& job, unsigned long listed_by = 0);
+  void handle_pending_print(const Record& job, unsigned long listed_by = 0) override;
   bool reprint_running(long long log_id) const { return prints_in_progress_.count(log_id) > 0; }
   bool no_reprint_running() const { return prints_in_progress_.empty(); }
   // Whether the server has taken the result of the reprint of `log_id`.
@@ -68,7 +69,7 @@ class PrintDesk : public QObject {
   // What a crash left at the printer: followed to its end, counted, reported.
   void settle_prints_at_start();
   // Sends the print reports the journal holds as due, each once at a time.
-  void send_due_print_reports();
+  void send_due_print_reports() override;
 
  private:
   void start_reprint(long long log_id, const Record& job);

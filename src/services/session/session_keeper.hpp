@@ -70,7 +70,7 @@ class SessionKeeper : public QObject, public SessionAccess {
   int shots_for_layout(const std::string& key) const;
   // Drops the session with everything kept beside it and stops its countdown;
   // the serial moves on so late answers for it are not applied.
-  void clear();
+  void clear() override;
 
   // --- the countdown of the shown screen ---
   void start_countdown(const std::string& page);

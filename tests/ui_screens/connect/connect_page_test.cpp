@@ -92,7 +92,7 @@ TEST_F(Pairing, WrongCodeThenRightCodePairsAndMovesOn) {
   tap(p, "confirm");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !p.is_verifying(); }, 5000));
   EXPECT_EQ(p.status_text().rfind("Terkoneksi sebagai ", 0), 0u) << p.status_text();
-  EXPECT_TRUE(app_->current_device_id.has_value());
+  EXPECT_TRUE(app_->device_link().device_id().has_value());
   EXPECT_FALSE(text_or(load_config(), "device_token", "").empty());
   EXPECT_EQ(app_->current_frame_name.value_or(""), "ConnectPage");   // the success text stays a moment
   ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name.value_or("") == "TapToStartPage"; }, 3000));
@@ -108,7 +108,7 @@ TEST_F(Pairing, ServerErrorsBecomeOperatorMessages) {
   EXPECT_EQ(p.status_text(), "Terlalu banyak percobaan. Tunggu 1 menit.");
 
   // A message left by the controller stays until the first key press.
-  app_->forget_pairing("Perangkat diputus dari admin. Masukkan kode pairing baru.");
+  app_->device_link().forget_pairing("Perangkat diputus dari admin. Masukkan kode pairing baru.");
   p.on_show();
   EXPECT_EQ(p.status_text(), "Perangkat diputus dari admin. Masukkan kode pairing baru.");
   p.press_key("1");

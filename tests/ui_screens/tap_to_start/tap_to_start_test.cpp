@@ -57,7 +57,7 @@ TEST_F(TapToStart, NoSessionStartsAfterThePairingIsLost) {
   const auto [cx, cy] = p.button_centre();
   p.on_press(cx, cy);
   ASSERT_TRUE(p.starting());
-  app_->forget_pairing("Perangkat diputus dari admin. Masukkan kode pairing baru.");
+  app_->device_link().forget_pairing("Perangkat diputus dari admin. Masukkan kode pairing baru.");
   QTest::qWait(400);
   EXPECT_TRUE(app_->session_keeper().record().is_null());
   EXPECT_EQ(app_->current_frame_name, "ConnectPage");
@@ -65,13 +65,13 @@ TEST_F(TapToStart, NoSessionStartsAfterThePairingIsLost) {
 
 TEST_F(TapToStart, DeviceChip) {
   TapToStartPage& p = start();
-  app_->device_info = Record{{"name", " Booth A "}, {"location", "Belum diatur"}};
+  app_->device_link().set_device_info(Record{{"name", " Booth A "}, {"location", "Belum diatur"}});
   p.redraw_ui();
   EXPECT_TRUE(shows(p, "Booth A"));
-  app_->device_info = Record{{"name", "Booth A"}, {"location", "Mall Kota"}};
+  app_->device_link().set_device_info(Record{{"name", "Booth A"}, {"location", "Mall Kota"}});
   p.redraw_ui();
   EXPECT_TRUE(shows(p, "Booth A   \u00B7   Mall Kota"));
-  app_->device_info = Record{{"name", ""}, {"location", "-"}};
+  app_->device_link().set_device_info(Record{{"name", ""}, {"location", "-"}});
   p.redraw_ui();
   for (const auto& t : texts(p)) EXPECT_EQ(t.find("Booth"), std::string::npos) << t;
   EXPECT_FALSE(shows(p, "-"));
