@@ -5,13 +5,13 @@ namespace tavelune {
 
 void PhotoBoothApp::apply_camera_settings() {
   if (!camera) return;
-  const int index = static_cast<int>(int_or(config_data, "camera_index", 0));
-  int width = static_cast<int>(int_or(config_data, "camera_width", 0));
-  int height = static_cast<int>(int_or(config_data, "camera_height", 0));
+  const int index = static_cast<int>(int_or(settings_->config(), "camera_index", 0));
+  int width = static_cast<int>(int_or(settings_->config(), "camera_width", 0));
+  int height = static_cast<int>(int_or(settings_->config(), "camera_height", 0));
   if (width <= 0) width = camera->width();
   if (height <= 0) height = camera->height();
-  camera->set_mirror(bool_or(config_data, "camera_mirror", true));
-  camera->set_aspect(text_or(config_data, "camera_aspect", "asli"));
+  camera->set_mirror(bool_or(settings_->config(), "camera_mirror", true));
+  camera->set_aspect(text_or(settings_->config(), "camera_aspect", "asli"));
   device_->lupakan_hardware_cache();
   if (index != camera->index() || width != camera->width() || height != camera->height()) {
     const bool was_running = camera->running();

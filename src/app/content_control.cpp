@@ -31,7 +31,7 @@ void PhotoBoothApp::_apply_admin_theme(bool force) {
   const Record* theme = content_->theme();
   if (!theme || is_edit_mode) return;
   for (const char* page : pages::ALL_PAGES) {
-    Record& cfg = screen_configs[page];
+    Record& cfg = settings_->screen_configs()[page];
     if (!cfg.is_object()) cfg = pages::default_page_config(page, theme::family());
     if (bool_or(cfg, "local", false) && !force) continue;
     cfg["color"] = text_or(*theme, "accent_color", theme::ACCENT);
@@ -48,22 +48,14 @@ void PhotoBoothApp::_apply_admin_theme(bool force) {
     });
   } else if (bg.empty() && requested_theme_bg_) {
     requested_theme_bg_.reset();
-    theme_bg_file.reset();
-    if (!local_background) {
-      custom_bg_path.reset();
-      tell_screens_background();
-    }
+    if (settings_->take_theme_background(std::nullopt)) tell_screens_background();
   }
 }
 
 void PhotoBoothApp::theme_background_arrived(const std::optional<std::filesystem::path>& path) {
   std::error_code ec;
   if (!path || !std::filesystem::exists(*path, ec)) return;
-  theme_bg_file = path->string();
-  if (!local_background) {
-    custom_bg_path = theme_bg_file;
-    tell_screens_background();
-  }
+  if (settings_->take_theme_background(path->string())) tell_screens_background();
 }
 
 void PhotoBoothApp::tell_screens_background() {

@@ -10,10 +10,10 @@ bool ControllerHost::is_edit_mode() const { return app_.is_edit_mode; }
 void ControllerHost::request_inspector() { app_.request_inspector(); }
 const KioskTiming& ControllerHost::timing() const { return app_.timing(); }
 
-const Record& ControllerHost::config_data() const { return app_.config_data; }
-Record& ControllerHost::screen_configs() { return app_.screen_configs; }
+const Record& ControllerHost::config_data() const { return app_.settings().config(); }
+Record& ControllerHost::screen_configs() { return app_.settings().screen_configs(); }
 void ControllerHost::persist_screen_configs() { app_.persist_screen_configs(); }
-const std::optional<std::string>& ControllerHost::custom_bg_path() const { return app_.custom_bg_path; }
+const std::optional<std::string>& ControllerHost::custom_bg_path() const { return app_.settings().custom_bg_path(); }
 
 std::optional<long long> ControllerHost::current_device_id() const { return app_.device_link().device_id(); }
 const Record& ControllerHost::device_info() const { return app_.device_link().device_info(); }

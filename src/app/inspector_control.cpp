@@ -51,14 +51,14 @@ void PhotoBoothApp::request_inspector() {
     return;
   }
   // A PIN set or cleared with the operator tool counts at once.
-  adopt_outside_changes(config_data);
-  if (!operator_pin::is_set(config_data)) {
+  adopt_outside_changes(settings_->config());
+  if (!operator_pin::is_set(settings_->config())) {
     toggle_inspector();
     return;
   }
   if (!pin_keypad_) {
     pin_keypad_ = new PinKeypad(
-        this, pin_attempts_, [this] { return operator_pin::stored_hash(config_data); },
+        this, pin_attempts_, [this] { return operator_pin::stored_hash(settings_->config()); },
         [this] { toggle_inspector(); });
     pin_keypad_->set_on_attempts_changed([this] { store_pin_attempts(); });
   }
@@ -163,7 +163,7 @@ void PhotoBoothApp::close_inspector() {
   // The pairing screen, when the operator looked at it on a paired kiosk,
   // would hold customers off; it goes back to the start screen as well.
   const bool paired_on_pairing_screen = current_frame_name == std::string(pages::CONNECT) &&
-                                        !text_or(config_data, "device_token", "").empty() && !has_session();
+                                        !text_or(settings_->config(), "device_token", "").empty() && !has_session();
   if (paired_on_pairing_screen ||
       (!has_session() && current_frame_name && pages::listed(pages::NEED_SESSION, *current_frame_name))) {
     show_frame(pages::TAP_TO_START);

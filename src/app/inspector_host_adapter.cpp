@@ -16,7 +16,7 @@ void InspectorHostAdapter::set_session_time_left(int seconds) { app_.session_kee
 void InspectorHostAdapter::sembunyikan_panel(bool sembunyi) { app_.sembunyikan_panel(sembunyi); }
 void InspectorHostAdapter::close_inspector() { app_.close_inspector(); }
 
-Record& InspectorHostAdapter::screen_configs() { return app_.screen_configs; }
+Record& InspectorHostAdapter::screen_configs() { return app_.settings().screen_configs(); }
 void InspectorHostAdapter::persist_screen_configs() { app_.persist_screen_configs(); }
 void InspectorHostAdapter::set_local_background(const std::optional<std::string>& path) {
   app_.set_local_background(path);
@@ -27,11 +27,8 @@ void InspectorHostAdapter::apply_theme_preset(const std::string& key, const std:
   app_.apply_theme_preset(key, pages);
 }
 
-Record& InspectorHostAdapter::config_data() { return app_.config_data; }
-bool InspectorHostAdapter::save_config() {
-  adopt_outside_changes(app_.config_data);
-  return tavelune::save_config(app_.config_data);
-}
+Record& InspectorHostAdapter::config_data() { return app_.settings().config(); }
+bool InspectorHostAdapter::save_config() { return app_.settings().save(); }
 void InspectorHostAdapter::lupakan_hardware_cache() { app_.device_link().lupakan_hardware_cache(); }
 
 bool InspectorHostAdapter::layout_flag(const std::string& flag) const {
@@ -44,19 +41,19 @@ std::shared_ptr<ApiClient> InspectorHostAdapter::api() const { return app_.devic
 CameraHandler* InspectorHostAdapter::camera() const { return app_.camera.get(); }
 void InspectorHostAdapter::apply_camera_settings() { app_.apply_camera_settings(); }
 
-bool InspectorHostAdapter::operator_pin_set() const { return operator_pin::is_set(app_.config_data); }
+bool InspectorHostAdapter::operator_pin_set() const { return operator_pin::is_set(app_.settings().config()); }
 
 bool InspectorHostAdapter::set_operator_pin(const std::string& current, const std::string& pin, std::string& error) {
   if (!app_.operator_pin_matches(current, error)) return false;
   // Changed on a copy: the kiosk keeps its old PIN when the file cannot be written.
-  Record updated = app_.config_data;
+  Record updated = app_.settings().config();
   updated.erase(operator_pin::ATTEMPTS_KEY);
   if (!operator_pin::set_pin(updated, pin, error)) return false;
   if (!tavelune::save_config(updated)) {
     error = "PIN tidak tersimpan: config.json tidak dapat ditulis.";
     return false;
   }
-  app_.config_data = std::move(updated);
+  app_.settings().config() = std::move(updated);
   diag("inspector", pin.empty() ? "PIN operator dihapus" : "PIN operator diganti");
   return true;
 }

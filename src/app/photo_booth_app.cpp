@@ -49,14 +49,14 @@ PhotoBoothApp::PhotoBoothApp(Options options)
   load_state();
   create_services();
   // Wrong PINs before a restart still count.
-  pin_attempts_ = operator_pin::Attempts::from_record(find_key(config_data, operator_pin::ATTEMPTS_KEY),
+  pin_attempts_ = operator_pin::Attempts::from_record(find_key(settings_->config(), operator_pin::ATTEMPTS_KEY),
                                                       operator_pin::Attempts::Clock::now());
   // With a configuration it cannot read the kiosk cannot know the PIN: the
   // inspector is locked then, not open.
-  if (!operator_pin::is_set(config_data) && !config_file_damaged())
+  if (!operator_pin::is_set(settings_->config()) && !config_file_damaged())
     diag("inspector", "PIN operator belum diatur — inspector terbuka tanpa PIN (tavelune-tool pin set)");
   corner_hold_ = new CornerHold(
-      this, [this] { return corner_hold_seconds(config_data); }, options_.timing.corner_hold_tick_ms,
+      this, [this] { return corner_hold_seconds(settings_->config()); }, options_.timing.corner_hold_tick_ms,
       [this] { request_inspector(); });
   hidden_close_timer_ = new QTimer(this);
   hidden_close_timer_->setSingleShot(true);
@@ -102,21 +102,16 @@ void PhotoBoothApp::apply_window_mode(bool windowed) {
 }
 
 void PhotoBoothApp::load_state() {
-  config_data = load_config();
+  settings_ = std::make_unique<KioskSettings>(load_config());
+  settings_->set_screen_configs(
+      pages::merge_stored_page_configs(find_key(settings_->config(), "screen_configs"), theme::family()));
 
-  if (auto bg = as_text(config_data.value("custom_bg_path", Record()))) {
-    local_background = *bg;
-    std::error_code ec;
-    if (!bg->empty() && std::filesystem::exists(*bg, ec)) custom_bg_path = *bg;
-  }
-  screen_configs = pages::merge_stored_page_configs(find_key(config_data, "screen_configs"), theme::family());
-
-  int width = static_cast<int>(int_or(config_data, "camera_width", 0));
-  int height = static_cast<int>(int_or(config_data, "camera_height", 0));
-  camera = std::make_unique<CameraHandler>(static_cast<int>(int_or(config_data, "camera_index", 0)),
+  int width = static_cast<int>(int_or(settings_->config(), "camera_width", 0));
+  int height = static_cast<int>(int_or(settings_->config(), "camera_height", 0));
+  camera = std::make_unique<CameraHandler>(static_cast<int>(int_or(settings_->config(), "camera_index", 0)),
                                            width > 0 ? width : 1280, height > 0 ? height : 720,
-                                           bool_or(config_data, "camera_mirror", true), 24,
-                                           text_or(config_data, "camera_aspect", "asli"));
+                                           bool_or(settings_->config(), "camera_mirror", true), 24,
+                                           text_or(settings_->config(), "camera_aspect", "asli"));
 }
 
 void PhotoBoothApp::build_screens(const PageFactory& factory) {

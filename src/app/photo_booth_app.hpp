@@ -25,6 +25,7 @@
 #include "services/ports/server_news.hpp"
 #include "services/ports/screen_port.hpp"
 #include "services/session/session_keeper.hpp"
+#include "services/settings/kiosk_settings.hpp"
 #include "services/print/print_desk.hpp"
 
 class QBoxLayout;
@@ -105,6 +106,8 @@ class PhotoBoothApp : public QWidget {
   bool operator_pin_matches(const std::string& pin, std::string& error);
 
   // --- the services ---
+  KioskSettings& settings() { return *settings_; }
+  const KioskSettings& settings() const { return *settings_; }
   DeviceLink& device_link() { return *device_; }
   const DeviceLink& device_link() const { return *device_; }
   SessionKeeper& session_keeper() { return *sessions_; }
@@ -137,14 +140,8 @@ class PhotoBoothApp : public QWidget {
   KioskHost& host() { return *host_; }
 
   // --- controller state (read by the screens) ---
-  Record config_data;
   bool is_edit_mode = false;
   int panel_width = 380;
-  std::optional<std::string> custom_bg_path;
-  std::optional<std::string> local_background;
-  Record screen_configs;
-
-  std::optional<std::string> theme_bg_file;
 
   std::unique_ptr<CameraHandler> camera;
 
@@ -180,6 +177,7 @@ class PhotoBoothApp : public QWidget {
 
   // The services, created and wired in this order; each is given only the
   // others it needs, through the interfaces it names.
+  std::unique_ptr<KioskSettings> settings_;
   std::unique_ptr<ScreenPort> screens_;
   std::unique_ptr<ServerNews> news_;
   std::unique_ptr<ContentStore> content_;

@@ -8,22 +8,22 @@
 namespace tavelune {
 
 void PhotoBoothApp::store_pin_attempts() {
-  adopt_outside_changes(config_data);
-  const Record* kept = find_key(config_data, operator_pin::ATTEMPTS_KEY);
+  adopt_outside_changes(settings_->config());
+  const Record* kept = find_key(settings_->config(), operator_pin::ATTEMPTS_KEY);
   if (pin_attempts_.failures() == 0) {
     if (!kept) return;
-    config_data.erase(operator_pin::ATTEMPTS_KEY);
+    settings_->config().erase(operator_pin::ATTEMPTS_KEY);
   } else {
     const Record now = pin_attempts_.to_record();
     if (kept && *kept == now) return;
-    config_data[operator_pin::ATTEMPTS_KEY] = now;
+    settings_->config()[operator_pin::ATTEMPTS_KEY] = now;
   }
-  save_config(config_data);
+  save_config(settings_->config());
 }
 
 bool PhotoBoothApp::operator_pin_matches(const std::string& pin, std::string& error) {
-  adopt_outside_changes(config_data);
-  if (!operator_pin::is_set(config_data)) return true;
+  adopt_outside_changes(settings_->config());
+  if (!operator_pin::is_set(settings_->config())) return true;
   if (pin.empty()) {
     error = "Masukkan PIN sekarang untuk mengganti atau menghapus PIN.";
     return false;
@@ -33,7 +33,7 @@ bool PhotoBoothApp::operator_pin_matches(const std::string& pin, std::string& er
     error = "PIN salah. Coba lagi dalam " + std::to_string(wait) + " dtk";
     return false;
   }
-  if (operator_pin::verify_pin(pin, operator_pin::stored_hash(config_data))) {
+  if (operator_pin::verify_pin(pin, operator_pin::stored_hash(settings_->config()))) {
     if (pin_attempts_.failures() > 0) {
       pin_attempts_.succeeded();
       store_pin_attempts();

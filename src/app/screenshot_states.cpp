@@ -108,7 +108,7 @@ void prepare_screenshot_state(PhotoBoothApp& app, const std::string& page, const
       const std::string url = write_demo_template(app, 1);
       session::choose_frame(made_up, {.template_url = url});
       session::set_template_file(made_up, url, app.print_desk().templates().cache_path(url)->string());
-      app.screen_configs[pages::CAPTURE]["countdown"] = 1;   // not stored: the file is not written again
+      app.settings().screen_configs()[pages::CAPTURE]["countdown"] = 1;   // not stored: the file is not written again
     }
   }
 }

@@ -12,13 +12,13 @@ void PhotoBoothApp::create_services() {
   news_ = std::make_unique<AppServerNews>(*this);
   content_ = std::make_unique<ContentStore>();
   device_ = std::make_unique<DeviceLink>(
-      DeviceLink::Links{config_data, *screens_, *news_, [this] { return camera.get(); }, [this] { restart_kiosk(); }});
+      DeviceLink::Links{settings_->config(), *screens_, *news_, [this] { return camera.get(); }, [this] { restart_kiosk(); }});
   sessions_ = std::make_unique<SessionKeeper>(
-      SessionKeeper::Links{*device_, *screens_, *content_, config_data, [this] { return device_->device_id(); },
+      SessionKeeper::Links{*device_, *screens_, *content_, settings_->config(), [this] { return device_->device_id(); },
                            [this](const std::string& code) { return print_desk_->print_journal().strips_printed(code); }},
       SessionKeeper::Options{options_.keep_paid_session, options_.timing.tick_ms, options_.timing.heartbeat_ms});
   print_desk_ = std::make_unique<PrintDesk>(
-      PrintDesk::Links{*device_, *sessions_, *content_, config_data,
+      PrintDesk::Links{*device_, *sessions_, *content_, settings_->config(),
                        [this] {
                          std::string name = text_or(content_->payment_info(), "merchant", "");
                          return name.empty() ? text_or(device_->device_info(), "name", "") : name;

@@ -247,7 +247,7 @@ TEST_F(FaultPaths, SlowRepliesOnEveryCallFreezeNothing) {
   auto& app = start_app();
   app.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&app));
-  app.screen_configs["EditorPage"]["timer"] = 2;
+  app.settings().screen_configs()["EditorPage"]["timer"] = 2;
   sim_->control("fault", {{"endpoint", "*"}, {"kind", "delay"}, {"delay_ms", 10000}, {"count", 1000}});
   LoopWatch watch;
   // Paid as the payment screen records it (the server is too slow to ask).
@@ -277,7 +277,7 @@ TEST_F(FaultPaths, SlowRepliesOnEveryCallFreezeNothing) {
 // is never sent away by the timer, and carries on when it is back.
 TEST_F(FaultPaths, CameraVanishingDuringTheCountdownKeepsThePaidSession) {
   auto& app = start_app();
-  app.screen_configs["CapturePage"]["countdown"] = 2;
+  app.settings().screen_configs()["CapturePage"]["countdown"] = 2;
   paid_session(app);
   app.show_frame("CapturePage");
   auto& capture = screen<CapturePage>("CapturePage");

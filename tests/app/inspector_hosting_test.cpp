@@ -104,7 +104,7 @@ TEST(CornerHold, ReleaseJustBeforeTheEndOpensNothingAndWholeSecondsCount) {
   for (const Case& c : {Case{Record(), 5}, Case{2.9, 2}, Case{0, 1}, Case{"abc", 5}, Case{1e300, 3600}}) {
     test::TempAppDir dir;
     Kiosk k(dir, c.setting.is_null() ? Record::object() : Record{{"inspector_hold_seconds", c.setting}});
-    EXPECT_EQ(corner_hold_seconds(k.app->config_data), c.seconds) << c.setting.dump();
+    EXPECT_EQ(corner_hold_seconds(k.app->settings().config()), c.seconds) << c.setting.dump();
   }
 
   test::TempAppDir dir;
@@ -200,7 +200,7 @@ TEST(InspectorPanel, HiddenPanelShowsBadgeAndHandleThenClosesItselfAfterTwoMinut
   k.app->toggle_inspector();
   k.app->show_frame("CapturePage");
   ASSERT_EQ(k.app->current_frame_name, "CapturePage");
-  k.app->screen_configs["CapturePage"]["marker"] = "kept";
+  k.app->settings().screen_configs()["CapturePage"]["marker"] = "kept";
 
   k.app->sembunyikan_panel(true);
   EXPECT_EQ(k.app->panel_holder()->x(), 1280);
@@ -236,14 +236,14 @@ TEST(InspectorPanel, HiddenPanelShowsBadgeAndHandleThenClosesItselfAfterTwoMinut
 TEST(PageStyles, PresetOnEveryPageIsLocalAndStored) {
   test::TempAppDir dir;
   Kiosk k(dir);
-  const Record before = k.app->screen_configs;
+  const Record before = k.app->settings().screen_configs();
   k.app->apply_theme_preset("no-such-preset");
-  EXPECT_EQ(k.app->screen_configs, before);
+  EXPECT_EQ(k.app->settings().screen_configs(), before);
 
   k.app->apply_theme_preset("bintang");
   const Record stored = load_config()["screen_configs"];
   for (const char* page : pages::ALL_PAGES) {
-    for (const Record* cfg : {static_cast<const Record*>(&k.app->screen_configs[page]), &stored[page]}) {
+    for (const Record* cfg : {static_cast<const Record*>(&k.app->settings().screen_configs()[page]), &stored[page]}) {
       EXPECT_EQ(text_or(*cfg, "shape", ""), "star") << page;
       EXPECT_EQ(text_or(*cfg, "color", ""), "#f2b705") << page;
       EXPECT_EQ(text_or(*cfg, "font", ""), "Candara") << page;
@@ -252,13 +252,13 @@ TEST(PageStyles, PresetOnEveryPageIsLocalAndStored) {
   }
   // A preset without a font of its own takes the theme family; only the given pages change.
   k.app->apply_theme_preset("bulat", {"PrintPage"});
-  EXPECT_EQ(text_or(k.app->screen_configs["PrintPage"], "font", ""), theme::family());
-  EXPECT_EQ(text_or(k.app->screen_configs["PrintPage"], "shape", ""), "circle");
-  EXPECT_EQ(text_or(k.app->screen_configs["EditorPage"], "shape", ""), "star");
+  EXPECT_EQ(text_or(k.app->settings().screen_configs()["PrintPage"], "font", ""), theme::family());
+  EXPECT_EQ(text_or(k.app->settings().screen_configs()["PrintPage"], "shape", ""), "circle");
+  EXPECT_EQ(text_or(k.app->settings().screen_configs()["EditorPage"], "shape", ""), "star");
 
   k.app->reset_page_style("EditorPage");
-  EXPECT_FALSE(bool_or(k.app->screen_configs["EditorPage"], "local", false));
-  Record reset = k.app->screen_configs["EditorPage"];
+  EXPECT_FALSE(bool_or(k.app->settings().screen_configs()["EditorPage"], "local", false));
+  Record reset = k.app->settings().screen_configs()["EditorPage"];
   reset.erase("pos_v");   // the layout version the screen stamps on its record
   EXPECT_EQ(reset, pages::default_page_config("EditorPage", theme::family()));
 }
@@ -268,20 +268,20 @@ TEST(PageStyles, ClearingTheLocalBackgroundBringsBackTheThemeBackground) {
   Kiosk k(dir);
   dir.write("theme.png", "x");
   dir.write("mine.png", "x");
-  k.app->theme_bg_file = dir.file("theme.png").string();
+  k.app->settings().set_theme_background(dir.file("theme.png").string());
 
   k.app->set_local_background(dir.file("mine.png").string());
-  EXPECT_EQ(k.app->custom_bg_path, dir.file("mine.png").string());
+  EXPECT_EQ(k.app->settings().custom_bg_path(), dir.file("mine.png").string());
   EXPECT_EQ(text_or(load_config(), "custom_bg_path", ""), dir.file("mine.png").string());
 
   k.app->set_local_background(std::string());
-  EXPECT_EQ(k.app->custom_bg_path, dir.file("theme.png").string());
-  EXPECT_FALSE(k.app->local_background);
+  EXPECT_EQ(k.app->settings().custom_bg_path(), dir.file("theme.png").string());
+  EXPECT_FALSE(k.app->settings().local_background());
   EXPECT_TRUE(load_config()["custom_bg_path"].is_null());
 
-  k.app->theme_bg_file.reset();
+  k.app->settings().set_theme_background(std::nullopt);
   k.app->set_local_background(std::nullopt);
-  EXPECT_FALSE(k.app->custom_bg_path);
+  EXPECT_FALSE(k.app->settings().custom_bg_path());
 }
 
 TEST(InspectorHostSide, LayoutFlagsAndThePinFromThePanel) {

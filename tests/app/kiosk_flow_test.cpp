@@ -196,7 +196,7 @@ TEST_F(KioskFlow, OneActiveLayoutAndLateReplies) {
 
 TEST_F(KioskFlow, CountdownPausesForAPendingQrisPaymentAndExpiresOnce) {
   auto& app = start_app();
-  app.screen_configs["PaymentPage"]["timer"] = 3;
+  app.settings().screen_configs()["PaymentPage"]["timer"] = 3;
   app.start_session();
   app.session_keeper().choose_layout("Flipbook", 25000, "flipbook");
   app.show_frame("PaymentPage");
@@ -381,16 +381,16 @@ TEST_F(KioskFlow, SlowHeartbeatSuppressesTheNextSend) {
 
 TEST_F(KioskFlow, ThemeAndMalformedServerFields) {
   auto& app = start_app();
-  app.screen_configs["PrintPage"]["local"] = true;
-  app.screen_configs["PrintPage"]["color"] = "#123456";
+  app.settings().screen_configs()["PrintPage"]["local"] = true;
+  app.settings().screen_configs()["PrintPage"]["color"] = "#123456";
   app.apply_content({{"theme", {{"accent_color", "#2f9be0"}, {"shape", "star"}}}, {"frames", Record::object()}});
-  EXPECT_EQ(app.screen_configs["ConnectPage"]["color"], "#2f9be0");
-  EXPECT_EQ(app.screen_configs["TapToStartPage"]["shape"], "star");
-  EXPECT_EQ(app.screen_configs["SelectLayoutPage"]["shape"], "rect");
-  EXPECT_EQ(app.screen_configs["PrintPage"]["color"], "#123456");
+  EXPECT_EQ(app.settings().screen_configs()["ConnectPage"]["color"], "#2f9be0");
+  EXPECT_EQ(app.settings().screen_configs()["TapToStartPage"]["shape"], "star");
+  EXPECT_EQ(app.settings().screen_configs()["SelectLayoutPage"]["shape"], "rect");
+  EXPECT_EQ(app.settings().screen_configs()["PrintPage"]["color"], "#123456");
   app.is_edit_mode = true;
   app.apply_content({{"theme", {{"accent_color", "#00ff00"}}}});
-  EXPECT_EQ(app.screen_configs["ConnectPage"]["color"], "#2f9be0");
+  EXPECT_EQ(app.settings().screen_configs()["ConnectPage"]["color"], "#2f9be0");
   app.is_edit_mode = false;
 
   sim_->control("content", Record("not a record"));
@@ -440,16 +440,16 @@ TEST_F(KioskFlow, FramesOfferedToASession) {
 
 TEST_F(KioskFlow, HardwareSummaryAndUnwritableOutput) {
   auto& app = start_app();
-  app.config_data["paper_key"] = "foto:4R";
-  app.config_data["paper_w_mm"] = 101.6;
-  app.config_data["paper_h_mm"] = 152.4;
-  app.config_data["print_quality"] = "tinggi";
-  app.config_data["print_borderless"] = true;
+  app.settings().config()["paper_key"] = "foto:4R";
+  app.settings().config()["paper_w_mm"] = 101.6;
+  app.settings().config()["paper_h_mm"] = 152.4;
+  app.settings().config()["print_quality"] = "tinggi";
+  app.settings().config()["print_borderless"] = true;
   Record h = app.device_link().hardware_snapshot(true);
   EXPECT_EQ(h["kertas"], "4R 102x152mm - pas - tinggi - borderless");
   EXPECT_EQ(h["printer"], "Fake_Photo");
   EXPECT_EQ(h["kamera"], "Kamera 0 - belum dibuka");
-  app.config_data["print_quality"] = "";
+  app.settings().config()["print_quality"] = "";
   EXPECT_EQ(app.device_link().hardware_snapshot()["kertas"], h["kertas"]);   // cached until forgotten
   app.device_link().lupakan_hardware_cache();
   EXPECT_EQ(app.device_link().hardware_snapshot()["kertas"], "4R 102x152mm - pas - borderless");
@@ -660,8 +660,8 @@ TEST_F(KioskFlow, ThemeBackgroundOfAnOlderThemeIsNotApplied) {
     app.apply_content({{"theme", {{"accent_color", "#111111"}, {"background", old_bg}}}});   // downloading
     app.apply_content({{"theme", c.next_theme}});
     ASSERT_TRUE(wait_until([&] { return app.print_desk().templates().idle(); }));
-    EXPECT_EQ(app.theme_bg_file, c.expected);
-    EXPECT_EQ(app.custom_bg_path, c.expected);
+    EXPECT_EQ(app.settings().theme_background(), c.expected);
+    EXPECT_EQ(app.settings().custom_bg_path(), c.expected);
   }
 }
 

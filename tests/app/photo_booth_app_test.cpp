@@ -82,8 +82,8 @@ TEST(Controller, PairedKioskStartsOnTapToStartAndMigratesStoredPages) {
   EXPECT_EQ(k.app->current_frame_name, "TapToStartPage");
   EXPECT_EQ(k.app->device_link().device_id(), 4);
   EXPECT_EQ(k.app->device_link().device_info().at("name"), "Booth A");
-  EXPECT_FALSE(k.app->custom_bg_path);   // the file is missing
-  EXPECT_EQ(k.app->local_background, "/no/such/picture.png");
+  EXPECT_FALSE(k.app->settings().custom_bg_path());   // the file is missing
+  EXPECT_EQ(k.app->settings().local_background(), "/no/such/picture.png");
   EXPECT_EQ(k.app->camera->width(), 1280);
   EXPECT_EQ(k.app->camera->height(), 720);
   Record stored = Record::parse(dir.read("config.json"));

@@ -22,7 +22,7 @@ class Capture : public ::testing::Test {
       a.camera = test::TestCamera::handler(cam_);
       a.session_keeper().set_record(Record{{"code", "S-1"}, {"paid", true}, {"layout", "Kolase & Strip"}, {"layout_key", "kolase"}});
       for (auto it = session_extra.begin(); it != session_extra.end(); ++it) a.session_keeper().record()[it.key()] = it.value();
-      for (auto it = page_config.begin(); it != page_config.end(); ++it) a.screen_configs["CapturePage"][it.key()] = it.value();
+      for (auto it = page_config.begin(); it != page_config.end(); ++it) a.settings().screen_configs()["CapturePage"][it.key()] = it.value();
     });
     return p;
   }
@@ -209,7 +209,7 @@ TEST_F(Capture, CameraLostMidCountdownKeepsThePhotosAndRestartsTheTimer) {
   CapturePage& p = show({{"countdown", 1}});
   wait_live(p);
   shoot(p);
-  app_->screen_configs["CapturePage"]["countdown"] = 3;
+  app_->settings().screen_configs()["CapturePage"]["countdown"] = 3;
   p.flow().start_auto();
   ASSERT_TRUE(p.flow().busy());
   cam_->delivers = false;   // the cable comes out

@@ -304,7 +304,7 @@ TEST_F(FramesWithServer, PaidSessionReachesTheEditorWithRealPhotos) {
     a.session_keeper().record()["layout"] = "Kolase & Strip";
     a.content_store().put_frames("kolase", Record::array({Record{{"id", 11}, {"nama", "Ungu Klasik"}, {"url", url("holes_kolase.png")}}}));
     a.camera = std::make_unique<CameraHandler>(0, 640, 360, true, 24, "asli", camera::synthetic_factory({}));
-    a.screen_configs["CapturePage"]["countdown"] = 1;
+    a.settings().screen_configs()["CapturePage"]["countdown"] = 1;
   }, false, config_);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !p.flow().preview_image().empty(); }, 6000));
   p.flow().confirm();
@@ -347,7 +347,7 @@ TEST_F(FramesWithServer, TemplateLandingAfterTheFirstPhotoKeepsTheCount) {
     a.session_keeper().record()["frame_template"] = url("slots_frame.png");
     a.session_keeper().record()["frame_slots"] = four;
     a.camera = std::make_unique<CameraHandler>(0, 640, 360, true, 24, "asli", camera::synthetic_factory({}));
-    a.screen_configs["CapturePage"]["countdown"] = 1;
+    a.settings().screen_configs()["CapturePage"]["countdown"] = 1;
   }, config_);
   CaptureFlow& flow = capture.flow();
   EXPECT_EQ(flow.shots_needed(), 3);
