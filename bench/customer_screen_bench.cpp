@@ -56,7 +56,7 @@ double process_cpu_seconds() {
 }
 
 CapturePage& show_capture(PhotoBoothApp& app) {
-  app.camera = std::make_unique<CameraHandler>(0, 1280, 720, true, 24, "asli", camera::synthetic_factory({}));
+  app.replace_camera(std::make_unique<CameraHandler>(0, 1280, 720, true, 24, "asli", camera::synthetic_factory({})));
   app.show_frame("CapturePage");
   auto* page = dynamic_cast<CapturePage*>(app.frame("CapturePage"));
   (void)QTest::qWaitFor(   // a camera that never comes up shows in the numbers
@@ -73,7 +73,7 @@ void BM_CapturePreviewTick(benchmark::State& state) {
   const int want = std::max(160, std::min({1280, static_cast<int>(vf.width()), static_cast<int>(vf.height() * 16 / 9)}));
   const int steps = static_cast<int>(state.range(0));   // 1: frame, 2: + canvas item, 3: + painting
   for (auto _ : state) {
-    auto frame = app->camera->latest_frame(want, true);
+    auto frame = app->camera()->latest_frame(want, true);
     if (steps >= 2) page.show_camera_frame(*frame);
     if (steps >= 3) page.canvas().viewport()->repaint(vf.toAlignedRect());
   }

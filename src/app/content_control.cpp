@@ -11,14 +11,14 @@ namespace tavelune {
 void PhotoBoothApp::apply_content(const Record& incoming) {
   if (!content_->apply_content(incoming)) return;
   _apply_admin_theme();
-  if (current_frame_name == pages::FRAMES) {
+  if (shown_page_ == pages::FRAMES) {
     try {
       if (auto* choices = dynamic_cast<ContentChoices*>(frame(pages::FRAMES))) choices->build_options(false);
     } catch (const std::exception& e) {
       diag("konten", std::string("susun ulang kartu frame gagal: ") + e.what());
     }
   }
-  if (current_frame_name && pages::listed(pages::SHOW_SERVER_CONTENT, *current_frame_name)) refresh_current_frame();
+  if (shown_page_ && pages::listed(pages::SHOW_SERVER_CONTENT, *shown_page_)) refresh_current_frame();
 }
 
 Record PhotoBoothApp::frames_for_session() const { return content_->frames_for_session(sessions_->record()); }
@@ -29,7 +29,7 @@ void PhotoBoothApp::set_layout_flag(const std::string& flag, bool on) {
 
 void PhotoBoothApp::_apply_admin_theme(bool force) {
   const Record* theme = content_->theme();
-  if (!theme || is_edit_mode) return;
+  if (!theme || edit_mode_) return;
   for (const char* page : pages::ALL_PAGES) {
     Record& cfg = settings_->screen_configs()[page];
     if (!cfg.is_object()) cfg = pages::default_page_config(page, theme::family());
@@ -59,7 +59,7 @@ void PhotoBoothApp::theme_background_arrived(const std::optional<std::filesystem
 }
 
 void PhotoBoothApp::tell_screens_background() {
-  for (auto& [name, page] : frames) page->apply_global_settings();
+  for (auto& [name, page] : frames_) page->apply_global_settings();
 }
 
 }  // namespace tavelune

@@ -5,8 +5,8 @@
 namespace tavelune {
 
 void ControllerHost::show_frame(const std::string& page_name) { app_.show_frame(page_name); }
-const std::optional<std::string>& ControllerHost::current_frame_name() const { return app_.current_frame_name; }
-bool ControllerHost::is_edit_mode() const { return app_.is_edit_mode; }
+const std::optional<std::string>& ControllerHost::current_frame_name() const { return app_.current_frame_name(); }
+bool ControllerHost::is_edit_mode() const { return app_.edit_mode(); }
 void ControllerHost::request_inspector() { app_.request_inspector(); }
 const KioskTiming& ControllerHost::timing() const { return app_.timing(); }
 
@@ -19,7 +19,7 @@ std::optional<long long> ControllerHost::current_device_id() const { return app_
 const Record& ControllerHost::device_info() const { return app_.device_link().device_info(); }
 bool ControllerHost::server_online() const { return app_.device_link().server_online(); }
 std::shared_ptr<ApiClient> ControllerHost::api() const { return app_.device_link().api(); }
-CameraHandler* ControllerHost::camera() const { return app_.camera.get(); }
+CameraHandler* ControllerHost::camera() const { return app_.camera(); }
 void ControllerHost::on_paired(const Record& reply) { app_.device_link().on_paired(reply); }
 
 Record& ControllerHost::session() { return app_.session_keeper().record(); }

@@ -41,7 +41,7 @@ InspectorHost& PhotoBoothApp::inspector_host() {
 
 void PhotoBoothApp::request_inspector() {
   ++inspector_requests;
-  if (is_edit_mode) {
+  if (edit_mode_) {
     close_inspector();
     return;
   }
@@ -67,24 +67,24 @@ void PhotoBoothApp::request_inspector() {
 
 void PhotoBoothApp::toggle_inspector() {
   corner_hold_->cancel();
-  is_edit_mode = true;
+  edit_mode_ = true;
   sessions_->stop_countdown();
   if (!inspector_sidebar) build_inspector_panel();
   slide_panel(true);
   show_hidden_panel_marks(false);
   hidden_close_timer_->stop();
   panel_holder_->raise();
-  if (current_frame_name) {
-    if (KioskPage* page = frame(*current_frame_name)) {
+  if (shown_page_) {
+    if (KioskPage* page = frame(*shown_page_)) {
       QTimer::singleShot(options_.timing.begin_edit_delay_ms, page, [this, page] {
-        if (is_edit_mode && current_frame_name == page->page_key()) guarded_call("inspector", page->page_key() + ".begin_edit", [&] {
+        if (edit_mode_ && shown_page_ == page->page_key()) guarded_call("inspector", page->page_key() + ".begin_edit", [&] {
             page->begin_edit();
           });
       });
     }
   }
   guarded_call("inspector", "sync_page", [&] {
-    inspector_sidebar->sync_page(current_frame_name.value_or(pages::TAP_TO_START));
+    inspector_sidebar->sync_page(shown_page_.value_or(pages::TAP_TO_START));
   });
 }
 
@@ -134,7 +134,7 @@ void PhotoBoothApp::show_hidden_panel_marks(bool show) {
 void PhotoBoothApp::sembunyikan_panel(bool sembunyi) {
   // Only the open inspector slides its panel: outside edit mode the panel,
   // the badge and the handle would be a way in without the PIN.
-  if (!inspector_sidebar || !is_edit_mode) return;
+  if (!inspector_sidebar || !edit_mode_) return;
   slide_panel(!sembunyi);
   show_hidden_panel_marks(sembunyi);
   hidden_close_timer_->stop();
@@ -142,13 +142,13 @@ void PhotoBoothApp::sembunyikan_panel(bool sembunyi) {
 }
 
 void PhotoBoothApp::hidden_panel_timeout() {
-  if (!is_edit_mode) return;
+  if (!edit_mode_) return;
   diag("inspector", "panel tersembunyi 2 menit — mode edit ditutup otomatis");
   close_inspector();
 }
 
 void PhotoBoothApp::close_inspector() {
-  is_edit_mode = false;
+  edit_mode_ = false;
   hidden_close_timer_->stop();
   if (inspector_sidebar) {
     guarded_call("inspector", "panel keluar", [&] {
@@ -162,10 +162,10 @@ void PhotoBoothApp::close_inspector() {
   persist_screen_configs();
   // The pairing screen, when the operator looked at it on a paired kiosk,
   // would hold customers off; it goes back to the start screen as well.
-  const bool paired_on_pairing_screen = current_frame_name == std::string(pages::CONNECT) &&
+  const bool paired_on_pairing_screen = shown_page_ == std::string(pages::CONNECT) &&
                                         !text_or(settings_->config(), "device_token", "").empty() && !has_session();
   if (paired_on_pairing_screen ||
-      (!has_session() && current_frame_name && pages::listed(pages::NEED_SESSION, *current_frame_name))) {
+      (!has_session() && shown_page_ && pages::listed(pages::NEED_SESSION, *shown_page_))) {
     show_frame(pages::TAP_TO_START);
   } else {
     refresh_current_frame();
@@ -174,7 +174,7 @@ void PhotoBoothApp::close_inspector() {
 }
 
 void PhotoBoothApp::panel_follows(const std::string& page) {
-  if (!is_edit_mode || !inspector_sidebar) return;
+  if (!edit_mode_ || !inspector_sidebar) return;
   panel_holder_->raise();
   guarded_call("inspector", "sync_page", [&] { inspector_sidebar->sync_page(page); });
 }
@@ -199,8 +199,8 @@ void PhotoBoothApp::watch_window_event(QObject* watched, QEvent* event) {
     corner_hold_->release();
     return;
   }
-  if (is_edit_mode || (pin_keypad_ && pin_keypad_->isVisible())) return;
-  if (current_frame_name && pages::listed(pages::OWN_HOLD, *current_frame_name)) return;
+  if (edit_mode_ || (pin_keypad_ && pin_keypad_->isVisible())) return;
+  if (shown_page_ && pages::listed(pages::OWN_HOLD, *shown_page_)) return;
   corner_hold_->press(widget->mapTo(this, mouse->position().toPoint()));
 }
 

@@ -7,7 +7,7 @@
 
 namespace tavelune {
 
-std::optional<std::string> InspectorHostAdapter::current_frame_name() const { return app_.current_frame_name; }
+std::optional<std::string> InspectorHostAdapter::current_frame_name() const { return app_.current_frame_name(); }
 void InspectorHostAdapter::show_frame(const std::string& page) { app_.show_frame(page); }
 KioskPage* InspectorHostAdapter::frame(const std::string& page) const { return app_.frame(page); }
 void InspectorHostAdapter::refresh_current_frame() { app_.refresh_current_frame(); }
@@ -38,7 +38,7 @@ bool InspectorHostAdapter::layout_flag(const std::string& flag) const {
 void InspectorHostAdapter::set_layout_flag(const std::string& flag, bool on) { app_.set_layout_flag(flag, on); }
 
 std::shared_ptr<ApiClient> InspectorHostAdapter::api() const { return app_.device_link().api(); }
-CameraHandler* InspectorHostAdapter::camera() const { return app_.camera.get(); }
+CameraHandler* InspectorHostAdapter::camera() const { return app_.camera(); }
 void InspectorHostAdapter::apply_camera_settings() { app_.apply_camera_settings(); }
 
 bool InspectorHostAdapter::operator_pin_set() const { return operator_pin::is_set(app_.settings().config()); }

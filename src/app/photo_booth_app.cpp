@@ -108,7 +108,7 @@ void PhotoBoothApp::load_state() {
 
   int width = static_cast<int>(int_or(settings_->config(), "camera_width", 0));
   int height = static_cast<int>(int_or(settings_->config(), "camera_height", 0));
-  camera = std::make_unique<CameraHandler>(static_cast<int>(int_or(settings_->config(), "camera_index", 0)),
+  camera_ = std::make_unique<CameraHandler>(static_cast<int>(int_or(settings_->config(), "camera_index", 0)),
                                            width > 0 ? width : 1280, height > 0 ? height : 720,
                                            bool_or(settings_->config(), "camera_mirror", true), 24,
                                            text_or(settings_->config(), "camera_aspect", "asli"));
@@ -129,16 +129,16 @@ void PhotoBoothApp::build_screens(const PageFactory& factory) {
   for (const std::string name : pages::CREATION_ORDER) {
     KioskPage* page = factory ? factory(name, container, *host_) : make_kiosk_screen(name, container, *host_);
     if (!page) page = new PlaceholderPage(name, container, *host_);
-    frames[name] = page;
+    frames_[name] = page;
     stack_->addWidget(page);
   }
   for (const std::string name : pages::CREATION_ORDER)
-    run_hook(name, "apply_style", [&] { frames[name]->apply_style(); });
+    run_hook(name, "apply_style", [&] { frames_[name]->apply_style(); });
 }
 
 KioskPage* PhotoBoothApp::frame(const std::string& page_name) const {
-  auto it = frames.find(page_name);
-  return it == frames.end() ? nullptr : it->second;
+  auto it = frames_.find(page_name);
+  return it == frames_.end() ? nullptr : it->second;
 }
 
 void PhotoBoothApp::show_frame(const std::string& page_name) {
@@ -146,18 +146,18 @@ void PhotoBoothApp::show_frame(const std::string& page_name) {
   state.paired = paired();
   state.has_session = has_session();
   state.paid = state.has_session && session::is_paid(sessions_->record());
-  state.edit_mode = is_edit_mode;
+  state.edit_mode = edit_mode_;
   const std::string target = nav::redirect_target(page_name, state);
   KioskPage* page = frame(target);
   if (!page) return;
 
-  if (current_frame_name && *current_frame_name != target) {
-    if (KioskPage* old = frame(*current_frame_name)) {
+  if (shown_page_ && *shown_page_ != target) {
+    if (KioskPage* old = frame(*shown_page_)) {
       run_hook(old->page_key(), "on_hide", [&] { old->on_hide(); });
       run_hook(old->page_key(), "end_edit", [&] { old->end_edit(); });
     }
   }
-  current_frame_name = target;
+  shown_page_ = target;
   stack_->setCurrentWidget(page);
   page->raise();
   run_hook(target, "on_show", [&] { page->on_show(); });
@@ -165,9 +165,9 @@ void PhotoBoothApp::show_frame(const std::string& page_name) {
   run_hook(target, "redraw_ui", [&] { page->redraw_ui(); });
   sessions_->start_countdown(target);
   sessions_->remember_paid();
-  if (is_edit_mode) {
+  if (edit_mode_) {
     QTimer::singleShot(options_.timing.begin_edit_delay_ms, page, [this, page] {
-      if (is_edit_mode && current_frame_name == page->page_key())
+      if (edit_mode_ && shown_page_ == page->page_key())
         run_hook(page->page_key(), "begin_edit", [&] { page->begin_edit(); });
     });
     panel_follows(target);
@@ -175,17 +175,17 @@ void PhotoBoothApp::show_frame(const std::string& page_name) {
 }
 
 void PhotoBoothApp::refresh_current_frame() {
-  if (!current_frame_name) return;
-  if (KioskPage* page = frame(*current_frame_name))
+  if (!shown_page_) return;
+  if (KioskPage* page = frame(*shown_page_))
     run_hook(page->page_key(), "redraw_ui", [&] { page->redraw_ui(); });
 }
 
 void PhotoBoothApp::idle_warmup() {
-  if (!current_frame_name || has_session() || is_edit_mode) return;
-  if (*current_frame_name != pages::CONNECT && *current_frame_name != pages::TAP_TO_START) return;
+  if (!shown_page_ || has_session() || edit_mode_) return;
+  if (*shown_page_ != pages::CONNECT && *shown_page_ != pages::TAP_TO_START) return;
   for (const std::string name : pages::WARMUP_ORDER) {
     KioskPage* page = frame(name);
-    if (!page || name == *current_frame_name || !page->gambar_tertunda) continue;
+    if (!page || name == *shown_page_ || !page->gambar_tertunda) continue;
     try {
       page->gambar_ulang_penuh();
     } catch (const std::exception& e) {
@@ -200,7 +200,7 @@ void PhotoBoothApp::idle_warmup() {
 void PhotoBoothApp::shutdown() {
   if (shut_down_) return;
   shut_down_ = true;
-  if (camera) camera->stop();
+  if (camera_) camera_->stop();
 }
 
 bool PhotoBoothApp::eventFilter(QObject* watched, QEvent* event) {

@@ -136,17 +136,19 @@ class PhotoBoothApp : public QWidget {
   bool is_shut_down() const { return shut_down_; }
 
   KioskPage* frame(const std::string& page_name) const;
+  const std::optional<std::string>& current_frame_name() const { return shown_page_; }
   // What the screens see of the controller.
   KioskHost& host() { return *host_; }
 
-  // --- controller state (read by the screens) ---
-  bool is_edit_mode = false;
+  // Edit mode: no countdown, every screen reachable, handles on the screens.
+  bool edit_mode() const { return edit_mode_; }
+  void set_edit_mode(bool on) { edit_mode_ = on; }
+  CameraHandler* camera() const { return camera_.get(); }
+  // Another camera in place of the configured one (renders, tests).
+  void replace_camera(std::unique_ptr<CameraHandler> camera) { camera_ = std::move(camera); }
+
   int panel_width = 380;
 
-  std::unique_ptr<CameraHandler> camera;
-
-  std::map<std::string, KioskPage*> frames;
-  std::optional<std::string> current_frame_name;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -203,6 +205,10 @@ class PhotoBoothApp : public QWidget {
   QStackedLayout* stack_ = nullptr;
   QTimer* warmup_timer_ = nullptr;
   bool shut_down_ = false;
+  bool edit_mode_ = false;
+  std::unique_ptr<CameraHandler> camera_;
+  std::map<std::string, KioskPage*> frames_;
+  std::optional<std::string> shown_page_;
   std::optional<std::string> requested_theme_bg_;
 };
 

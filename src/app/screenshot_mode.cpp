@@ -70,7 +70,7 @@ int take_screenshot(const ScreenshotRequest& r) {
   o.keep_paid_session = false;   // the session below is made up
   PhotoBoothApp app(o);
   if (r.session_json) app.session_keeper().set_record(Record::parse(*r.session_json));
-  app.is_edit_mode = r.edit_mode;
+  app.set_edit_mode(r.edit_mode);
   if (r.background) app.settings().show_background(*r.background);
   if (!app.device_link().device_id()) app.device_link().assume_device(0);   // every screen can be drawn
   app.resize(r.width, r.height);

@@ -103,7 +103,7 @@ void prepare_screenshot_state(PhotoBoothApp& app, const std::string& page, const
     }
   }
   if (page == pages::CAPTURE && !state.empty()) {
-    app.camera = std::make_unique<CameraHandler>(0, 1280, 720, true, 24, "asli", camera::synthetic_factory({}));
+    app.replace_camera(std::make_unique<CameraHandler>(0, 1280, 720, true, 24, "asli", camera::synthetic_factory({})));
     if (state == "complete") {
       const std::string url = write_demo_template(app, 1);
       session::choose_frame(made_up, {.template_url = url});

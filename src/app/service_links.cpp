@@ -7,7 +7,7 @@ namespace tavelune {
 
 void AppServerNews::device_settings(const Record& settings) {
   const bool changed = app_.content_store().apply_device_settings(settings);
-  const auto& shown = app_.current_frame_name;
+  const auto& shown = app_.current_frame_name();
   if (changed && shown && pages::listed(pages::SHOW_DEVICE_SETTINGS, *shown)) app_.refresh_current_frame();
 }
 

@@ -21,7 +21,7 @@ constexpr int RELEASE_MEMORY_AFTER_MS = 500;
 
 void PhotoBoothApp::end_session(const std::string& result) {
   sessions_->stop_countdown();
-  if (camera) camera->stop();
+  if (camera_) camera_->stop();
   if (auto* pay = dynamic_cast<PaymentHolder*>(frame(pages::PAYMENT))) {
     const Record payment = pay->current_payment();
     if (text_or(payment, "status", "") == "pending") {
@@ -48,7 +48,7 @@ void PhotoBoothApp::end_session(const std::string& result) {
     device_->keep_for_later(api::queue_report(result, code, layout));
   }
   device_->session_ended();
-  if (current_frame_name != pages::CONNECT) show_frame(pages::TAP_TO_START);
+  if (shown_page_ != pages::CONNECT) show_frame(pages::TAP_TO_START);
   device_->run_pending_restart();   // a remote restart that waited for this session
   // The session's pictures are gone; the heap they needed goes back to the
   // system once the start screen has been drawn.

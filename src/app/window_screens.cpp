@@ -10,8 +10,8 @@ namespace tavelune {
 
 void WindowScreens::show(const std::string& page) { app_.show_frame(page); }
 void WindowScreens::redraw_shown() { app_.refresh_current_frame(); }
-std::optional<std::string> WindowScreens::shown() const { return app_.current_frame_name; }
-bool WindowScreens::edit_mode() const { return app_.is_edit_mode; }
+std::optional<std::string> WindowScreens::shown() const { return app_.current_frame_name(); }
+bool WindowScreens::edit_mode() const { return app_.edit_mode(); }
 bool WindowScreens::has_page(const std::string& page) const { return app_.frame(page) != nullptr; }
 
 std::optional<int> WindowScreens::timer_seconds(const std::string& page) {

@@ -73,7 +73,7 @@ class FaultPaths : public ::testing::Test {
   PhotoBoothApp& start_app() {
     auto o = test::quiet_app_options();
     app_ = test::make_test_app(o);
-    app_->camera = test::TestCamera::handler(cam_);
+    app_->replace_camera(test::TestCamera::handler(cam_));
     return *app_;
   }
   // A session the customer has paid for, on the frame screen.
@@ -155,7 +155,7 @@ TEST_F(FaultPaths, ServerStopsAfterPayment) {
   auto& frames = screen<FramesPage>("FramesPage");
   EXPECT_FALSE(frames.flow().cards().empty());
   frames.flow().confirm();
-  ASSERT_TRUE(wait_until([&] { return app.current_frame_name == "CapturePage"; }, 10000));
+  ASSERT_TRUE(wait_until([&] { return app.current_frame_name() == "CapturePage"; }, 10000));
   app.session_keeper().photos() = photos(3);
   const Outcome done = finalize(app);
   EXPECT_TRUE(done->first);
@@ -196,17 +196,17 @@ TEST_F(FaultPaths, PairingWithdrawnDuringCaptureLetsThePaidSessionFinish) {
   app.device_link().heartbeat_tick();
   ASSERT_TRUE(wait_until([&] { return !app.device_link().device_id(); }));
   EXPECT_TRUE(load_config()["device_token"].is_null());
-  EXPECT_EQ(app.current_frame_name, "CapturePage");
+  EXPECT_EQ(app.current_frame_name(), "CapturePage");
   ASSERT_TRUE(app.session_keeper().record().is_object());
 
   app.session_keeper().photos() = photos(3);
   ASSERT_TRUE(finalize(app)->first);
   app.show_frame("PrintPage");
-  EXPECT_EQ(app.current_frame_name, "PrintPage");
+  EXPECT_EQ(app.current_frame_name(), "PrintPage");
   EXPECT_TRUE(print(app, 1)->first);
   ASSERT_TRUE(test::wait_for_server_calls(app));
   screen<PrintPage>("PrintPage").flow().go_home();
-  EXPECT_EQ(app.current_frame_name, "ConnectPage");
+  EXPECT_EQ(app.current_frame_name(), "ConnectPage");
   EXPECT_TRUE(app.session_keeper().record().is_null());
   EXPECT_EQ(waiting(app), (std::vector<std::string>{"print_log success", "queue complete", "upload "}));
 
@@ -233,7 +233,7 @@ TEST_F(FaultPaths, LateRefusalOfThePreviousPairingKeepsTheNewOne) {
   QTest::qWait(50);
   EXPECT_EQ(app.device_link().device_id(), paired);
   EXPECT_TRUE(app.device_link().api()->token());
-  EXPECT_NE(app.current_frame_name, "ConnectPage");
+  EXPECT_NE(app.current_frame_name(), "ConnectPage");
   EXPECT_FALSE(load_config()["device_token"].is_null());
   ASSERT_TRUE(heartbeat_once());   // the new pairing's token is taken
   EXPECT_EQ(app.device_link().device_id(), paired);
@@ -260,7 +260,7 @@ TEST_F(FaultPaths, SlowRepliesOnEveryCallFreezeNothing) {
   app.session_keeper().photos() = photos(3);
   app.show_frame("EditorPage");
   screen<EditorPage>("EditorPage").flow().confirm();
-  ASSERT_TRUE(wait_until([&] { return app.current_frame_name == "PrintPage"; }, 30000));
+  ASSERT_TRUE(wait_until([&] { return app.current_frame_name() == "PrintPage"; }, 30000));
   ASSERT_TRUE(app.session_keeper().record().is_object());
   EXPECT_EQ(app.session_keeper().record()["code"], code);
   EXPECT_FALSE(screen<PrintPage>("PrintPage").flow().qr().empty());   // the slow upload got through
@@ -289,7 +289,7 @@ TEST_F(FaultPaths, CameraVanishingDuringTheCountdownKeepsThePaidSession) {
   EXPECT_EQ(capture.flow().taken(), 0);
   for (int i = 0; i < 4; ++i) capture.on_timer_expired();
   ASSERT_TRUE(app.session_keeper().record().is_object());
-  EXPECT_EQ(app.current_frame_name, "CapturePage");
+  EXPECT_EQ(app.current_frame_name(), "CapturePage");
   EXPECT_EQ(capture.flow().status().sub, CaptureFlow::PAID_WAIT_TEXT);
   EXPECT_GT(app.session_keeper().time_left(), 0);
 
@@ -384,7 +384,7 @@ TEST_F(FaultPaths, KilledAfterPaymentResumesThePaidSession) {
   app_ = std::make_unique<PhotoBoothApp>(o);
   const std::string log = testing::internal::GetCapturedStdout();
   EXPECT_NE(log.find("[sesi] melanjutkan sesi berbayar " + code), std::string::npos) << log;
-  EXPECT_EQ(app_->current_frame_name, "FramesPage");
+  EXPECT_EQ(app_->current_frame_name(), "FramesPage");
   EXPECT_EQ(app_->session_keeper().record()["code"], code);
   EXPECT_EQ(app_->session_keeper().record()["qty"], 2);
   EXPECT_EQ(app_->session_keeper().record()["payment_method"], "qris");
@@ -396,7 +396,7 @@ TEST_F(FaultPaths, KilledAfterPaymentResumesThePaidSession) {
   EXPECT_TRUE(print(*app_, 1)->first);
   app_.reset();
   app_ = test::make_test_app();
-  EXPECT_EQ(app_->current_frame_name, "PrintPage");
+  EXPECT_EQ(app_->current_frame_name(), "PrintPage");
   EXPECT_EQ(app_->session_keeper().record()["printed"], 1);
   EXPECT_FALSE(app_->session_keeper().composed().empty());
   ASSERT_TRUE(wait_until([&] { return !app_->session_keeper().awaiting_payment_confirmation(); }));
@@ -407,7 +407,7 @@ TEST_F(FaultPaths, KilledAfterPaymentResumesThePaidSession) {
   EXPECT_FALSE(std::filesystem::exists(file));
   app_.reset();
   app_ = test::make_test_app();
-  EXPECT_EQ(app_->current_frame_name, "TapToStartPage");
+  EXPECT_EQ(app_->current_frame_name(), "TapToStartPage");
   EXPECT_TRUE(app_->session_keeper().record().is_null());
 }
 
@@ -435,7 +435,7 @@ TEST_F(FaultPaths, SigkillRightAfterPaymentThenStartAgain) {
       testing::KilledBySignal(SIGKILL), "");
   ::unsetenv("TAVELUNE_KILLED_APP_DIR");
   auto& app = start_app();
-  EXPECT_EQ(app.current_frame_name, "FramesPage");
+  EXPECT_EQ(app.current_frame_name(), "FramesPage");
   ASSERT_TRUE(app.session_keeper().record().is_object());
   EXPECT_TRUE(app.session_keeper().record()["paid"].get<bool>());
   EXPECT_EQ(app.session_keeper().record()["qty"], 2);
@@ -508,7 +508,7 @@ TEST_F(FaultPaths, ForgedPaidSessionFilesNeverPrint) {
     ASSERT_TRUE(test::wait_for_server_calls(*app_));
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(settled) << c.name << log;
-    EXPECT_EQ(app_->current_frame_name, "TapToStartPage") << c.name;
+    EXPECT_EQ(app_->current_frame_name(), "TapToStartPage") << c.name;
     EXPECT_NE(log.find("[sesi] sesi berbayar"), std::string::npos) << c.name << log;
     ASSERT_TRUE(printed) << c.name;
     EXPECT_FALSE(printed->first) << c.name;
@@ -538,7 +538,7 @@ TEST_F(FaultPaths, AResumedSessionPrintsOnlyOnceTheServerConfirmsIt) {
   o.timing.heartbeat_ms = 100;   // how soon the kiosk asks again
   testing::internal::CaptureStdout();
   app_ = std::make_unique<PhotoBoothApp>(o);
-  ASSERT_TRUE(wait_until([&] { return app_->current_frame_name == "PrintPage"; }));
+  ASSERT_TRUE(wait_until([&] { return app_->current_frame_name() == "PrintPage"; }));
   QTest::qWait(300);
   const Outcome held = print(*app_, 2);
   EXPECT_EQ(*held, std::pair(false, std::string("Menunggu konfirmasi server\u2026")));

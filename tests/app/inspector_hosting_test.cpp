@@ -80,14 +80,14 @@ TEST(CornerHold, OnlyTheTopRightSquareStartsAHold) {
   Kiosk k(dir);
   k.app->show_frame("ConnectPage");   // unpaired-looking screen without its own hold
   k.app->show_frame("FramesPage");    // no session: back to the start screen, which holds itself
-  ASSERT_EQ(k.app->current_frame_name, "TapToStartPage");
+  ASSERT_EQ(k.app->current_frame_name(), "TapToStartPage");
   k.press({1280 - 120, 120});
   EXPECT_FALSE(k.app->corner_hold().running());
   k.release({1280 - 120, 120});
 
-  k.app->is_edit_mode = true;
+  k.app->set_edit_mode(true);
   k.app->show_frame("CapturePage");
-  k.app->is_edit_mode = false;
+  k.app->set_edit_mode(false);
   k.press({1280 - 121, 10});
   EXPECT_FALSE(k.app->corner_hold().running());
   k.press({1280 - 120, 120});
@@ -111,9 +111,9 @@ TEST(CornerHold, ReleaseJustBeforeTheEndOpensNothingAndWholeSecondsCount) {
   Kiosk k(dir, Record{{"inspector_hold_seconds", 2.9}});
   long long now = 0;
   k.app->corner_hold().set_clock([&] { return now; });
-  k.app->is_edit_mode = true;
+  k.app->set_edit_mode(true);
   k.app->show_frame("CapturePage");
-  k.app->is_edit_mode = false;
+  k.app->set_edit_mode(false);
   const QPoint corner(1280 - 10, 10);
 
   k.press(corner);
@@ -128,7 +128,7 @@ TEST(CornerHold, ReleaseJustBeforeTheEndOpensNothingAndWholeSecondsCount) {
   EXPECT_FALSE(k.app->corner_hold().seconds_label()->isVisible());
   now = 5000;
   QTest::qWait(80);
-  EXPECT_FALSE(k.app->is_edit_mode);
+  EXPECT_FALSE(k.app->edit_mode());
   EXPECT_EQ(k.app->inspector_requests, 0);
 
   // Held through the second whole second: the inspector opens.
@@ -136,9 +136,9 @@ TEST(CornerHold, ReleaseJustBeforeTheEndOpensNothingAndWholeSecondsCount) {
   k.press(corner);
   now = 11990;
   QTest::qWait(80);
-  EXPECT_FALSE(k.app->is_edit_mode);
+  EXPECT_FALSE(k.app->edit_mode());
   now = 12000;
-  EXPECT_TRUE(QTest::qWaitFor([&] { return k.app->is_edit_mode; }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return k.app->edit_mode(); }, 2000));
   EXPECT_FALSE(k.app->corner_hold().ring()->isVisible());
   EXPECT_EQ(k.app->inspector_requests, 1);
 }
@@ -153,7 +153,7 @@ TEST(InspectorPanel, F2OpensBesideTheScreenAndF2AgainCloses) {
     testing::internal::CaptureStdout();
     QTest::keyClick(k.app->frame("TapToStartPage"), Qt::Key_F2);
     testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(k.app->is_edit_mode);
+    ASSERT_TRUE(k.app->edit_mode());
     ASSERT_NE(k.app->inspector_sidebar, nullptr);
     EXPECT_EQ(k.app->panel_width, c.panel);
     EXPECT_EQ(k.app->panel_holder()->geometry(), QRect(c.window - c.panel, 0, c.panel, 800));
@@ -162,17 +162,17 @@ TEST(InspectorPanel, F2OpensBesideTheScreenAndF2AgainCloses) {
 
     // Another screen while open: the panel follows it.
     k.app->show_frame("PrintPage");
-    EXPECT_EQ(k.app->current_frame_name, "PrintPage");
+    EXPECT_EQ(k.app->current_frame_name(), "PrintPage");
     EXPECT_EQ(k.app->inspector_sidebar->edited_page(), "PrintPage");
 
     InspectorSidebar* built = k.app->inspector_sidebar;
     testing::internal::CaptureStdout();
     QTest::keyClick(k.app->frame("PrintPage"), Qt::Key_F2);
     testing::internal::GetCapturedStdout();
-    EXPECT_FALSE(k.app->is_edit_mode);
+    EXPECT_FALSE(k.app->edit_mode());
     EXPECT_EQ(k.app->panel_holder()->x(), c.window);   // slid out, kept
     EXPECT_EQ(k.right_margin(), 0);
-    EXPECT_EQ(k.app->current_frame_name, "TapToStartPage");   // no session for the print screen
+    EXPECT_EQ(k.app->current_frame_name(), "TapToStartPage");   // no session for the print screen
     QTest::keyClick(k.app->frame("TapToStartPage"), Qt::Key_F2);
     EXPECT_EQ(k.app->inspector_sidebar, built);
     EXPECT_EQ(k.app->panel_holder()->x(), c.window - c.panel);
@@ -190,7 +190,7 @@ TEST(InspectorPanel, ClosingOnThePairingScreenOfAPairedKioskGoesToTheStart) {
     k.app->show_frame("ConnectPage");
     k.app->close_inspector();
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(k.app->current_frame_name, paired ? "TapToStartPage" : "ConnectPage") << paired;
+    EXPECT_EQ(k.app->current_frame_name(), paired ? "TapToStartPage" : "ConnectPage") << paired;
   }
 }
 
@@ -199,7 +199,7 @@ TEST(InspectorPanel, HiddenPanelShowsBadgeAndHandleThenClosesItselfAfterTwoMinut
   Kiosk k(dir, Record::object(), 1280, 150);
   k.app->toggle_inspector();
   k.app->show_frame("CapturePage");
-  ASSERT_EQ(k.app->current_frame_name, "CapturePage");
+  ASSERT_EQ(k.app->current_frame_name(), "CapturePage");
   k.app->settings().screen_configs()["CapturePage"]["marker"] = "kept";
 
   k.app->sembunyikan_panel(true);
@@ -220,14 +220,14 @@ TEST(InspectorPanel, HiddenPanelShowsBadgeAndHandleThenClosesItselfAfterTwoMinut
   EXPECT_FALSE(k.app->edit_badge()->isVisible());
   EXPECT_FALSE(k.app->edge_handle()->isVisible());
   QTest::qWait(250);
-  EXPECT_TRUE(k.app->is_edit_mode);
+  EXPECT_TRUE(k.app->edit_mode());
 
   k.app->sembunyikan_panel(true);
   testing::internal::CaptureStdout();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !k.app->is_edit_mode; }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !k.app->edit_mode(); }, 3000));
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("[inspector] panel tersembunyi 2 menit — mode edit ditutup otomatis\n"), std::string::npos);
-  EXPECT_EQ(k.app->current_frame_name, "TapToStartPage");
+  EXPECT_EQ(k.app->current_frame_name(), "TapToStartPage");
   EXPECT_FALSE(k.app->edit_badge()->isVisible());
   EXPECT_FALSE(k.app->edge_handle()->isVisible());
   EXPECT_EQ(text_or(load_config()["screen_configs"]["CapturePage"], "marker", ""), "kept");
@@ -318,7 +318,7 @@ TEST(OperatorPinGate, NoPinOpensAtOnceAndSaysSoOnce) {
   testing::internal::CaptureStdout();
   k.app->request_inspector();
   EXPECT_EQ(testing::internal::GetCapturedStdout().find(line), std::string::npos);
-  EXPECT_TRUE(k.app->is_edit_mode);
+  EXPECT_TRUE(k.app->edit_mode());
   EXPECT_EQ(k.app->pin_keypad(), nullptr);
 }
 
@@ -330,7 +330,7 @@ TEST(OperatorPinGate, WrongPinsWaitLongerAndTheRightOneOpens) {
   ASSERT_NE(k.app->pin_keypad(), nullptr);
   PinKeypad& pad = *k.app->pin_keypad();
   EXPECT_TRUE(pad.isVisible());
-  EXPECT_FALSE(k.app->is_edit_mode);
+  EXPECT_FALSE(k.app->edit_mode());
   auto now = operator_pin::Attempts::Clock::now();
   pad.set_clock([&] { return now; });
 
@@ -352,7 +352,7 @@ TEST(OperatorPinGate, WrongPinsWaitLongerAndTheRightOneOpens) {
   ASSERT_TRUE(enter("1112"));
   EXPECT_TRUE(pad.accepts_entry());
   ASSERT_TRUE(enter("1113"));
-  EXPECT_FALSE(k.app->is_edit_mode);
+  EXPECT_FALSE(k.app->edit_mode());
   EXPECT_FALSE(pad.accepts_entry());
   EXPECT_NE(pad.message().find("Coba lagi dalam 2 dtk"), std::string::npos) << pad.message();
   pad.press_digit('2');
@@ -369,7 +369,7 @@ TEST(OperatorPinGate, WrongPinsWaitLongerAndTheRightOneOpens) {
 
   now += std::chrono::seconds(4);
   ASSERT_TRUE(enter("2468"));
-  EXPECT_TRUE(k.app->is_edit_mode);
+  EXPECT_TRUE(k.app->edit_mode());
   EXPECT_FALSE(pad.isVisible());
   // The next wrong entry starts from the beginning again.
   EXPECT_EQ(operator_pin::backoff_after(1).count(), 0);
@@ -391,14 +391,14 @@ TEST(OperatorPinGate, APinSetOrClearedBesideTheRunningKioskStays) {
   k.app->request_inspector();
   ASSERT_NE(k.app->pin_keypad(), nullptr);
   EXPECT_TRUE(k.app->pin_keypad()->isVisible());
-  EXPECT_FALSE(k.app->is_edit_mode);
+  EXPECT_FALSE(k.app->edit_mode());
   k.app->pin_keypad()->cancel();
 
   file = load_config();
   file.erase(operator_pin::CONFIG_KEY);
   ASSERT_TRUE(save_config(file));
   k.app->request_inspector();
-  EXPECT_TRUE(k.app->is_edit_mode);
+  EXPECT_TRUE(k.app->edit_mode());
   k.app->close_inspector();
   EXPECT_FALSE(operator_pin::is_set(load_config()));
 }
@@ -419,7 +419,7 @@ TEST(OperatorPinGate, ADamagedConfigurationSurvivesAStartAndKeepsTheInspectorLoc
       QTest::keyClick(k.app->frame("TapToStartPage"), Qt::Key_F2);
       k.app->close_inspector();   // saves the screens' configuration again
       const std::string log = testing::internal::GetCapturedStdout();
-      EXPECT_FALSE(k.app->is_edit_mode) << d.name;
+      EXPECT_FALSE(k.app->edit_mode()) << d.name;
       EXPECT_EQ(k.app->inspector_sidebar, nullptr) << d.name;
       EXPECT_NE(log.find("[inspector] config.json tidak terbaca — inspector terkunci"), std::string::npos) << log;
     }
@@ -451,7 +451,7 @@ TEST(InspectorPanel, APanelOutOfSightTakesNoKeysAndTheBadgeNeedsEditMode) {
   k.app->inspector_host().sembunyikan_panel(true);
   EXPECT_TRUE(k.app->edit_badge() == nullptr || !k.app->edit_badge()->isVisible());
   k.app->sembunyikan_panel(false);
-  EXPECT_FALSE(k.app->is_edit_mode);
+  EXPECT_FALSE(k.app->edit_mode());
   EXPECT_FALSE(k.app->panel_holder()->isVisible());
   EXPECT_EQ(k.right_margin(), 0);
 

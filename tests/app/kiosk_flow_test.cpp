@@ -103,7 +103,7 @@ class KioskFlow : public ::testing::Test {
 TEST_F(KioskFlow, SessionFromStartToPrintedUploadedStrip) {
   auto& app = start_app();
   app.start_session();
-  EXPECT_EQ(app.current_frame_name, "SelectLayoutPage");
+  EXPECT_EQ(app.current_frame_name(), "SelectLayoutPage");
   const std::string code = app.session_keeper().record()["code"];
   EXPECT_EQ(code.rfind("S-", 0), 0u);
   EXPECT_EQ(code.substr(code.rfind('-') + 1), std::to_string(*app.device_link().device_id()));
@@ -114,7 +114,7 @@ TEST_F(KioskFlow, SessionFromStartToPrintedUploadedStrip) {
   EXPECT_EQ(app.session_keeper().price(), 30000);
   app.session_keeper().record()["paid"] = true;
   app.show_frame("CapturePage");
-  EXPECT_EQ(app.current_frame_name, "CapturePage");
+  EXPECT_EQ(app.current_frame_name(), "CapturePage");
   app.session_keeper().photos() = photos(3);
   std::vector<std::string> progress;
   std::optional<std::pair<bool, std::string>> done;
@@ -143,7 +143,7 @@ TEST_F(KioskFlow, SessionFromStartToPrintedUploadedStrip) {
   EXPECT_EQ(state()["print_logs"][0]["copies"], 2);
 
   app.end_session("complete");
-  EXPECT_EQ(app.current_frame_name, "TapToStartPage");
+  EXPECT_EQ(app.current_frame_name(), "TapToStartPage");
   ASSERT_TRUE(wait_until([&] { return state()["queue"].size() == 2; }));
   EXPECT_EQ(state()["queue"][1]["action"], "complete");
   EXPECT_EQ(state()["queue"][1]["layout"], "Kolase & Strip");
@@ -154,7 +154,7 @@ TEST_F(KioskFlow, OneActiveLayoutAndLateReplies) {
   auto& app = start_app();
   app.device_link().apply_device_settings({{"active_flipbook", 0}, {"active_newspaper", "0"}, {"active_receipt", false}, {"harga_kolase", "18000"}});
   app.start_session();
-  EXPECT_EQ(app.current_frame_name, "PaymentPage");
+  EXPECT_EQ(app.current_frame_name(), "PaymentPage");
   EXPECT_EQ(app.session_keeper().record()["layout"], "Kolase & Strip");
   EXPECT_EQ(app.session_keeper().record()["harga"], 18000);
   ASSERT_TRUE(wait_until([&] { return state()["queue"].size() == 1; }));
@@ -206,7 +206,7 @@ TEST_F(KioskFlow, CountdownPausesForAPendingQrisPaymentAndExpiresOnce) {
   EXPECT_EQ(app.session_keeper().time_left(), 3);
   EXPECT_EQ(pay.ticks, (std::vector<int>{3}));
   pay.payment["status"] = "paid";
-  ASSERT_TRUE(wait_until([&] { return app.current_frame_name == "TapToStartPage"; }));
+  ASSERT_TRUE(wait_until([&] { return app.current_frame_name() == "TapToStartPage"; }));
   EXPECT_EQ(pay.ticks, (std::vector<int>{3, 2, 1, 0}));
   EXPECT_EQ(pay.expired, 1);
   QTest::qWait(150);
@@ -360,7 +360,7 @@ TEST_F(KioskFlow, HeartbeatCommandsAndLostPairing) {
   app.start_session();
   sim_->control("revoke", Record::object());
   app.device_link().heartbeat_tick();
-  ASSERT_TRUE(wait_until([&] { return app.current_frame_name == "ConnectPage"; }));
+  ASSERT_TRUE(wait_until([&] { return app.current_frame_name() == "ConnectPage"; }));
   EXPECT_TRUE(app.session_keeper().record().is_null());
   EXPECT_EQ(page("ConnectPage").status,
             (std::pair<std::string, std::string>{"Perangkat diputus dari admin. Masukkan kode pairing baru.", "#c62828"}));
@@ -388,10 +388,10 @@ TEST_F(KioskFlow, ThemeAndMalformedServerFields) {
   EXPECT_EQ(app.settings().screen_configs()["TapToStartPage"]["shape"], "star");
   EXPECT_EQ(app.settings().screen_configs()["SelectLayoutPage"]["shape"], "rect");
   EXPECT_EQ(app.settings().screen_configs()["PrintPage"]["color"], "#123456");
-  app.is_edit_mode = true;
+  app.set_edit_mode(true);
   app.apply_content({{"theme", {{"accent_color", "#00ff00"}}}});
   EXPECT_EQ(app.settings().screen_configs()["ConnectPage"]["color"], "#2f9be0");
-  app.is_edit_mode = false;
+  app.set_edit_mode(false);
 
   sim_->control("content", Record("not a record"));
   sim_->control("settings", {{"harga_sesi", "abc"}, {"harga_print", "12000"}, {"shots", {{"kolase", "4"}}}, {"layouts", "x"}});
@@ -634,7 +634,7 @@ TEST_F(KioskFlow, HeartbeatAnswerAfterForgettingThePairingIsNotApplied) {
   ASSERT_TRUE(wait_until([&] { return !app.device_link().heartbeat_busy(); }));
   EXPECT_TRUE(app.print_desk().no_reprint_running());
   EXPECT_FALSE(wait_until([&] { return restarts > 0 || !printer_->printed.empty(); }, 1200));
-  EXPECT_EQ(app.current_frame_name, "ConnectPage");
+  EXPECT_EQ(app.current_frame_name(), "ConnectPage");
 }
 
 // A theme background that arrives after the theme changed again is not shown.
@@ -701,7 +701,7 @@ TEST_F(KioskFlow, PairingWithANumericTextDeviceId) {
   EXPECT_EQ(app.device_link().device_id(), 12);
   EXPECT_EQ(load_config()["device_id"], 12);   // the next start is paired too
   app.show_frame("TapToStartPage");
-  EXPECT_EQ(app.current_frame_name, "TapToStartPage");
+  EXPECT_EQ(app.current_frame_name(), "TapToStartPage");
 }
 
 TEST_F(KioskFlow, StripCaptionIsCutByCharacters) {

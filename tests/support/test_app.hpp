@@ -64,7 +64,7 @@ Page& show_paired_screen(TempAppDir& dir, std::unique_ptr<PhotoBoothApp>& app, c
                          const Record& config = offline_paired_config()) {
   dir.write("config.json", config.dump());
   app = make_test_app();
-  app->is_edit_mode = edit_mode;
+  app->set_edit_mode(edit_mode);
   app->resize(width, 800);
   app->show();
   EXPECT_TRUE(QTest::qWaitForWindowExposed(app.get()));

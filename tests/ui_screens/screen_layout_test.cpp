@@ -134,7 +134,7 @@ TEST(ScreenLayout, NoTextCollidesOrLeavesItsPanelOnAnyDisplay) {
       if (v.paid) app->session_keeper().record()["paid"] = true;
       if (v.setup) v.setup(*app);
       app->show_frame(v.page);
-      ASSERT_EQ(app->current_frame_name, v.page);
+      ASSERT_EQ(app->current_frame_name(), v.page);
       auto* screen = dynamic_cast<KioskPage*>(app->frame(v.page));
       ASSERT_NE(screen, nullptr) << v.page;
       QTest::qWait(120);   // the debounced drawing at the new size settles
@@ -155,7 +155,7 @@ TEST(ScreenLayout, EditHandlesLeaveTheTextsVisible) {
   test::TempAppDir dir;
   dir.write("config.json", test::offline_paired_config().dump());
   auto app = test::make_test_app();
-  app->is_edit_mode = true;
+  app->set_edit_mode(true);
   app->resize(1280, 800);
   app->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
@@ -203,7 +203,7 @@ TEST(ScreenLayout, StripPreviewsKeepTheirMarginOnEverySide) {
   dir.write("config.json", test::offline_paired_config().dump());
   auto app = test::make_test_app();
   auto cam = std::make_shared<test::TestCamera>();
-  app->camera = test::TestCamera::handler(cam);
+  app->replace_camera(test::TestCamera::handler(cam));
   app->resize(1280, 800);
   app->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));

@@ -19,7 +19,7 @@ class Capture : public ::testing::Test {
   CapturePage& show(const Record& page_config = Record::object(), const Record& session_extra = Record::object(),
                     bool edit = false) {
     CapturePage& p = test::show_paired_screen<CapturePage>(dir_, app_, "CapturePage", 1280, edit, [&](PhotoBoothApp& a) {
-      a.camera = test::TestCamera::handler(cam_);
+      a.replace_camera(test::TestCamera::handler(cam_));
       a.session_keeper().set_record(Record{{"code", "S-1"}, {"paid", true}, {"layout", "Kolase & Strip"}, {"layout_key", "kolase"}});
       for (auto it = session_extra.begin(); it != session_extra.end(); ++it) a.session_keeper().record()[it.key()] = it.value();
       for (auto it = page_config.begin(); it != page_config.end(); ++it) a.settings().screen_configs()["CapturePage"][it.key()] = it.value();
@@ -125,7 +125,7 @@ TEST_F(Capture, AutomaticModeTakesTheRestApartEachWithItsCountdown) {
   for (std::size_t i = 1; i < captured.size(); ++i)
     EXPECT_GE(captured[i] - captured[i - 1], CaptureFlow::AUTO_CAPTURE_GAP_MS);
   EXPECT_FALSE(p.flow().automatic());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name == "EditorPage"; }, 4000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name() == "EditorPage"; }, 4000));
   EXPECT_EQ(app_->session_keeper().photos().size(), 3u);
 }
 
@@ -143,7 +143,7 @@ TEST_F(Capture, RetakeWithinTheFinishDelayStaysForAReplacement) {
   EXPECT_TRUE(shows(p, "Ulangi (sisa 2)"));
   EXPECT_TRUE(shows(p, "Otomatis \u25B6"));
   QTest::qWait(CaptureFlow::FINISH_DELAY_MS + 300);
-  EXPECT_EQ(app_->current_frame_name, "CapturePage");
+  EXPECT_EQ(app_->current_frame_name(), "CapturePage");
   const int before = app_->session_keeper().time_left();
   shoot(p);
   EXPECT_FALSE(p.flow().retake_pending());
@@ -186,7 +186,7 @@ TEST_F(Capture, CameraThatNeverDeliversKeepsThePaidSessionWaiting) {
   EXPECT_EQ(app_->session_keeper().time_left(), 60);
   p.on_timer_expired();
   ASSERT_TRUE(app_->session_keeper().record().is_object());
-  EXPECT_EQ(app_->current_frame_name, "CapturePage");
+  EXPECT_EQ(app_->current_frame_name(), "CapturePage");
   EXPECT_EQ(p.flow().status().sub, CaptureFlow::PAID_WAIT_TEXT);
   EXPECT_EQ(app_->session_keeper().time_left(), 60);
   // The customer keeps reading it while the camera stays away: neither the
@@ -226,10 +226,10 @@ TEST_F(Capture, CameraLostMidCountdownKeepsThePhotosAndRestartsTheTimer) {
   // The camera stays away: the photo already taken is printed, not dropped.
   ASSERT_TRUE(QTest::qWaitFor([&] { return !p.flow().live(); }, 5000));
   p.on_timer_expired();
-  EXPECT_EQ(app_->current_frame_name, "CapturePage");
+  EXPECT_EQ(app_->current_frame_name(), "CapturePage");
   p.on_timer_expired();
   ASSERT_TRUE(app_->session_keeper().record().is_object());
-  EXPECT_EQ(app_->current_frame_name, "EditorPage");
+  EXPECT_EQ(app_->current_frame_name(), "EditorPage");
   EXPECT_EQ(app_->session_keeper().photos().size(), 1u);
 }
 
@@ -269,7 +269,7 @@ TEST_F(Capture, EditModeKeepsPhotosOnTheScreenAndStays) {
   EXPECT_EQ(p.flow().photos().size(), 3u);
   EXPECT_FALSE(p.flow().finish_pending());
   p.flow().finish();
-  EXPECT_EQ(app_->current_frame_name, "CapturePage");
+  EXPECT_EQ(app_->current_frame_name(), "CapturePage");
   EXPECT_EQ(app_->session_keeper().time_left(), 0);
 }
 

@@ -262,7 +262,7 @@ TEST_F(Editor, ServerFiltersGroupedWithHeadingsAndLongNamesCut) {
   EXPECT_TRUE(p.flow().samples()[3].empty());
   p.flow().on_filter_selected(3);
   EXPECT_TRUE(p.flow().compose_preview().empty());
-  EXPECT_EQ(app_->current_frame_name, "EditorPage");
+  EXPECT_EQ(app_->current_frame_name(), "EditorPage");
 }
 
 TEST_F(Editor, ManyFiltersScrollFollowTheChoiceAndTheWheelOnlyOverTheGrid) {
@@ -347,7 +347,7 @@ TEST_F(Editor, TimerExpiry) {
     EXPECT_TRUE(shows(p, "Menyusun\u2026"));
     p.on_timer_expired();   // during finalisation: nothing
     EXPECT_TRUE(app_->session_keeper().record().is_object());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name == "PrintPage"; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name() == "PrintPage"; }, 15000));
     EXPECT_TRUE(std::filesystem::exists(text_or(app_->session_keeper().record(), "output_file", "")));
     EXPECT_FALSE(text_or(app_->session_keeper().record(), "download_url", "").empty());
     EXPECT_EQ(queue_actions(), std::vector<std::string>{"timeout"});   // only the first session's
@@ -362,7 +362,7 @@ TEST_F(Editor, ChosenFilterToPrintedStripAndServedDownload) {
   EditorPage& p = show(4, Record(), Record{{"qty", 2}});
   p.flow().on_filter_selected(std::string("B&W"));
   p.confirm();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name == "PrintPage"; }, 15000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name() == "PrintPage"; }, 15000));
   const cv::Mat& strip = app_->session_keeper().composed();
   ASSERT_FALSE(strip.empty());
   // The blue photos came out grey: hardly a pixel keeps its colour.
@@ -390,7 +390,7 @@ TEST_F(Editor, UploadWarningStillReachesThePrintScreen) {
   EditorPage& p = show(2);
   testing::internal::CaptureStdout();
   p.confirm();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name == "PrintPage"; }, 15000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name() == "PrintPage"; }, 15000));
   const std::string log = testing::internal::GetCapturedStdout();
   EXPECT_NE(log.find("[editor] Foto tersusun, tetapi unggah ke server gagal: "), std::string::npos) << log;
   EXPECT_FALSE(app_->session_keeper().record().contains("download_url"));
@@ -408,7 +408,7 @@ TEST_F(Editor, FailedFinalisationOffersARetryAndKeepsThePhotos) {
   setenv("TMPDIR", dir_.file("output").c_str(), 1);
   p.confirm();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !p.flow().busy(); }, 15000));
-  EXPECT_EQ(app_->current_frame_name, "EditorPage");
+  EXPECT_EQ(app_->current_frame_name(), "EditorPage");
   EXPECT_EQ(p.flow().confirm_text(), "COBA LAGI \u2794");
   EXPECT_TRUE(shows(p, "COBA LAGI \u2794"));
   EXPECT_EQ(p.flow().progress_text().rfind("Gagal menyusun foto: ", 0), 0u) << p.flow().progress_text();
@@ -419,7 +419,7 @@ TEST_F(Editor, FailedFinalisationOffersARetryAndKeepsThePhotos) {
   // Fixed, the retry goes through.
   std::filesystem::remove(dir_.file("output"));
   click(p, "confirm");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name == "PrintPage"; }, 15000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name() == "PrintPage"; }, 15000));
 }
 
 TEST_F(Editor, ConfirmWithoutPhotosOrInEditMode) {
@@ -452,7 +452,7 @@ TEST_F(Editor, LateTemplateReachesThePreviewAndRepeatsThePhotosAsPrinted) {
   EXPECT_FALSE(text_or(app_->session_keeper().record(), "frame_template_path", "").empty());
   EXPECT_EQ(app_->session_keeper().shots(), 3);
   p.confirm();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name == "PrintPage"; }, 15000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name() == "PrintPage"; }, 15000));
   const cv::Mat& strip = app_->session_keeper().composed();
   ASSERT_EQ(strip.size(), cv::Size(1200, 1800));
   auto centre = [&](int window) { return strip.at<cv::Vec3b>(static_cast<int>((0.04 + 0.24 * window + 0.1) * 1800), 600); };

@@ -203,7 +203,7 @@ TEST_F(Frames, UnreadableTemplateLeavesTheCardUsableWithTheLayoutWindows) {
   EXPECT_EQ(f.card_shots(0), 4);   // the receipt's own
   EXPECT_FALSE(f.preview_image().empty());
   page->on_timer_expired();   // the file is there: no wait
-  EXPECT_EQ(app_->current_frame_name, "CapturePage");
+  EXPECT_EQ(app_->current_frame_name(), "CapturePage");
   auto* capture = dynamic_cast<CapturePage*>(app_->frame("CapturePage"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return capture->flow().frame_preview_seq() > 0 && (!capture->flow().frame_preview().empty() || capture->flow().frame_preview_failed()); }, 5000));
 }
@@ -260,8 +260,8 @@ TEST_F(FramesWithServer, StartWaitsForASlowTemplateThenTakesItsPhotoCount) {
   EXPECT_TRUE(f.waiting());
   EXPECT_TRUE(shows(p, "Menyiapkan desain\u2026"));
   p.on_timer_expired();   // the screen's time runs out meanwhile: ignored
-  EXPECT_EQ(app_->current_frame_name, "FramesPage");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name == "CapturePage"; }, 7000));
+  EXPECT_EQ(app_->current_frame_name(), "FramesPage");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name() == "CapturePage"; }, 7000));
   EXPECT_FALSE(f.waiting());
   EXPECT_FALSE(text_or(app_->session_keeper().record(), "frame_template_path", "").empty());
   EXPECT_TRUE(caption_starts(p, "3 foto"));   // the count followed the template as it arrived
@@ -303,16 +303,16 @@ TEST_F(FramesWithServer, PaidSessionReachesTheEditorWithRealPhotos) {
     a.session_keeper().set_record(paid_session("kolase"));
     a.session_keeper().record()["layout"] = "Kolase & Strip";
     a.content_store().put_frames("kolase", Record::array({Record{{"id", 11}, {"nama", "Ungu Klasik"}, {"url", url("holes_kolase.png")}}}));
-    a.camera = std::make_unique<CameraHandler>(0, 640, 360, true, 24, "asli", camera::synthetic_factory({}));
+    a.replace_camera(std::make_unique<CameraHandler>(0, 640, 360, true, 24, "asli", camera::synthetic_factory({})));
     a.settings().screen_configs()["CapturePage"]["countdown"] = 1;
   }, false, config_);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !p.flow().preview_image().empty(); }, 6000));
   p.flow().confirm();
-  ASSERT_EQ(app_->current_frame_name, "CapturePage");
+  ASSERT_EQ(app_->current_frame_name(), "CapturePage");
   auto* capture = dynamic_cast<CapturePage*>(app_->frame("CapturePage"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return capture->flow().live(); }, 5000));
   capture->flow().start_auto();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name == "EditorPage"; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name() == "EditorPage"; }, 20000));
   ASSERT_EQ(app_->session_keeper().photos().size(), 3u);
   for (const auto& photo : app_->session_keeper().photos()) EXPECT_EQ(photo.size(), cv::Size(640, 360));
   EXPECT_EQ(app_->session_keeper().record()["frame_id"], 11);
@@ -346,7 +346,7 @@ TEST_F(FramesWithServer, TemplateLandingAfterTheFirstPhotoKeepsTheCount) {
     a.session_keeper().set_record(paid_session("kolase"));
     a.session_keeper().record()["frame_template"] = url("slots_frame.png");
     a.session_keeper().record()["frame_slots"] = four;
-    a.camera = std::make_unique<CameraHandler>(0, 640, 360, true, 24, "asli", camera::synthetic_factory({}));
+    a.replace_camera(std::make_unique<CameraHandler>(0, 640, 360, true, 24, "asli", camera::synthetic_factory({})));
     a.settings().screen_configs()["CapturePage"]["countdown"] = 1;
   }, config_);
   CaptureFlow& flow = capture.flow();

@@ -161,9 +161,9 @@ TEST_F(Payment, CountdownNeverEndsAPaidSession) {
     p.on_timer_expired();   // the countdown runs out on the confirmation
     ASSERT_TRUE(app_->session_keeper().record().is_object());
     EXPECT_TRUE(app_->session_keeper().record().value("paid", false));
-    EXPECT_EQ(app_->current_frame_name, "FramesPage");
+    EXPECT_EQ(app_->current_frame_name(), "FramesPage");
     QTest::qWait(50);
-    EXPECT_EQ(app_->current_frame_name, "FramesPage");
+    EXPECT_EQ(app_->current_frame_name(), "FramesPage");
   }
 }
 
@@ -191,7 +191,7 @@ TEST_F(Payment, CancelHonoursABillPaidSinceTheLastPoll) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return text_or(p.current_payment(), "status", "") == "pending"; }, 5000));
     const long long id = p.current_payment()["payment_id"];
     c.cancel(p);   // before the first poll, which the simulator would answer "paid"
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name.value_or("") == "FramesPage"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name().value_or("") == "FramesPage"; }, 5000));
     EXPECT_TRUE(app_->session_keeper().record().value("paid", false));
     EXPECT_EQ(app_->session_keeper().record()["payment_method"], "qris");
     EXPECT_EQ(server_status(id), "paid");
@@ -235,7 +235,7 @@ TEST_F(Payment, QrisPaysAfterPollingAndMovesOn) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return text_or(p.current_payment(), "status", "") == "pending"; }, 5000));
   EXPECT_TRUE(p.flow().polling());
   EXPECT_FALSE(p.canvas().find_withtag("cancel").empty());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name.value_or("") == "FramesPage"; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name().value_or("") == "FramesPage"; }, 20000));
   EXPECT_TRUE(app_->session_keeper().record().value("paid", false));
   EXPECT_EQ(app_->session_keeper().record()["payment_method"], "qris");
 }
@@ -461,7 +461,7 @@ TEST_F(Payment, EditHandlesOnlyForWhatTheViewDraws) {
 
 TEST_F(Payment, ArrivingPaidGoesStraightOn) {
   start({{"paid", true}}, false);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name.value_or("") == "FramesPage"; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name().value_or("") == "FramesPage"; }, 2000));
 }
 
 TEST_F(PaymentNeverPaid, PollAnswerAfterCancelChangesNothing) {

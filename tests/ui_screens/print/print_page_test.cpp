@@ -189,7 +189,7 @@ TEST_F(Print, UnpaidSessionThatPrintedNothingEndsAsCancel) {
   app_->session_keeper().time_left() = 1;
   p.on_timer_expired();
   EXPECT_EQ(ended_as(), "cancel");
-  EXPECT_EQ(app_->current_frame_name, "TapToStartPage");
+  EXPECT_EQ(app_->current_frame_name(), "TapToStartPage");
 }
 
 TEST_F(Print, TimerTicksAndTheHomeLabel) {
@@ -228,9 +228,9 @@ TEST_F(Print, EditModeWithoutSession) {
   p.do_print();
   EXPECT_EQ(text(p, "result"), "Tidak ada sesi foto yang aktif.");
   p.on_timer_expired();
-  EXPECT_EQ(app_->current_frame_name, "PrintPage");
+  EXPECT_EQ(app_->current_frame_name(), "PrintPage");
   p.go_home();
-  EXPECT_EQ(app_->current_frame_name, "TapToStartPage");
+  EXPECT_EQ(app_->current_frame_name(), "TapToStartPage");
 }
 
 TEST_F(Print, CatatanOnlyInTallPanels) {

@@ -60,7 +60,7 @@ TEST_F(SelectLayout, EventPriceOnCardsButTheSessionGetsTheLayoutPrice) {
   EXPECT_EQ(p.pressed(), 1);
   EXPECT_EQ(app_->session_keeper().record()["layout_key"], p.cards()[1].key);
   EXPECT_EQ(app_->session_keeper().record()["harga"], app_->content_store().active_layouts()[1].price);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name.value_or("") == "PaymentPage"; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name().value_or("") == "PaymentPage"; }, 2000));
   EXPECT_EQ(p.pressed(), -1);
 }
 

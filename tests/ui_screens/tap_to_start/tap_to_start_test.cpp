@@ -46,7 +46,7 @@ TEST_F(TapToStart, TouchesNearTheButtonStartOneSession) {
   p.on_press(cx, cy);
   QTest::qWait(400);
   EXPECT_TRUE(app_->session_keeper().record().value("marker", false));
-  EXPECT_NE(app_->current_frame_name.value_or(""), "TapToStartPage");
+  EXPECT_NE(app_->current_frame_name().value_or(""), "TapToStartPage");
   EXPECT_EQ(p.press_scale(), 1.0);
 }
 
@@ -60,7 +60,7 @@ TEST_F(TapToStart, NoSessionStartsAfterThePairingIsLost) {
   app_->device_link().forget_pairing("Perangkat diputus dari admin. Masukkan kode pairing baru.");
   QTest::qWait(400);
   EXPECT_TRUE(app_->session_keeper().record().is_null());
-  EXPECT_EQ(app_->current_frame_name, "ConnectPage");
+  EXPECT_EQ(app_->current_frame_name(), "ConnectPage");
 }
 
 TEST_F(TapToStart, DeviceChip) {
@@ -108,7 +108,7 @@ TEST_F(TapToStart, SizeDragInEditModeScalesTheLastLensThenDrawsTheExactOne) {
   EXPECT_NEAR(exact.cols, quick.cols, 2.0);
 
   // Outside edit mode there is no stand-in.
-  app_->is_edit_mode = false;
+  app_->set_edit_mode(false);
   p.page_config()["size"] = r1 + 23;
   p.redraw_ui();
   const cv::Mat direct = p.lens().clone();
