@@ -7,7 +7,7 @@ namespace tavelune {
 void ControllerHost::show_frame(const std::string& page_name) { app_.show_frame(page_name); }
 const std::optional<std::string>& ControllerHost::current_frame_name() const { return app_.current_frame_name(); }
 bool ControllerHost::is_edit_mode() const { return app_.edit_mode(); }
-void ControllerHost::request_inspector() { app_.request_inspector(); }
+void ControllerHost::request_inspector() { app_.inspector().request_inspector(); }
 const KioskTiming& ControllerHost::timing() const { return app_.timing(); }
 
 const Record& ControllerHost::config_data() const { return app_.settings().config(); }

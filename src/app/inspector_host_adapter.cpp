@@ -13,8 +13,8 @@ KioskPage* InspectorHostAdapter::frame(const std::string& page) const { return a
 void InspectorHostAdapter::refresh_current_frame() { app_.refresh_current_frame(); }
 void InspectorHostAdapter::set_session_time_left(int seconds) { app_.session_keeper().set_time_left(seconds); }
 
-void InspectorHostAdapter::sembunyikan_panel(bool sembunyi) { app_.sembunyikan_panel(sembunyi); }
-void InspectorHostAdapter::close_inspector() { app_.close_inspector(); }
+void InspectorHostAdapter::sembunyikan_panel(bool sembunyi) { app_.inspector().sembunyikan_panel(sembunyi); }
+void InspectorHostAdapter::close_inspector() { app_.inspector().close_inspector(); }
 
 Record& InspectorHostAdapter::screen_configs() { return app_.settings().screen_configs(); }
 void InspectorHostAdapter::persist_screen_configs() { app_.persist_screen_configs(); }
@@ -44,7 +44,7 @@ void InspectorHostAdapter::apply_camera_settings() { app_.apply_camera_settings(
 bool InspectorHostAdapter::operator_pin_set() const { return operator_pin::is_set(app_.settings().config()); }
 
 bool InspectorHostAdapter::set_operator_pin(const std::string& current, const std::string& pin, std::string& error) {
-  if (!app_.operator_pin_matches(current, error)) return false;
+  if (!app_.inspector().operator_pin_matches(current, error)) return false;
   // Changed on a copy: the kiosk keeps its old PIN when the file cannot be written.
   Record updated = app_.settings().config();
   updated.erase(operator_pin::ATTEMPTS_KEY);

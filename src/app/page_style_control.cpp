@@ -69,7 +69,7 @@ void PhotoBoothApp::reset_page_style(const std::string& page) {
 void PhotoBoothApp::follow_admin_theme() {
   for (const char* page : pages::ALL_PAGES) reset_page_style(page);
   set_local_background(std::nullopt);
-  if (panel_holder()) panel_holder()->raise();
+  if (inspector_->panel_holder()) inspector_->panel_holder()->raise();
 }
 
 void PhotoBoothApp::set_local_background(const std::optional<std::string>& path) {

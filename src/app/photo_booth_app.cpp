@@ -1,8 +1,6 @@
 #include "app/photo_booth_app.hpp"
 #include "app/kiosk_screens.hpp"
 #include "app/controller_host.hpp"
-#include "app/corner_hold.hpp"
-#include "app/inspector_host_adapter.hpp"
 #include "app/service_links.hpp"
 #include "app/window_screens.hpp"
 
@@ -48,19 +46,8 @@ PhotoBoothApp::PhotoBoothApp(Options options)
   // 2-3. Configuration, state and the services.
   load_state();
   create_services();
-  // Wrong PINs before a restart still count.
-  pin_attempts_ = operator_pin::Attempts::from_record(find_key(settings_->config(), operator_pin::ATTEMPTS_KEY),
-                                                      operator_pin::Attempts::Clock::now());
-  // With a configuration it cannot read the kiosk cannot know the PIN: the
-  // inspector is locked then, not open.
-  if (!operator_pin::is_set(settings_->config()) && !config_file_damaged())
-    diag("inspector", "PIN operator belum diatur — inspector terbuka tanpa PIN (tavelune-tool pin set)");
-  corner_hold_ = new CornerHold(
-      this, [this] { return corner_hold_seconds(settings_->config()); }, options_.timing.corner_hold_tick_ms,
-      [this] { request_inspector(); });
-  hidden_close_timer_ = new QTimer(this);
-  hidden_close_timer_->setSingleShot(true);
-  connect(hidden_close_timer_, &QTimer::timeout, this, &PhotoBoothApp::hidden_panel_timeout);
+  inspector_ = std::make_unique<InspectorControl>(
+      *this, options_.timing, [this](int room) { screen_row_->setContentsMargins(0, 0, room, 0); });
 
   // 4-6. The screens, all in one cell, styled once.
   build_screens(options_.page_factory);
@@ -170,7 +157,7 @@ void PhotoBoothApp::show_frame(const std::string& page_name) {
       if (edit_mode_ && shown_page_ == page->page_key())
         run_hook(page->page_key(), "begin_edit", [&] { page->begin_edit(); });
     });
-    panel_follows(target);
+    inspector_->panel_follows(target);
   }
 }
 
@@ -206,7 +193,7 @@ void PhotoBoothApp::shutdown() {
 bool PhotoBoothApp::eventFilter(QObject* watched, QEvent* event) {
   const auto type = event->type();
   if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::Resize)
-    watch_window_event(watched, event);
+    inspector_->watch_window_event(watched, event);
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     auto* widget = qobject_cast<QWidget*>(watched);
@@ -216,7 +203,7 @@ bool PhotoBoothApp::eventFilter(QObject* watched, QEvent* event) {
         return true;
       }
       if (key->key() == Qt::Key_F2 && !key->isAutoRepeat()) {
-        request_inspector();
+        inspector_->request_inspector();
         return true;
       }
     }

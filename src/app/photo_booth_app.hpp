@@ -19,6 +19,7 @@
 #include "core_logic/record.hpp"
 #include "core_logic/telemetry.hpp"
 #include "app/controller_host.hpp"
+#include "app/inspector_control.hpp"
 #include "core_logic/operator_pin.hpp"
 #include "services/content/content_store.hpp"
 #include "services/device/device_link.hpp"
@@ -29,18 +30,12 @@
 #include "services/print/print_desk.hpp"
 
 class QBoxLayout;
-class QPushButton;
 class QStackedLayout;
 class QTimer;
 
 namespace tavelune {
 
 class KioskPage;
-class CornerHold;
-class InspectorHost;
-class InspectorHostAdapter;
-class InspectorSidebar;
-class PinKeypad;
 
 // The kiosk's main window and controller: owns the configuration, the camera,
 // the session, the server content and the eight screens, and is the only place
@@ -74,13 +69,8 @@ class PhotoBoothApp : public QWidget {
   void show_frame(const std::string& page_name);
   void refresh_current_frame();
 
-  // --- inspector, edit mode and page styles ---
-  // Opens the inspector (behind the operator PIN when one is set), or closes it.
-  void request_inspector();
-  int inspector_requests = 0;   // how often the inspector was asked for
-  void toggle_inspector();
-  void close_inspector();
-  void sembunyikan_panel(bool sembunyi = true);
+  // --- the inspector and page styles ---
+  InspectorControl& inspector() { return *inspector_; }
   void persist_screen_configs();
   void set_local_background(const std::optional<std::string>& path);
   void apply_page_style(const std::string& page, const Record& changes);
@@ -89,21 +79,6 @@ class PhotoBoothApp : public QWidget {
   void apply_theme_preset(const std::string& key, const std::vector<std::string>& pages = {});
   void reset_page_style(const std::string& page);
   void follow_admin_theme();
-  InspectorSidebar* inspector_sidebar = nullptr;   // built on first use
-  // What the inspector panel sees of the controller.
-  InspectorHost& inspector_host();
-  // The panel's holder, the badge and handle shown while it is slid out, the
-  // corner hold and the PIN keypad (null until first needed).
-  QWidget* panel_holder() const { return panel_holder_; }
-  bool panel_shown() const { return panel_in_; }
-  QPushButton* edit_badge() const { return edit_badge_; }
-  QPushButton* edge_handle() const { return edge_handle_; }
-  CornerHold& corner_hold() { return *corner_hold_; }
-  PinKeypad* pin_keypad() const { return pin_keypad_; }
-  // Whether `pin` is the operator PIN (true when none is set); a wrong one
-  // counts as a failed entry and, like the keypad's, waits. Checks the slow
-  // hash on the calling thread.
-  bool operator_pin_matches(const std::string& pin, std::string& error);
 
   // --- the services ---
   KioskSettings& settings() { return *settings_; }
@@ -147,7 +122,6 @@ class PhotoBoothApp : public QWidget {
   // Another camera in place of the configured one (renders, tests).
   void replace_camera(std::unique_ptr<CameraHandler> camera) { camera_ = std::move(camera); }
 
-  int panel_width = 380;
 
 
  protected:
@@ -155,14 +129,6 @@ class PhotoBoothApp : public QWidget {
 
  private:
   void apply_window_mode(bool windowed);
-  void build_inspector_panel();
-  void slide_panel(bool in);
-  void show_hidden_panel_marks(bool show);
-  void panel_follows(const std::string& page);
-  void place_overlays();
-  void hidden_panel_timeout();
-  // Corner-hold presses and releases, and the window's resizes.
-  void watch_window_event(QObject* watched, QEvent* event);
   // Lays the admin theme over one page that follows it; false when no theme.
   bool admin_theme_onto(const std::string& page);
   void load_state();
@@ -188,18 +154,8 @@ class PhotoBoothApp : public QWidget {
   std::unique_ptr<PrintDesk> print_desk_;
 
   std::unique_ptr<ControllerHost> host_;
-  std::unique_ptr<InspectorHostAdapter> inspector_host_;
+  std::unique_ptr<InspectorControl> inspector_;
   QBoxLayout* screen_row_ = nullptr;
-  QWidget* panel_holder_ = nullptr;
-  bool panel_in_ = false;
-  QPushButton* edit_badge_ = nullptr;
-  QPushButton* edge_handle_ = nullptr;
-  QTimer* hidden_close_timer_ = nullptr;
-  CornerHold* corner_hold_ = nullptr;
-  PinKeypad* pin_keypad_ = nullptr;
-  operator_pin::Attempts pin_attempts_;
-  // Keeps the count of wrong entries beside the hash in config.json.
-  void store_pin_attempts();
 
   Options options_;
   QStackedLayout* stack_ = nullptr;

@@ -80,8 +80,8 @@ int take_screenshot(const ScreenshotRequest& r) {
   pump_events_for(150);   // debounced redraws and deferred handles settle
   if (!reach_screenshot_state(app, r.page, r.state)) std::cerr << "warning: state '" << r.state << "' not reached\n";
   if (r.inspector) {
-    app.toggle_inspector();
-    if (app.inspector_sidebar) app.inspector_sidebar->pilih_bagian(*r.inspector);
+    app.inspector().toggle_inspector();
+    if (app.inspector().sidebar()) app.inspector().sidebar()->pilih_bagian(*r.inspector);
     // The delayed edit handles, the section's first build and the screen redrawn
     // at its narrower width all settle well within this.
     pump_events_for(800);

@@ -106,12 +106,12 @@ TEST(KioskPageBase, HoldGesture) {
   page.hold_mulai();
   QTest::qWait(300);
   page.hold_batal();   // released early: no inspector
-  EXPECT_EQ(k.app->inspector_requests, 0);
+  EXPECT_EQ(k.app->inspector().requests(), 0);
   EXPECT_FALSE(page.is_holding_settings);
   page.seen_sisa.clear();
   testing::internal::CaptureStdout();
   page.hold_mulai();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return k.app->inspector_requests == 1; }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return k.app->inspector().requests() == 1; }, 3000));
   testing::internal::GetCapturedStdout();
   ASSERT_FALSE(page.seen_sisa.empty());
   EXPECT_EQ(page.seen_sisa.front(), 1);
