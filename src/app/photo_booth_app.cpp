@@ -192,7 +192,7 @@ void PhotoBoothApp::shutdown() {
 
 bool PhotoBoothApp::eventFilter(QObject* watched, QEvent* event) {
   const auto type = event->type();
-  if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::Resize)
+  if (inspector_ && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::Resize))
     inspector_->watch_window_event(watched, event);
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);

@@ -37,9 +37,10 @@ namespace tavelune {
 
 class KioskPage;
 
-// The kiosk's main window and controller: owns the configuration, the camera,
-// the session, the server content and the eight screens, and is the only place
-// that switches screens. Everything here runs on the GUI thread.
+// The kiosk's main window and the root that composes it: creates the
+// services (settings, content, device link, session, print desk) and wires
+// them, holds the eight screens and the inspector beside them, and is the
+// only place that switches screens. Everything here runs on the GUI thread.
 class PhotoBoothApp : public QWidget {
   Q_OBJECT
  public:
@@ -121,8 +122,6 @@ class PhotoBoothApp : public QWidget {
   CameraHandler* camera() const { return camera_.get(); }
   // Another camera in place of the configured one (renders, tests).
   void replace_camera(std::unique_ptr<CameraHandler> camera) { camera_ = std::move(camera); }
-
-
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
