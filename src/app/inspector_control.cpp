@@ -19,7 +19,7 @@
 #include "core_logic/operator_pin.hpp"
 #include "ui_screens/framework/kiosk_page.hpp"
 #include "ui_screens/framework/page_names.hpp"
-#include "ui_screens/inspector/sidebar_.hpp"
+#include "ui_screens/inspector/inspector_sidebar.hpp"
 #include "ui_screens/toolkit/theme.hpp"
 
 namespace tavelune {
@@ -183,9 +183,9 @@ void InspectorControl::close_inspector() {
   // The pairing screen, when the operator looked at it on a paired kiosk,
   // would hold customers off; it goes back to the start screen as well.
   const bool paired_on_pairing_screen = app_.current_frame_name() == std::string(pages::CONNECT) &&
-                                        !text_or(app_.settings().config(), "device_token", "").empty() && !app_.has_session();
+                                        !text_or(app_.settings().config(), "device_token", "").empty() && !app_.session_keeper().has_session();
   if (paired_on_pairing_screen ||
-      (!app_.has_session() && app_.current_frame_name() && pages::listed(pages::NEED_SESSION, *app_.current_frame_name()))) {
+      (!app_.session_keeper().has_session() && app_.current_frame_name() && pages::listed(pages::NEED_SESSION, *app_.current_frame_name()))) {
     app_.show_frame(pages::TAP_TO_START);
   } else {
     app_.refresh_current_frame();
