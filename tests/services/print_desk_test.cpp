@@ -51,7 +51,7 @@ TEST_F(Desk, FinalisationWithoutPhotosIsRefusedAtOnce) {
   std::optional<std::pair<bool, std::string>> result;
   desk_.finalize_photos({}, [&](bool ok, const std::string& m) { result = std::pair{ok, m}; });
   ASSERT_TRUE(result);
-  EXPECT_EQ(*result, std::pair<bool, std::string>(false, "Belum ada foto yang diambil."));
+  EXPECT_EQ(*result, (std::pair<bool, std::string>(false, "Belum ada foto yang diambil.")));
 }
 
 TEST_F(Desk, CaptionIsTheShopNameOrTheHouseName) {
