@@ -31,7 +31,7 @@ struct KioskBehindPanel : test::FakeInspectorHost {
   void show_frame(const std::string& page) override { app.show_frame(page); }
   KioskPage* frame(const std::string& page) const override { return app.frame(page); }
   Record& screen_configs() override { return app.settings().screen_configs(); }
-  void set_session_time_left(int seconds) override { app.session_keeper().time_left() = seconds; }
+  void set_session_time_left(int seconds) override { app.session_keeper().set_time_left(seconds); }
 };
 
 struct Bench {

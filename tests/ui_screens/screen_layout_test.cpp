@@ -63,7 +63,7 @@ void many_filters(PhotoBoothApp& a) {
 void finished(PhotoBoothApp& a) {
   four_photos(a);
   a.content_store().drop_content("filters");
-  a.session_keeper().composed() = cv::Mat(1800, 600, CV_8UC3, cv::Scalar(240, 240, 240));
+  a.session_keeper().set_composed(cv::Mat(1800, 600, CV_8UC3, cv::Scalar(240, 240, 240)));
   a.session_keeper().record()["download_url"] = "http://127.0.0.1:9/d/S-1";
   a.session_keeper().record()["qty"] = 12;
   a.session_keeper().record()["printed"] = 1;

@@ -213,7 +213,7 @@ TEST_F(Capture, CameraLostMidCountdownKeepsThePhotosAndRestartsTheTimer) {
   p.flow().start_auto();
   ASSERT_TRUE(p.flow().busy());
   cam_->delivers = false;   // the cable comes out
-  app_->session_keeper().time_left() = 5;
+  app_->session_keeper().set_time_left(5);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !p.flow().busy(); }, 6000));
   EXPECT_EQ(p.flow().taken(), 1);
   EXPECT_FALSE(p.flow().automatic());

@@ -34,7 +34,7 @@ TEST(PrintScreenCups, ThreePaidSheetsGoToTheQueueInOnePress) {
     const auto file = imaging::save_jpeg(strip, dir.file("output/S-1.jpg")).string();
     a.session_keeper().set_record(Record{{"code", "S-1"}, {"paid", true}, {"layout", "Kolase & Strip"}, {"qty", 3},
                        {"output_file", file}, {"print_file", file}});
-    a.session_keeper().composed() = strip;
+    a.session_keeper().set_composed(strip);
   }, config);
   p.do_print();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !p.flow().printing(); }, 30000));
@@ -69,7 +69,7 @@ TEST(PrintScreenCups, OutOfPaperIsToldAsItIsAndTheSheetPrintsOnceAfterTheRefill)
     const auto file = imaging::save_jpeg(strip, dir.file("output/S-RIG1.jpg")).string();
     a.session_keeper().set_record(Record{{"code", "S-RIG1"}, {"paid", true}, {"layout", "Kolase & Strip"}, {"qty", 2},
                        {"output_file", file}, {"print_file", file}});
-    a.session_keeper().composed() = strip;
+    a.session_keeper().set_composed(strip);
   }, config);
   auto logs = [&] {
     std::vector<Record> out;

@@ -80,7 +80,7 @@ class Print : public ::testing::Test {
                          {"layout_key", "kolase"}, {"qty", 3}, {"output_file", file.string()}, {"print_file", file.string()},
                          {"download_url", sim_->base_url() + "d/S-1"}});
       for (auto it = session_extra.begin(); it != session_extra.end(); ++it) a.session_keeper().record()[it.key()] = it.value();
-      a.session_keeper().composed() = strip;
+      a.session_keeper().set_composed(strip);
       a.session_keeper().photos().assign(3, cv::Mat(720, 1280, CV_8UC3, cv::Scalar(1, 2, 3)));
     }, config_);
     return p;
@@ -150,7 +150,7 @@ TEST_F(Print, SecondPressWhilePrintingAndExpiryRestartTheTimer) {
   EXPECT_TRUE(p.flow().printing());
   EXPECT_EQ(text(p, "print_btn"), "Mengirim ke printer\u2026");
   EXPECT_EQ(text(p, "result"), "");
-  app_->session_keeper().time_left() = 1;
+  app_->session_keeper().set_time_left(1);
   p.on_timer_expired();
   EXPECT_EQ(app_->session_keeper().time_left(), 45);
   EXPECT_TRUE(app_->session_keeper().record().is_object());
@@ -186,7 +186,7 @@ TEST_F(Print, UnpaidSessionThatPrintedNothingEndsAsCancel) {
   EXPECT_TRUE(shows(p, "QR"));
   EXPECT_TRUE(shows(p, "Tautan unduh belum tersedia."));
   app_->session_keeper().record()["paid"] = false;
-  app_->session_keeper().time_left() = 1;
+  app_->session_keeper().set_time_left(1);
   p.on_timer_expired();
   EXPECT_EQ(ended_as(), "cancel");
   EXPECT_EQ(app_->current_frame_name(), "TapToStartPage");
