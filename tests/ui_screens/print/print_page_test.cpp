@@ -213,7 +213,8 @@ TEST_F(Print, NextSessionsStripIsShownNotTheLastOnesThumbnail) {
   // The next customer's strip may be handed the very buffer the last one
   // was freed from, with the same size.
   app_->session_keeper().record()["code"] = "S-2";
-  app_->session_keeper().composed().setTo(cv::Scalar(30, 160, 90));
+  cv::Mat shown = app_->session_keeper().composed();   // shares the pixels
+  shown.setTo(cv::Scalar(30, 160, 90));
   p.on_show();
   p.redraw_ui();
   EXPECT_EQ(strip_centre(), QColor(30, 160, 90));
