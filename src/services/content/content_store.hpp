@@ -34,6 +34,7 @@ class ContentStore final : public Offer, public PaperStock {
   const Record& layout_templates() const { return layout_templates_; }
   void set_layout_templates(const std::string& layout_key, Record list);
   const std::map<std::string, int>& layout_shots() const override { return layout_shots_; }
+  void set_layout_shots(const std::string& layout_key, int shots) { layout_shots_[layout_key] = shots; }
 
   int paper_stock() const override { return stok_kertas_; }
   void take_paper(int sheets) override;

@@ -153,7 +153,7 @@ TEST_F(Frames, CardCountIsTheSessionsCount) {
   };
   FramesPage& p = show([&](PhotoBoothApp& a) {
     a.session_keeper().set_record(paid_session("kolase"));
-    a.layout_shots["kolase"] = 5;
+    a.content_store().set_layout_shots("kolase", 5);
     Record list = Record::array();
     for (const auto& c : cases)
       list.push_back(Record{{"nama", "D " + c.shots.dump()}, {"url", "http://127.0.0.1:9/" + c.shots.dump() + ".png"},
@@ -168,7 +168,7 @@ TEST_F(Frames, CardCountIsTheSessionsCount) {
     EXPECT_EQ(f.card_shots(static_cast<int>(i)), cases[i].expected);
     EXPECT_EQ(app_->session_keeper().shots(), cases[i].expected);
   }
-  app_->layout_shots["kolase"] = 0;   // unusable: the layout's own 3
+  app_->content_store().set_layout_shots("kolase", 0);   // unusable: the layout's own 3
   f.on_card_selected(2, true);
   EXPECT_EQ(f.card_shots(2), 3);
   EXPECT_EQ(app_->session_keeper().shots(), 3);
