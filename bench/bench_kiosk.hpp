@@ -14,8 +14,8 @@ inline std::unique_ptr<PhotoBoothApp> make_bench_kiosk(Record session) {
   o.timing.first_heartbeat_ms = 1 << 30;
   o.timing.warmup_start_ms = 1 << 30;
   auto app = std::make_unique<PhotoBoothApp>(o);
-  app->current_device_id = 1;
-  app->session = std::move(session);
+  app->device_link().assume_device(1);
+  app->session_keeper().set_record(std::move(session));
   return app;
 }
 

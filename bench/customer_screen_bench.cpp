@@ -38,7 +38,7 @@ std::unique_ptr<PhotoBoothApp> make_kiosk() {
 // A 600 × 1800 template with three transparent windows, in the template cache.
 std::string demo_template(PhotoBoothApp& app, int n) {
   const std::string url = "http://127.0.0.1:9/bench/t" + std::to_string(n) + ".png";
-  const auto path = *app.template_cache_path(url);
+  const auto path = *app.print_desk().templates().cache_path(url);
   std::filesystem::create_directories(path.parent_path());
   QImage img(600, 1800, QImage::Format_RGBA8888);
   img.fill(QColor::fromHsv((n * 47) % 360, 160, 200));
@@ -56,7 +56,7 @@ double process_cpu_seconds() {
 }
 
 CapturePage& show_capture(PhotoBoothApp& app) {
-  app.camera = std::make_unique<CameraHandler>(0, 1280, 720, true, 24, "asli", camera::synthetic_factory({}));
+  app.replace_camera(std::make_unique<CameraHandler>(0, 1280, 720, true, 24, "asli", camera::synthetic_factory({})));
   app.show_frame("CapturePage");
   auto* page = dynamic_cast<CapturePage*>(app.frame("CapturePage"));
   (void)QTest::qWaitFor(   // a camera that never comes up shows in the numbers
@@ -73,7 +73,7 @@ void BM_CapturePreviewTick(benchmark::State& state) {
   const int want = std::max(160, std::min({1280, static_cast<int>(vf.width()), static_cast<int>(vf.height() * 16 / 9)}));
   const int steps = static_cast<int>(state.range(0));   // 1: frame, 2: + canvas item, 3: + painting
   for (auto _ : state) {
-    auto frame = app->camera->latest_frame(want, true);
+    auto frame = app->camera()->latest_frame(want, true);
     if (steps >= 2) page.show_camera_frame(*frame);
     if (steps >= 3) page.canvas().viewport()->repaint(vf.toAlignedRect());
   }
@@ -106,7 +106,7 @@ void BM_FramePreviewCompose(benchmark::State& state) {
   auto app = make_kiosk();
   imaging::ComposeOptions o;
   o.layout_key = "kolase";
-  o.template_path = *app->template_cache_path(demo_template(*app, 1));
+  o.template_path = *app->print_desk().templates().cache_path(demo_template(*app, 1));
   o.shots = 3;
   const cv::Size box(708, 744);   // the preview box at 1920 × 1080
   for (auto _ : state)
@@ -120,7 +120,7 @@ void BM_FramesPageFlipWarm(benchmark::State& state) {
   auto app = make_kiosk();
   Record urls = Record::array();
   for (int n = 1; n <= 12; ++n) urls.push_back(demo_template(*app, n));
-  app->layout_templates["kolase"] = urls;
+  app->content_store().set_layout_templates("kolase", urls);
   app->show_frame("FramesPage");
   auto* page = dynamic_cast<FramesPage*>(app->frame("FramesPage"));
   (void)QTest::qWaitFor([&] {   // thumbnails not yet warm show in the numbers

@@ -27,11 +27,11 @@ namespace {
 struct KioskBehindPanel : test::FakeInspectorHost {
   PhotoBoothApp& app;
   explicit KioskBehindPanel(PhotoBoothApp& a) : app(a) {}
-  std::optional<std::string> current_frame_name() const override { return app.current_frame_name; }
+  std::optional<std::string> current_frame_name() const override { return app.current_frame_name(); }
   void show_frame(const std::string& page) override { app.show_frame(page); }
   KioskPage* frame(const std::string& page) const override { return app.frame(page); }
-  Record& screen_configs() override { return app.screen_configs; }
-  void set_session_time_left(int seconds) override { app.session_time_left = seconds; }
+  Record& screen_configs() override { return app.settings().screen_configs(); }
+  void set_session_time_left(int seconds) override { app.session_keeper().set_time_left(seconds); }
 };
 
 struct Bench {
@@ -39,7 +39,7 @@ struct Bench {
   std::unique_ptr<KioskBehindPanel> host;
   Bench() {
     app = make_bench_kiosk(Record{{"code", "S-B"}, {"paid", true}, {"layout", "Kolase & Strip"}, {"layout_key", "kolase"}});
-    app->is_edit_mode = true;
+    app->set_edit_mode(true);
     show_bench_kiosk(*app);
     app->show_frame("TapToStartPage");
     QApplication::processEvents();

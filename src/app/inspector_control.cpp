@@ -10,6 +10,7 @@
 
 #include "app/corner_hold.hpp"
 #include "app/edit_badge.hpp"
+#include "app/inspector_control.hpp"
 #include "app/inspector_host_adapter.hpp"
 #include "app/guarded_call.hpp"
 #include "app/photo_booth_app.hpp"
@@ -34,14 +35,33 @@ int panel_width_for(int window_width) {
 
 }  // namespace
 
-InspectorHost& PhotoBoothApp::inspector_host() {
-  if (!inspector_host_) inspector_host_ = std::make_unique<InspectorHostAdapter>(*this);
-  return *inspector_host_;
+InspectorControl::InspectorControl(PhotoBoothApp& app, const KioskTiming& timing, std::function<void(int)> make_room)
+    : app_(app), timing_(timing), make_room_(std::move(make_room)) {
+  // Wrong PINs before a restart still count.
+  pin_attempts_ = operator_pin::Attempts::from_record(find_key(app_.settings().config(), operator_pin::ATTEMPTS_KEY),
+                                                      operator_pin::Attempts::Clock::now());
+  // With a configuration it cannot read the kiosk cannot know the PIN: the
+  // inspector is locked then, not open.
+  if (!operator_pin::is_set(app_.settings().config()) && !config_file_damaged())
+    diag("inspector", "PIN operator belum diatur — inspector terbuka tanpa PIN (tavelune-tool pin set)");
+  corner_hold_ = new CornerHold(
+      &app_, [this] { return corner_hold_seconds(app_.settings().config()); }, timing_.corner_hold_tick_ms,
+      [this] { request_inspector(); });
+  hidden_close_timer_ = new QTimer(this);
+  hidden_close_timer_->setSingleShot(true);
+  connect(hidden_close_timer_, &QTimer::timeout, this, &InspectorControl::hidden_panel_timeout);
 }
 
-void PhotoBoothApp::request_inspector() {
-  ++inspector_requests;
-  if (is_edit_mode) {
+InspectorControl::~InspectorControl() = default;
+
+InspectorHost& InspectorControl::host() {
+  if (!host_) host_ = std::make_unique<InspectorHostAdapter>(app_);
+  return *host_;
+}
+
+void InspectorControl::request_inspector() {
+  ++requests_;
+  if (app_.edit_mode()) {
     close_inspector();
     return;
   }
@@ -51,75 +71,75 @@ void PhotoBoothApp::request_inspector() {
     return;
   }
   // A PIN set or cleared with the operator tool counts at once.
-  adopt_outside_changes(config_data);
-  if (!operator_pin::is_set(config_data)) {
+  adopt_outside_changes(app_.settings().config());
+  if (!operator_pin::is_set(app_.settings().config())) {
     toggle_inspector();
     return;
   }
   if (!pin_keypad_) {
     pin_keypad_ = new PinKeypad(
-        this, pin_attempts_, [this] { return operator_pin::stored_hash(config_data); },
+        &app_, pin_attempts_, [this] { return operator_pin::stored_hash(app_.settings().config()); },
         [this] { toggle_inspector(); });
     pin_keypad_->set_on_attempts_changed([this] { store_pin_attempts(); });
   }
   if (!pin_keypad_->isVisible()) pin_keypad_->open();
 }
 
-void PhotoBoothApp::toggle_inspector() {
+void InspectorControl::toggle_inspector() {
   corner_hold_->cancel();
-  is_edit_mode = true;
-  page_timer_->stop();
-  if (!inspector_sidebar) build_inspector_panel();
+  app_.set_edit_mode(true);
+  app_.session_keeper().stop_countdown();
+  if (!sidebar_) build_inspector_panel();
   slide_panel(true);
   show_hidden_panel_marks(false);
   hidden_close_timer_->stop();
   panel_holder_->raise();
-  if (current_frame_name) {
-    if (KioskPage* page = frame(*current_frame_name)) {
-      QTimer::singleShot(options_.timing.begin_edit_delay_ms, page, [this, page] {
-        if (is_edit_mode && current_frame_name == page->page_key()) guarded_call("inspector", page->page_key() + ".begin_edit", [&] {
+  if (app_.current_frame_name()) {
+    if (KioskPage* page = app_.frame(*app_.current_frame_name())) {
+      QTimer::singleShot(timing_.begin_edit_delay_ms, page, [this, page] {
+        if (app_.edit_mode() && app_.current_frame_name() == page->page_key()) guarded_call("inspector", page->page_key() + ".begin_edit", [&] {
             page->begin_edit();
           });
       });
     }
   }
   guarded_call("inspector", "sync_page", [&] {
-    inspector_sidebar->sync_page(current_frame_name.value_or(pages::TAP_TO_START));
+    sidebar_->sync_page(app_.current_frame_name().value_or(pages::TAP_TO_START));
   });
 }
 
-void PhotoBoothApp::build_inspector_panel() {
-  panel_width = panel_width_for(isVisible() ? width() : 0);
-  panel_holder_ = new QWidget(this);
+void InspectorControl::build_inspector_panel() {
+  panel_width_ = panel_width_for(app_.isVisible() ? app_.width() : 0);
+  panel_holder_ = new QWidget(&app_);
   panel_holder_->setObjectName("inspectorHolder");
   panel_holder_->setAutoFillBackground(true);
   QPalette pal = panel_holder_->palette();
   pal.setColor(QPalette::Window, QColor(theme::BG));
   panel_holder_->setPalette(pal);
-  panel_holder_->setGeometry(width(), 0, panel_width, height());   // just outside the right edge
+  panel_holder_->setGeometry(app_.width(), 0, panel_width_, app_.height());   // just outside the right edge
   auto* layout = new QVBoxLayout(panel_holder_);
   layout->setContentsMargins(0, 0, 0, 0);
-  inspector_sidebar = new InspectorSidebar(panel_holder_, inspector_host(), panel_width);
-  layout->addWidget(inspector_sidebar);
+  sidebar_ = new InspectorSidebar(panel_holder_, host(), panel_width_);
+  layout->addWidget(sidebar_);
 }
 
-void PhotoBoothApp::slide_panel(bool in) {
+void InspectorControl::slide_panel(bool in) {
   if (!panel_holder_) return;
   panel_in_ = in;
-  panel_holder_->setGeometry(in ? width() - panel_width : width(), 0, panel_width, height());
-  screen_row_->setContentsMargins(0, 0, in ? panel_width : 0, 0);
+  panel_holder_->setGeometry(in ? app_.width() - panel_width_ : app_.width(), 0, panel_width_, app_.height());
+  make_room_(in ? panel_width_ : 0);
   // A panel out of sight takes no keys: Tab must not reach its PIN row or
   // its buttons while the kiosk serves customers.
-  if (!in && panel_holder_->isAncestorOf(QApplication::focusWidget())) setFocus(Qt::OtherFocusReason);
+  if (!in && panel_holder_->isAncestorOf(QApplication::focusWidget())) app_.setFocus(Qt::OtherFocusReason);
   panel_holder_->setEnabled(in);
   panel_holder_->setVisible(in);
   if (in) panel_holder_->raise();
 }
 
-void PhotoBoothApp::show_hidden_panel_marks(bool show) {
+void InspectorControl::show_hidden_panel_marks(bool show) {
   if (show) {
-    if (!edit_badge_) edit_badge_ = make_edit_badge(this, [this] { sembunyikan_panel(false); });
-    if (!edge_handle_) edge_handle_ = make_edge_handle(this, [this] { sembunyikan_panel(false); });
+    if (!edit_badge_) edit_badge_ = make_edit_badge(&app_, [this] { sembunyikan_panel(false); });
+    if (!edge_handle_) edge_handle_ = make_edge_handle(&app_, [this] { sembunyikan_panel(false); });
     place_overlays();
     edge_handle_->show();
     edit_badge_->show();
@@ -131,77 +151,77 @@ void PhotoBoothApp::show_hidden_panel_marks(bool show) {
   if (edge_handle_) edge_handle_->hide();
 }
 
-void PhotoBoothApp::sembunyikan_panel(bool sembunyi) {
+void InspectorControl::sembunyikan_panel(bool sembunyi) {
   // Only the open inspector slides its panel: outside edit mode the panel,
   // the badge and the handle would be a way in without the PIN.
-  if (!inspector_sidebar || !is_edit_mode) return;
+  if (!sidebar_ || !app_.edit_mode()) return;
   slide_panel(!sembunyi);
   show_hidden_panel_marks(sembunyi);
   hidden_close_timer_->stop();
-  if (sembunyi) hidden_close_timer_->start(options_.timing.hidden_panel_close_ms);
+  if (sembunyi) hidden_close_timer_->start(timing_.hidden_panel_close_ms);
 }
 
-void PhotoBoothApp::hidden_panel_timeout() {
-  if (!is_edit_mode) return;
+void InspectorControl::hidden_panel_timeout() {
+  if (!app_.edit_mode()) return;
   diag("inspector", "panel tersembunyi 2 menit — mode edit ditutup otomatis");
   close_inspector();
 }
 
-void PhotoBoothApp::close_inspector() {
-  is_edit_mode = false;
+void InspectorControl::close_inspector() {
+  app_.set_edit_mode(false);
   hidden_close_timer_->stop();
-  if (inspector_sidebar) {
+  if (sidebar_) {
     guarded_call("inspector", "panel keluar", [&] {
       slide_panel(false);
       show_hidden_panel_marks(false);
     });
   }
   for (const std::string name : pages::CREATION_ORDER) {
-    if (KioskPage* page = frame(name)) guarded_call("inspector", name + ".end_edit", [&] { page->end_edit(); });
+    if (KioskPage* page = app_.frame(name)) guarded_call("inspector", name + ".end_edit", [&] { page->end_edit(); });
   }
-  persist_screen_configs();
+  app_.persist_screen_configs();
   // The pairing screen, when the operator looked at it on a paired kiosk,
   // would hold customers off; it goes back to the start screen as well.
-  const bool paired_on_pairing_screen = current_frame_name == std::string(pages::CONNECT) &&
-                                        !text_or(config_data, "device_token", "").empty() && !has_session();
+  const bool paired_on_pairing_screen = app_.current_frame_name() == std::string(pages::CONNECT) &&
+                                        !text_or(app_.settings().config(), "device_token", "").empty() && !app_.session_keeper().has_session();
   if (paired_on_pairing_screen ||
-      (!has_session() && current_frame_name && pages::listed(pages::NEED_SESSION, *current_frame_name))) {
-    show_frame(pages::TAP_TO_START);
+      (!app_.session_keeper().has_session() && app_.current_frame_name() && pages::listed(pages::NEED_SESSION, *app_.current_frame_name()))) {
+    app_.show_frame(pages::TAP_TO_START);
   } else {
-    refresh_current_frame();
-    restart_page_timer();
+    app_.refresh_current_frame();
+    app_.session_keeper().restart_countdown();
   }
 }
 
-void PhotoBoothApp::panel_follows(const std::string& page) {
-  if (!is_edit_mode || !inspector_sidebar) return;
+void InspectorControl::panel_follows(const std::string& page) {
+  if (!app_.edit_mode() || !sidebar_) return;
   panel_holder_->raise();
-  guarded_call("inspector", "sync_page", [&] { inspector_sidebar->sync_page(page); });
+  guarded_call("inspector", "sync_page", [&] { sidebar_->sync_page(page); });
 }
 
-void PhotoBoothApp::place_overlays() {
+void InspectorControl::place_overlays() {
   if (panel_holder_) slide_panel(panel_in_);
-  place_edit_badge(edit_badge_, this);
-  place_edge_handle(edge_handle_, this);
-  if (pin_keypad_) pin_keypad_->setGeometry(rect());
+  place_edit_badge(edit_badge_, &app_);
+  place_edge_handle(edge_handle_, &app_);
+  if (pin_keypad_) pin_keypad_->setGeometry(app_.rect());
 }
 
-void PhotoBoothApp::watch_window_event(QObject* watched, QEvent* event) {
+void InspectorControl::watch_window_event(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Resize) {
-    if (watched == this) place_overlays();
+    if (watched == &app_) place_overlays();
     return;
   }
   auto* widget = qobject_cast<QWidget*>(watched);
-  if (!corner_hold_ || !widget || widget->window() != this) return;
+  if (!corner_hold_ || !widget || widget->window() != &app_) return;
   auto* mouse = static_cast<QMouseEvent*>(event);
   if (mouse->button() != Qt::LeftButton) return;
   if (event->type() == QEvent::MouseButtonRelease) {
     corner_hold_->release();
     return;
   }
-  if (is_edit_mode || (pin_keypad_ && pin_keypad_->isVisible())) return;
-  if (current_frame_name && pages::listed(pages::OWN_HOLD, *current_frame_name)) return;
-  corner_hold_->press(widget->mapTo(this, mouse->position().toPoint()));
+  if (app_.edit_mode() || (pin_keypad_ && pin_keypad_->isVisible())) return;
+  if (app_.current_frame_name() && pages::listed(pages::OWN_HOLD, *app_.current_frame_name())) return;
+  corner_hold_->press(widget->mapTo(&app_, mouse->position().toPoint()));
 }
 
 }  // namespace tavelune

@@ -7,16 +7,16 @@
 
 namespace tavelune {
 
-std::optional<std::string> InspectorHostAdapter::current_frame_name() const { return app_.current_frame_name; }
+std::optional<std::string> InspectorHostAdapter::current_frame_name() const { return app_.current_frame_name(); }
 void InspectorHostAdapter::show_frame(const std::string& page) { app_.show_frame(page); }
 KioskPage* InspectorHostAdapter::frame(const std::string& page) const { return app_.frame(page); }
 void InspectorHostAdapter::refresh_current_frame() { app_.refresh_current_frame(); }
-void InspectorHostAdapter::set_session_time_left(int seconds) { app_.session_time_left = seconds; }
+void InspectorHostAdapter::set_session_time_left(int seconds) { app_.session_keeper().set_time_left(seconds); }
 
-void InspectorHostAdapter::sembunyikan_panel(bool sembunyi) { app_.sembunyikan_panel(sembunyi); }
-void InspectorHostAdapter::close_inspector() { app_.close_inspector(); }
+void InspectorHostAdapter::sembunyikan_panel(bool sembunyi) { app_.inspector().sembunyikan_panel(sembunyi); }
+void InspectorHostAdapter::close_inspector() { app_.inspector().close_inspector(); }
 
-Record& InspectorHostAdapter::screen_configs() { return app_.screen_configs; }
+Record& InspectorHostAdapter::screen_configs() { return app_.settings().screen_configs(); }
 void InspectorHostAdapter::persist_screen_configs() { app_.persist_screen_configs(); }
 void InspectorHostAdapter::set_local_background(const std::optional<std::string>& path) {
   app_.set_local_background(path);
@@ -27,50 +27,33 @@ void InspectorHostAdapter::apply_theme_preset(const std::string& key, const std:
   app_.apply_theme_preset(key, pages);
 }
 
-Record& InspectorHostAdapter::config_data() { return app_.config_data; }
-bool InspectorHostAdapter::save_config() {
-  adopt_outside_changes(app_.config_data);
-  return tavelune::save_config(app_.config_data);
-}
-void InspectorHostAdapter::lupakan_hardware_cache() { app_.lupakan_hardware_cache(); }
-
-bool* InspectorHostAdapter::flag_field(const std::string& flag) const {
-  if (flag == "active_flipbook") return &app_.active_flipbook;
-  if (flag == "active_newspaper") return &app_.active_newspaper;
-  if (flag == "active_kolase") return &app_.active_kolase;
-  if (flag == "active_receipt") return &app_.active_receipt;
-  return nullptr;
-}
+Record& InspectorHostAdapter::config_data() { return app_.settings().config(); }
+bool InspectorHostAdapter::save_config() { return app_.settings().save(); }
+void InspectorHostAdapter::lupakan_hardware_cache() { app_.device_link().lupakan_hardware_cache(); }
 
 bool InspectorHostAdapter::layout_flag(const std::string& flag) const {
-  const bool* field = flag_field(flag);
-  return field ? *field : false;
+  return app_.content_store().layout_flag(flag).value_or(false);
 }
 
-void InspectorHostAdapter::set_layout_flag(const std::string& flag, bool on) {
-  bool* field = flag_field(flag);
-  if (!field) return;
-  *field = on;
-  app_.refresh_current_frame();
-}
+void InspectorHostAdapter::set_layout_flag(const std::string& flag, bool on) { app_.set_layout_flag(flag, on); }
 
-std::shared_ptr<ApiClient> InspectorHostAdapter::api() const { return app_.api; }
-CameraHandler* InspectorHostAdapter::camera() const { return app_.camera.get(); }
+std::shared_ptr<ApiClient> InspectorHostAdapter::api() const { return app_.device_link().api(); }
+CameraHandler* InspectorHostAdapter::camera() const { return app_.camera(); }
 void InspectorHostAdapter::apply_camera_settings() { app_.apply_camera_settings(); }
 
-bool InspectorHostAdapter::operator_pin_set() const { return operator_pin::is_set(app_.config_data); }
+bool InspectorHostAdapter::operator_pin_set() const { return operator_pin::is_set(app_.settings().config()); }
 
 bool InspectorHostAdapter::set_operator_pin(const std::string& current, const std::string& pin, std::string& error) {
-  if (!app_.operator_pin_matches(current, error)) return false;
+  if (!app_.inspector().operator_pin_matches(current, error)) return false;
   // Changed on a copy: the kiosk keeps its old PIN when the file cannot be written.
-  Record updated = app_.config_data;
+  Record updated = app_.settings().config();
   updated.erase(operator_pin::ATTEMPTS_KEY);
   if (!operator_pin::set_pin(updated, pin, error)) return false;
   if (!tavelune::save_config(updated)) {
     error = "PIN tidak tersimpan: config.json tidak dapat ditulis.";
     return false;
   }
-  app_.config_data = std::move(updated);
+  app_.settings().config() = std::move(updated);
   diag("inspector", pin.empty() ? "PIN operator dihapus" : "PIN operator diganti");
   return true;
 }

@@ -42,7 +42,6 @@ class InspectorHostAdapter final : public InspectorHost {
   bool set_operator_pin(const std::string& current, const std::string& pin, std::string& error) override;
 
  private:
-  bool* flag_field(const std::string& flag) const;
   PhotoBoothApp& app_;
 };
 

@@ -11,16 +11,11 @@
 
 namespace tavelune {
 
-void PhotoBoothApp::persist_screen_configs() {
-  config_data["screen_configs"] = screen_configs;
-  config_data["custom_bg_path"] = local_background ? Record(*local_background) : Record(nullptr);
-  adopt_outside_changes(config_data);
-  save_config(config_data);
-}
+void PhotoBoothApp::persist_screen_configs() { settings_->persist_screen_configs(); }
 
 void PhotoBoothApp::apply_page_style(const std::string& page, const Record& changes) {
   if (!pages::is_page(page) || !changes.is_object()) return;
-  Record& cfg = screen_configs[page];
+  Record& cfg = settings_->screen_configs()[page];
   if (!cfg.is_object()) cfg = pages::default_page_config(page, theme::family());
   for (const auto& [key, value] : changes.items()) cfg[key] = value;
   cfg["local"] = true;   // the admin theme no longer overrides this page
@@ -48,9 +43,9 @@ void PhotoBoothApp::apply_theme_preset(const std::string& key, const std::vector
 }
 
 bool PhotoBoothApp::admin_theme_onto(const std::string& page) {
-  const Record* theme = find_key(content, "theme");
-  if (!theme || !theme->is_object()) return false;
-  Record& cfg = screen_configs[page];
+  const Record* theme = content_->theme();
+  if (!theme) return false;
+  Record& cfg = settings_->screen_configs()[page];
   cfg["color"] = text_or(*theme, "accent_color", theme::ACCENT);
   cfg["font"] = text_or(*theme, "font", theme::family());
   if (page == pages::TAP_TO_START) cfg["shape"] = text_or(*theme, "shape", "circle");
@@ -59,7 +54,7 @@ bool PhotoBoothApp::admin_theme_onto(const std::string& page) {
 
 void PhotoBoothApp::reset_page_style(const std::string& page) {
   if (!pages::is_page(page)) return;
-  screen_configs[page] = pages::default_page_config(page, theme::family());
+  settings_->screen_configs()[page] = pages::default_page_config(page, theme::family());
   // The page follows the admin theme again at once, though edit mode keeps
   // the theme push below from reaching it.
   admin_theme_onto(page);
@@ -74,13 +69,11 @@ void PhotoBoothApp::reset_page_style(const std::string& page) {
 void PhotoBoothApp::follow_admin_theme() {
   for (const char* page : pages::ALL_PAGES) reset_page_style(page);
   set_local_background(std::nullopt);
-  if (panel_holder()) panel_holder()->raise();
+  if (inspector_->panel_holder()) inspector_->panel_holder()->raise();
 }
 
 void PhotoBoothApp::set_local_background(const std::optional<std::string>& path) {
-  if (path && !path->empty()) local_background = *path;
-  else local_background.reset();
-  custom_bg_path = local_background ? local_background : theme_bg_file;
+  settings_->set_local_background(path);
   tell_screens_background();
   persist_screen_configs();
 }

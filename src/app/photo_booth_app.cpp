@@ -1,8 +1,8 @@
 #include "app/photo_booth_app.hpp"
 #include "app/kiosk_screens.hpp"
 #include "app/controller_host.hpp"
-#include "app/corner_hold.hpp"
-#include "app/inspector_host_adapter.hpp"
+#include "app/service_links.hpp"
+#include "app/window_screens.hpp"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -25,16 +25,6 @@
 #include "ui_screens/toolkit/theme.hpp"
 
 namespace tavelune {
-namespace {
-
-
-std::string non_empty_text_or(const Record& rec, const char* key, const std::string& fallback) {
-  std::string v = text_or(rec, key, "");
-  return v.empty() ? fallback : v;
-}
-
-}  // namespace
-
 PhotoBoothApp::Options PhotoBoothApp::Options::from_environment() {
   Options o;
   const char* w = std::getenv("KIOSK_WINDOWED");
@@ -53,31 +43,17 @@ PhotoBoothApp::PhotoBoothApp(Options options)
   apply_window_mode(options_.windowed);
   qApp->installEventFilter(this);
 
-  // 2-3. Configuration and state.
+  // 2-3. Configuration, state and the services.
   load_state();
-  // Wrong PINs before a restart still count.
-  pin_attempts_ = operator_pin::Attempts::from_record(find_key(config_data, operator_pin::ATTEMPTS_KEY),
-                                                      operator_pin::Attempts::Clock::now());
-  // With a configuration it cannot read the kiosk cannot know the PIN: the
-  // inspector is locked then, not open.
-  if (!operator_pin::is_set(config_data) && !config_file_damaged())
-    diag("inspector", "PIN operator belum diatur — inspector terbuka tanpa PIN (tavelune-tool pin set)");
-  corner_hold_ = new CornerHold(
-      this, [this] { return corner_hold_seconds(config_data); }, options_.timing.corner_hold_tick_ms,
-      [this] { request_inspector(); });
-  hidden_close_timer_ = new QTimer(this);
-  hidden_close_timer_->setSingleShot(true);
-  connect(hidden_close_timer_, &QTimer::timeout, this, &PhotoBoothApp::hidden_panel_timeout);
+  create_services();
+  inspector_ = std::make_unique<InspectorControl>(
+      *this, options_.timing, [this](int room) { screen_row_->setContentsMargins(0, 0, room, 0); });
 
   // 4-6. The screens, all in one cell, styled once.
   build_screens(options_.page_factory);
 
   // 7. The merged configurations go back to the file at once.
   persist_screen_configs();
-
-  page_timer_ = new QTimer(this);
-  page_timer_->setSingleShot(true);
-  connect(page_timer_, &QTimer::timeout, this, &PhotoBoothApp::page_timer_tick);
 
   // 8. Idle warm-up.
   warmup_timer_ = new QTimer(this);
@@ -89,17 +65,11 @@ PhotoBoothApp::PhotoBoothApp(Options options)
   });
 
   // 10. First screen: a paid session left by a killed run comes first.
-  if (!resume_paid_session()) show_frame(current_device_id ? pages::TAP_TO_START : pages::CONNECT);
-  if (options_.keep_paid_session) settle_prints_at_start();
+  if (!sessions_->resume_paid()) show_frame(paired() ? pages::TAP_TO_START : pages::CONNECT);
+  if (options_.keep_paid_session) print_desk_->settle_prints_at_start();
 
   // 11. Heartbeat.
-  heartbeat_timer_ = new QTimer(this);
-  heartbeat_timer_->setInterval(options_.timing.heartbeat_ms);
-  connect(heartbeat_timer_, &QTimer::timeout, this, &PhotoBoothApp::heartbeat_tick);
-  QTimer::singleShot(options_.timing.first_heartbeat_ms, this, [this] {
-    heartbeat_tick();
-    heartbeat_timer_->start();
-  });
+  device_->start_heartbeat(options_.timing.first_heartbeat_ms, options_.timing.heartbeat_ms);
 }
 
 PhotoBoothApp::~PhotoBoothApp() {
@@ -119,40 +89,16 @@ void PhotoBoothApp::apply_window_mode(bool windowed) {
 }
 
 void PhotoBoothApp::load_state() {
-  config_data = load_config();
+  settings_ = std::make_unique<KioskSettings>(load_config());
+  settings_->set_screen_configs(
+      pages::merge_stored_page_configs(find_key(settings_->config(), "screen_configs"), theme::family()));
 
-  const std::string token = text_or(config_data, "device_token", "");
-  if (!token.empty()) {
-    if (const Record* id = find_key(config_data, "device_id")) current_device_id = as_int(*id);
-  }
-  api = std::make_shared<ApiClient>(text_or(config_data, "server_url", ""),
-                                    token.empty() ? std::nullopt : std::optional<std::string>(token));
-  device_info = Record::object();
-  device_info["name"] = non_empty_text_or(config_data, "device_name", hostname());
-  device_info["location"] = non_empty_text_or(config_data, "location", "Belum diatur");
-
-  if (auto bg = as_text(config_data.value("custom_bg_path", Record()))) {
-    local_background = *bg;
-    std::error_code ec;
-    if (!bg->empty() && std::filesystem::exists(*bg, ec)) custom_bg_path = *bg;
-  }
-  screen_configs = pages::merge_stored_page_configs(find_key(config_data, "screen_configs"), theme::family());
-
-  layout_templates = Record{{"flipbook", Record::array()},
-                            {"newspaper", Record::array()},
-                            {"kolase", Record::array()},
-                            {"receipt", Record::array()}};
-  layout_shots = {{"flipbook", 4}, {"newspaper", 3}, {"kolase", 3}, {"receipt", 4}};
-  payment_info = Record{{"qris_ready", false}};
-  content = Record{{"frames", Record::object()}, {"filters", Record::array()}, {"bundles", Record::array()}};
-  session = nullptr;
-
-  int width = static_cast<int>(int_or(config_data, "camera_width", 0));
-  int height = static_cast<int>(int_or(config_data, "camera_height", 0));
-  camera = std::make_unique<CameraHandler>(static_cast<int>(int_or(config_data, "camera_index", 0)),
+  int width = static_cast<int>(int_or(settings_->config(), "camera_width", 0));
+  int height = static_cast<int>(int_or(settings_->config(), "camera_height", 0));
+  camera_ = std::make_unique<CameraHandler>(static_cast<int>(int_or(settings_->config(), "camera_index", 0)),
                                            width > 0 ? width : 1280, height > 0 ? height : 720,
-                                           bool_or(config_data, "camera_mirror", true), 24,
-                                           text_or(config_data, "camera_aspect", "asli"));
+                                           bool_or(settings_->config(), "camera_mirror", true), 24,
+                                           text_or(settings_->config(), "camera_aspect", "asli"));
 }
 
 void PhotoBoothApp::build_screens(const PageFactory& factory) {
@@ -170,98 +116,63 @@ void PhotoBoothApp::build_screens(const PageFactory& factory) {
   for (const std::string name : pages::CREATION_ORDER) {
     KioskPage* page = factory ? factory(name, container, *host_) : make_kiosk_screen(name, container, *host_);
     if (!page) page = new PlaceholderPage(name, container, *host_);
-    frames[name] = page;
+    frames_[name] = page;
     stack_->addWidget(page);
   }
   for (const std::string name : pages::CREATION_ORDER)
-    run_hook(name, "apply_style", [&] { frames[name]->apply_style(); });
+    run_hook(name, "apply_style", [&] { frames_[name]->apply_style(); });
 }
 
 KioskPage* PhotoBoothApp::frame(const std::string& page_name) const {
-  auto it = frames.find(page_name);
-  return it == frames.end() ? nullptr : it->second;
+  auto it = frames_.find(page_name);
+  return it == frames_.end() ? nullptr : it->second;
 }
 
 void PhotoBoothApp::show_frame(const std::string& page_name) {
   nav::NavState state;
-  state.paired = current_device_id.has_value();
+  state.paired = paired();
   state.has_session = has_session();
-  state.paid = state.has_session && session::is_paid(session);
-  state.edit_mode = is_edit_mode;
+  state.paid = state.has_session && session::is_paid(sessions_->record());
+  state.edit_mode = edit_mode_;
   const std::string target = nav::redirect_target(page_name, state);
   KioskPage* page = frame(target);
   if (!page) return;
 
-  if (current_frame_name && *current_frame_name != target) {
-    if (KioskPage* old = frame(*current_frame_name)) {
+  if (shown_page_ && *shown_page_ != target) {
+    if (KioskPage* old = frame(*shown_page_)) {
       run_hook(old->page_key(), "on_hide", [&] { old->on_hide(); });
       run_hook(old->page_key(), "end_edit", [&] { old->end_edit(); });
     }
   }
-  current_frame_name = target;
+  shown_page_ = target;
   stack_->setCurrentWidget(page);
   page->raise();
   run_hook(target, "on_show", [&] { page->on_show(); });
   page->gambar_tertunda = false;
   run_hook(target, "redraw_ui", [&] { page->redraw_ui(); });
-  start_page_timer(target);
-  remember_paid_session();
-  if (is_edit_mode) {
+  sessions_->start_countdown(target);
+  sessions_->remember_paid();
+  if (edit_mode_) {
     QTimer::singleShot(options_.timing.begin_edit_delay_ms, page, [this, page] {
-      if (is_edit_mode && current_frame_name == page->page_key())
+      if (edit_mode_ && shown_page_ == page->page_key())
         run_hook(page->page_key(), "begin_edit", [&] { page->begin_edit(); });
     });
-    panel_follows(target);
+    inspector_->panel_follows(target);
   }
 }
 
 void PhotoBoothApp::refresh_current_frame() {
-  if (!current_frame_name) return;
-  if (KioskPage* page = frame(*current_frame_name))
+  if (!shown_page_) return;
+  if (KioskPage* page = frame(*shown_page_))
     run_hook(page->page_key(), "redraw_ui", [&] { page->redraw_ui(); });
 }
 
-void PhotoBoothApp::start_page_timer(const std::string& page_name) {
-  page_timer_->stop();
-  KioskPage* page = frame(page_name);
-  if (!has_session() || is_edit_mode || !page) {
-    session_time_left = 0;
-    return;
-  }
-  session_time_left = page->timer_seconds();
-  run_hook(page_name, "on_timer_tick", [&] { page->on_timer_tick(session_time_left); });
-  if (session_time_left > 0) page_timer_->start(options_.timing.tick_ms);
-}
-
-void PhotoBoothApp::restart_page_timer() {
-  if (current_frame_name) start_page_timer(*current_frame_name);
-}
-
-void PhotoBoothApp::page_timer_tick() {
-  if (!has_session() || is_edit_mode || !current_frame_name) return;
-  KioskPage* page = frame(*current_frame_name);
-  if (!page) return;
-  // The countdown stands still while the customer pays by QRIS.
-  auto* payment = dynamic_cast<PaymentHolder*>(page);
-  if (payment && text_or(payment->current_payment(), "status", "") == "pending") {
-    page_timer_->start(options_.timing.tick_ms);
-    return;
-  }
-  session_time_left -= 1;
-  run_hook(page->page_key(), "on_timer_tick", [&] { page->on_timer_tick(std::max(0, session_time_left)); });
-  if (session_time_left <= 0) {
-    run_hook(page->page_key(), "on_timer_expired", [&] { page->on_timer_expired(); });
-    return;
-  }
-  page_timer_->start(options_.timing.tick_ms);
-}
-
 void PhotoBoothApp::idle_warmup() {
-  if (!current_frame_name || has_session() || is_edit_mode) return;
-  if (*current_frame_name != pages::CONNECT && *current_frame_name != pages::TAP_TO_START) return;
+  if (!shown_page_ || has_session() || edit_mode_) return;
+  if (*shown_page_ != pages::CONNECT && *shown_page_ != pages::TAP_TO_START) return;
   for (const std::string name : pages::WARMUP_ORDER) {
     KioskPage* page = frame(name);
-    if (!page || name == *current_frame_name || !page->gambar_tertunda) continue;
+    if (!page || name == *shown_page_ || !page->gambar_tertunda) continue;
     try {
       page->gambar_ulang_penuh();
     } catch (const std::exception& e) {
@@ -276,13 +187,13 @@ void PhotoBoothApp::idle_warmup() {
 void PhotoBoothApp::shutdown() {
   if (shut_down_) return;
   shut_down_ = true;
-  if (camera) camera->stop();
+  if (camera_) camera_->stop();
 }
 
 bool PhotoBoothApp::eventFilter(QObject* watched, QEvent* event) {
   const auto type = event->type();
-  if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::Resize)
-    watch_window_event(watched, event);
+  if (inspector_ && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::Resize))
+    inspector_->watch_window_event(watched, event);
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     auto* widget = qobject_cast<QWidget*>(watched);
@@ -292,7 +203,7 @@ bool PhotoBoothApp::eventFilter(QObject* watched, QEvent* event) {
         return true;
       }
       if (key->key() == Qt::Key_F2 && !key->isAutoRepeat()) {
-        request_inspector();
+        inspector_->request_inspector();
         return true;
       }
     }

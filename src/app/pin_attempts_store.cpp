@@ -1,5 +1,6 @@
 // Wrong operator PINs are counted across restarts and across the ways a PIN
 // is asked for (the keypad before edit mode, the panel's PIN row).
+#include "app/inspector_control.hpp"
 #include "app/photo_booth_app.hpp"
 #include "core_logic/config.hpp"
 #include "core_logic/diag.hpp"
@@ -7,23 +8,23 @@
 
 namespace tavelune {
 
-void PhotoBoothApp::store_pin_attempts() {
-  adopt_outside_changes(config_data);
-  const Record* kept = find_key(config_data, operator_pin::ATTEMPTS_KEY);
+void InspectorControl::store_pin_attempts() {
+  adopt_outside_changes(app_.settings().config());
+  const Record* kept = find_key(app_.settings().config(), operator_pin::ATTEMPTS_KEY);
   if (pin_attempts_.failures() == 0) {
     if (!kept) return;
-    config_data.erase(operator_pin::ATTEMPTS_KEY);
+    app_.settings().config().erase(operator_pin::ATTEMPTS_KEY);
   } else {
     const Record now = pin_attempts_.to_record();
     if (kept && *kept == now) return;
-    config_data[operator_pin::ATTEMPTS_KEY] = now;
+    app_.settings().config()[operator_pin::ATTEMPTS_KEY] = now;
   }
-  save_config(config_data);
+  save_config(app_.settings().config());
 }
 
-bool PhotoBoothApp::operator_pin_matches(const std::string& pin, std::string& error) {
-  adopt_outside_changes(config_data);
-  if (!operator_pin::is_set(config_data)) return true;
+bool InspectorControl::operator_pin_matches(const std::string& pin, std::string& error) {
+  adopt_outside_changes(app_.settings().config());
+  if (!operator_pin::is_set(app_.settings().config())) return true;
   if (pin.empty()) {
     error = "Masukkan PIN sekarang untuk mengganti atau menghapus PIN.";
     return false;
@@ -33,7 +34,7 @@ bool PhotoBoothApp::operator_pin_matches(const std::string& pin, std::string& er
     error = "PIN salah. Coba lagi dalam " + std::to_string(wait) + " dtk";
     return false;
   }
-  if (operator_pin::verify_pin(pin, operator_pin::stored_hash(config_data))) {
+  if (operator_pin::verify_pin(pin, operator_pin::stored_hash(app_.settings().config()))) {
     if (pin_attempts_.failures() > 0) {
       pin_attempts_.succeeded();
       store_pin_attempts();

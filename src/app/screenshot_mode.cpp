@@ -69,10 +69,10 @@ int take_screenshot(const ScreenshotRequest& r) {
   o.timing.warmup_start_ms = 1 << 30;
   o.keep_paid_session = false;   // the session below is made up
   PhotoBoothApp app(o);
-  if (r.session_json) app.session = Record::parse(*r.session_json);
-  app.is_edit_mode = r.edit_mode;
-  if (r.background) app.custom_bg_path = *r.background;
-  if (!app.current_device_id) app.current_device_id = 0;   // every screen can be drawn
+  if (r.session_json) app.session_keeper().set_record(Record::parse(*r.session_json));
+  app.set_edit_mode(r.edit_mode);
+  if (r.background) app.settings().show_background(*r.background);
+  if (!app.device_link().device_id()) app.device_link().assume_device(0);   // every screen can be drawn
   // The picture has the asked size in device pixels; the screens are laid out
   // in the logical pixels of the display scale.
   const double scale = qApp->devicePixelRatio();
@@ -83,8 +83,8 @@ int take_screenshot(const ScreenshotRequest& r) {
   pump_events_for(150);   // debounced redraws and deferred handles settle
   if (!reach_screenshot_state(app, r.page, r.state)) std::cerr << "warning: state '" << r.state << "' not reached\n";
   if (r.inspector) {
-    app.toggle_inspector();
-    if (app.inspector_sidebar) app.inspector_sidebar->pilih_bagian(*r.inspector);
+    app.inspector().toggle_inspector();
+    if (app.inspector().sidebar()) app.inspector().sidebar()->pilih_bagian(*r.inspector);
     // The delayed edit handles, the section's first build and the screen redrawn
     // at its narrower width all settle well within this.
     pump_events_for(800);

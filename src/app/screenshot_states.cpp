@@ -30,7 +30,7 @@ std::string write_demo_template(PhotoBoothApp& app, int n) {
   static const QColor colours[] = {QColor("#7a3cc8"), QColor("#c62828"), QColor("#2f9be0"), QColor("#3fae62"),
                                    QColor("#e878ab"), QColor("#f2b705"), QColor("#2d3748")};
   const std::string url = demo_url(n);
-  const auto path = *app.template_cache_path(url);
+  const auto path = *app.print_desk().templates().cache_path(url);
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
   QImage img(600, 1800, QImage::Format_RGBA8888);
@@ -80,33 +80,35 @@ bool is_screenshot_state(const std::string& page, const std::string& state) {
 }
 
 void prepare_screenshot_state(PhotoBoothApp& app, const std::string& page, const std::string& state) {
+  Record& made_up = app.session_keeper().record();
+  std::vector<cv::Mat>& photos = app.session_keeper().photos();
   if (page == pages::FRAMES && state == "template") {
     Record list = Record::array();
     for (int n = 1; n <= 7; ++n) list.push_back(write_demo_template(app, n));
-    const std::string key = app.session.is_object() ? text_or(app.session, session_key::LAYOUT_KEY, "kolase") : "kolase";
-    app.layout_templates[key.empty() ? "kolase" : key] = list;
+    const std::string key = made_up.is_object() ? text_or(made_up, session_key::LAYOUT_KEY, "kolase") : "kolase";
+    app.content_store().set_layout_templates(key.empty() ? "kolase" : key, list);
   }
-  if ((page == pages::EDITOR || page == pages::PRINT) && !state.empty() && app.session.is_object()) {
-    app.session_photos.clear();
-    for (int i = 0; i < 4; ++i) app.session_photos.push_back(demo_photo(i));
-    if (state == "many") app.content["filters"] = many_filters();
+  if ((page == pages::EDITOR || page == pages::PRINT) && !state.empty() && made_up.is_object()) {
+    photos.clear();
+    for (int i = 0; i < 4; ++i) photos.push_back(demo_photo(i));
+    if (state == "many") app.content_store().put_content("filters", many_filters());
     if (page == pages::PRINT) {
       imaging::ComposeOptions o;
-      o.layout_key = text_or(app.session, "layout_key", "kolase");
-      o.filter_name = text_or(app.session, "filter", "Warm");
-      app.session_composed = imaging::compose(app.session_photos, o);
-      const std::string code = session::code(app.session);
-      session::set_finished_files(app.session, "", "", "http://127.0.0.1:8765/d/" + (code.empty() ? "S-1" : code));
-      if (state == "printed") session::add_printed(app.session, session::quantity(app.session) - session::printed(app.session));
+      o.layout_key = text_or(made_up, "layout_key", "kolase");
+      o.filter_name = text_or(made_up, "filter", "Warm");
+      app.session_keeper().set_composed(imaging::compose(photos, o));
+      const std::string code = session::code(made_up);
+      session::set_finished_files(made_up, "", "", "http://127.0.0.1:8765/d/" + (code.empty() ? "S-1" : code));
+      if (state == "printed") session::add_printed(made_up, session::quantity(made_up) - session::printed(made_up));
     }
   }
   if (page == pages::CAPTURE && !state.empty()) {
-    app.camera = std::make_unique<CameraHandler>(0, 1280, 720, true, 24, "asli", camera::synthetic_factory({}));
+    app.replace_camera(std::make_unique<CameraHandler>(0, 1280, 720, true, 24, "asli", camera::synthetic_factory({})));
     if (state == "complete") {
       const std::string url = write_demo_template(app, 1);
-      session::choose_frame(app.session, {.template_url = url});
-      session::set_template_file(app.session, url, app.template_cache_path(url)->string());
-      app.screen_configs[pages::CAPTURE]["countdown"] = 1;   // not stored: the file is not written again
+      session::choose_frame(made_up, {.template_url = url});
+      session::set_template_file(made_up, url, app.print_desk().templates().cache_path(url)->string());
+      app.settings().screen_configs()[pages::CAPTURE]["countdown"] = 1;   // not stored: the file is not written again
     }
   }
 }
@@ -116,7 +118,7 @@ namespace {
 // The payment views as a customer sees them, with a bill of the session's
 // price (the server is never asked).
 void show_payment_state(PaymentPage& payment, const PhotoBoothApp& app, const std::string& state) {
-  const long long price = app.session.is_object() ? int_or(app.session, session_key::HARGA, 20000) : 20000;
+  const long long price = app.session_keeper().record().is_object() ? int_or(app.session_keeper().record(), session_key::HARGA, 20000) : 20000;
   using V = PaymentPage::View;
   if (state == "qris")
     payment.show_for_review(V::QRISView, Record{{"payment_id", 1}, {"status", "pending"}, {"amount", price}});
@@ -141,7 +143,7 @@ bool reach_screenshot_state(PhotoBoothApp& app, const std::string& page, const s
   }
   if (auto* frames = dynamic_cast<FramesPage*>(app.frame(page))) {
     // The preview is rendered again once the drawing has given it its box.
-    const bool ok = wait_for_events([&] { return app.template_jobs.empty() && !frames->flow().preview_image().empty(); }, 5000);
+    const bool ok = wait_for_events([&] { return app.print_desk().templates().idle() && !frames->flow().preview_image().empty(); }, 5000);
     pump_events_for(FramesFlow::RERENDER_MS + 400);
     return ok;
   }

@@ -1,18 +1,15 @@
-// The customer session: layout menu, start and end, choice, price, photo count.
+// The end of a customer session: what it leaves behind is let go, the server
+// hears how it ended, and the kiosk waits for the next customer.
 #include <QTimer>
-#include <ctime>
 
 #include "app/photo_booth_app.hpp"
-#include "ui_screens/framework/run_async.hpp"
 #include "core_logic/diag.hpp"
-#include "core_logic/image_processor/layouts.hpp"
-#include "core_logic/session/paid_session_file.hpp"
 #include "core_logic/session/session_record.hpp"
-#include "core_logic/session/session_shots.hpp"
 #include "os/allocator.hpp"
 #include "ui_screens/framework/kiosk_page.hpp"
-#include "ui_screens/framework/page_roles.hpp"
 #include "ui_screens/framework/page_names.hpp"
+#include "ui_screens/framework/page_roles.hpp"
+#include "ui_screens/framework/run_async.hpp"
 
 namespace tavelune {
 namespace {
@@ -22,79 +19,14 @@ constexpr int RELEASE_MEMORY_AFTER_MS = 500;
 
 }  // namespace
 
-std::vector<PhotoBoothApp::LayoutMenuItem> PhotoBoothApp::LAYOUTS() const {
-  const auto title = [](const char* key) { return imaging::layout_for(key).title; };
-  return {{title("flipbook"), harga_flipbook, active_flipbook, "flipbook", "\U0001F4D6"},
-          {title("newspaper"), harga_newspaper, active_newspaper, "newspaper", "\U0001F4F0"},
-          {title("kolase"), harga_kolase, active_kolase, "kolase", "\U0001F39E\uFE0F"},
-          {title("receipt"), harga_receipt, active_receipt, "receipt", "\U0001F9FE"}};
-}
-
-std::vector<PhotoBoothApp::LayoutMenuItem> PhotoBoothApp::active_layouts() const {
-  std::vector<LayoutMenuItem> out;
-  for (auto& l : LAYOUTS())
-    if (l.active) out.push_back(l);
-  return out;
-}
-
-std::string PhotoBoothApp::session_code() const { return session::code(session); }
-
-void PhotoBoothApp::clear_session_state() {
-  page_timer_->stop();
-  session = nullptr;
-  session_photos.clear();
-  session_composed.release();
-  ++session_serial_;
-  session_time_left = 0;
-  // The session is over: a restart from here on starts afresh.
-  if (options_.keep_paid_session) session::forget_paid();
-  paid_session_stored_.clear();
-  unconfirmed_payment_.reset();
-}
-
-void PhotoBoothApp::start_session() {
-  clear_session_state();
-  const std::string code = session::make_code(std::time(nullptr), current_device_id);
-  session = session::new_record(code, harga_sesi);
-
-  const auto layouts = active_layouts();
-  if (layouts.size() == 1) set_session_layout(layouts[0].title, layouts[0].price, layouts[0].key);
-
-  const std::string layout = session::layout_title(session);
-  auto client = api;
-  run_async(this, [client, code, layout] { return client->queue("start", code, layout); },
-            std::function<void(Record)>([this, serial = session_serial_](Record reply) {
-              if (!is_current_session(serial)) return;   // a late answer for an ended session
-              if (const Record* q = find_key(reply, "queue_number")) session::set_queue_number(session, *q);
-            }),
-            _keep_report("antrean", api::queue_report("start", code, layout)));
-  show_frame(layouts.size() == 1 ? pages::PAYMENT : pages::SELECT_LAYOUT);
-}
-
-void PhotoBoothApp::set_session_layout(const std::string& title, int price, const std::string& key) {
-  session::choose_layout(session, title, price, key);
-}
-
-void PhotoBoothApp::set_session_bundle(const Record& bundle) { session::choose_bundle(session, bundle); }
-
-Record PhotoBoothApp::session_choice() const { return session::choice(session); }
-
-long long PhotoBoothApp::session_price() const { return session::price(session, harga_sesi, harga_print); }
-
-int PhotoBoothApp::shots_for_layout(const std::string& key) const {
-  return session::shots_for_layout(key, layout_shots);
-}
-
-int PhotoBoothApp::session_shots() const { return session::shots(session, layout_shots); }
-
 void PhotoBoothApp::end_session(const std::string& result) {
-  page_timer_->stop();
-  if (camera) camera->stop();
+  sessions_->stop_countdown();
+  if (camera_) camera_->stop();
   if (auto* pay = dynamic_cast<PaymentHolder*>(frame(pages::PAYMENT))) {
     const Record payment = pay->current_payment();
     if (text_or(payment, "status", "") == "pending") {
       if (auto id = as_int(payment.value("payment_id", Record()))) {
-        auto client = api;
+        auto client = device_->api();
         const long long pid = *id;
         run_async(this, [client, pid] { return client->payment_cancel(pid); }, {},
                   std::function<void(const ApiError&, bool)>(
@@ -104,20 +36,20 @@ void PhotoBoothApp::end_session(const std::string& result) {
     }
   }
   const bool had = has_session();
-  const std::string code = session_code(), layout = session::layout_title(session);
-  clear_session_state();
-  if (had && current_device_id) {
-    auto client = api;
+  const std::string code = sessions_->code(), layout = session::layout_title(sessions_->record());
+  sessions_->clear();
+  if (had && paired()) {
+    auto client = device_->api();
     run_async(this, [client, result, code, layout] { return client->queue(result, code, layout); }, {},
-              _keep_report("antrean", api::queue_report(result, code, layout)));
-  } else if (had && pairing_lost_message) {
+              device_->keep_report("antrean", api::queue_report(result, code, layout)));
+  } else if (had && device_->pairing_lost_in_session()) {
     // Paid under a pairing that was withdrawn since: the admin still hears
     // how it ended, after the next pairing.
-    outbox().add(api::queue_report(result, code, layout));
+    device_->keep_for_later(api::queue_report(result, code, layout));
   }
-  pairing_lost_message.reset();
-  if (current_frame_name != pages::CONNECT) show_frame(pages::TAP_TO_START);
-  run_pending_restart();   // a remote restart that waited for this session
+  device_->session_ended();
+  if (shown_page_ != pages::CONNECT) show_frame(pages::TAP_TO_START);
+  device_->run_pending_restart();   // a remote restart that waited for this session
   // The session's pictures are gone; the heap they needed goes back to the
   // system once the start screen has been drawn.
   QTimer::singleShot(RELEASE_MEMORY_AFTER_MS, this, [] { os::release_free_memory(); });

@@ -143,8 +143,8 @@ class Channel : public QObject {
   }
 
   Canvas* current_canvas() const {
-    if (!app_.current_frame_name) return nullptr;
-    return page_canvas(app_.frame(*app_.current_frame_name));
+    if (!app_.current_frame_name()) return nullptr;
+    return page_canvas(app_.frame(*app_.current_frame_name()));
   }
 
   Record answer(const Record& request) {
@@ -168,9 +168,9 @@ class Channel : public QObject {
 
   Record state() const {
     Record out = {{"ok", true}};
-    out["page"] = app_.current_frame_name ? Record(*app_.current_frame_name) : Record();
-    out["session"] = app_.session;
-    out["time_left"] = app_.session_time_left;
+    out["page"] = app_.current_frame_name() ? Record(*app_.current_frame_name()) : Record();
+    out["session"] = app_.session_keeper().record();
+    out["time_left"] = app_.session_keeper().time_left();
     out["first_paint_ns"] = first_paint_ns_;
     // The window in logical pixels and the display scale it is drawn at.
     out["display"] = {{"width", app_.width()}, {"height", app_.height()}, {"scale", app_.devicePixelRatioF()}};

@@ -73,27 +73,27 @@ class FaultPaths : public ::testing::Test {
   PhotoBoothApp& start_app() {
     auto o = test::quiet_app_options();
     app_ = test::make_test_app(o);
-    app_->camera = test::TestCamera::handler(cam_);
+    app_->replace_camera(test::TestCamera::handler(cam_));
     return *app_;
   }
   // A session the customer has paid for, on the frame screen.
   std::string paid_session(PhotoBoothApp& app, int qty = 1) {
     app.start_session();
-    app.set_session_layout("Kolase & Strip", 20000, "kolase");
-    app.session["qty"] = qty;
-    test::pay_at_server(*app.api, app.session);
+    app.session_keeper().choose_layout("Kolase & Strip", 20000, "kolase");
+    app.session_keeper().record()["qty"] = qty;
+    test::pay_at_server(*app.device_link().api(), app.session_keeper().record());
     app.show_frame("FramesPage");
-    return app.session["code"];
+    return app.session_keeper().record()["code"];
   }
   static Outcome finalize(PhotoBoothApp& app) {
     Outcome done;
-    app.finalize_photos({}, [&](bool ok, const std::string& m) { done = std::pair{ok, m}; });
+    app.print_desk().finalize_photos({}, [&](bool ok, const std::string& m) { done = std::pair{ok, m}; });
     EXPECT_TRUE(wait_until([&] { return done.has_value(); }, 40000));
     return done;
   }
   static Outcome print(PhotoBoothApp& app, int copies) {
     Outcome done;
-    app.request_print(copies, [&](bool ok, const std::string& m) { done = std::pair{ok, m}; });
+    app.print_desk().request_print(copies, [&](bool ok, const std::string& m) { done = std::pair{ok, m}; });
     EXPECT_TRUE(wait_until([&] { return done.has_value(); }, 15000));
     return done;
   }
@@ -105,7 +105,7 @@ class FaultPaths : public ::testing::Test {
   // "kind session_code [action/status]" of every report waiting in the outbox.
   std::vector<std::string> waiting(PhotoBoothApp& app) {
     std::vector<std::string> out;
-    for (const auto& r : app.outbox().entries())
+    for (const auto& r : app.device_link().outbox().entries())
       out.push_back(text_or(r, "kind", "") + " " + text_or(r, "action", text_or(r, "status", "")));
     std::sort(out.begin(), out.end());
     return out;
@@ -113,8 +113,8 @@ class FaultPaths : public ::testing::Test {
   Record state() { return sim_->state(); }
   bool heartbeat_once() {
     const int before = state()["devices"].back()["heartbeats"];
-    app_->heartbeat_tick();
-    return wait_until([&] { return !app_->heartbeat_busy && state()["devices"].back()["heartbeats"].get<int>() > before; });
+    app_->device_link().heartbeat_tick();
+    return wait_until([&] { return !app_->device_link().heartbeat_busy() && state()["devices"].back()["heartbeats"].get<int>() > before; });
   }
   // The session's rows at the server: queue actions, print log statuses, uploads.
   std::vector<std::string> at_server(const std::string& code) {
@@ -147,7 +147,7 @@ class FaultPaths : public ::testing::Test {
 TEST_F(FaultPaths, ServerStopsAfterPayment) {
   auto& app = start_app();
   const std::string code = paid_session(app, 2);
-  ASSERT_TRUE(wait_until([&] { return app.session.contains("queue_number"); }));
+  ASSERT_TRUE(wait_until([&] { return app.session_keeper().record().contains("queue_number"); }));
   sim_->stop();
 
   // The designs offered come from what the kiosk already holds; the start
@@ -155,13 +155,13 @@ TEST_F(FaultPaths, ServerStopsAfterPayment) {
   auto& frames = screen<FramesPage>("FramesPage");
   EXPECT_FALSE(frames.flow().cards().empty());
   frames.flow().confirm();
-  ASSERT_TRUE(wait_until([&] { return app.current_frame_name == "CapturePage"; }, 10000));
-  app.session_photos = photos(3);
+  ASSERT_TRUE(wait_until([&] { return app.current_frame_name() == "CapturePage"; }, 10000));
+  app.session_keeper().photos() = photos(3);
   const Outcome done = finalize(app);
   EXPECT_TRUE(done->first);
   EXPECT_EQ(done->second.rfind("Foto tersusun, tetapi unggah ke server gagal: ", 0), 0u) << done->second;
   EXPECT_TRUE(std::filesystem::exists(dir_.path() / "output" / (code + ".jpg")));
-  EXPECT_FALSE(app.session.contains("download_url"));
+  EXPECT_FALSE(app.session_keeper().record().contains("download_url"));
 
   app.show_frame("PrintPage");
   auto& print_page = screen<PrintPage>("PrintPage");
@@ -181,7 +181,7 @@ TEST_F(FaultPaths, ServerStopsAfterPayment) {
   EXPECT_EQ(waiting(again).size(), 3u);
   ASSERT_TRUE(sim_->start());
   ASSERT_TRUE(heartbeat_once());
-  ASSERT_TRUE(wait_until([&] { return again.outbox().empty() && again.api.use_count() == 1; }, 15000));
+  ASSERT_TRUE(wait_until([&] { return again.device_link().outbox().empty() && again.device_link().no_call_in_flight(); }, 15000));
   EXPECT_EQ(at_server(code), (std::vector<std::string>{"print_log success", "queue complete", "queue start", "upload"}));
 }
 
@@ -193,27 +193,27 @@ TEST_F(FaultPaths, PairingWithdrawnDuringCaptureLetsThePaidSessionFinish) {
   const std::string code = paid_session(app);
   app.show_frame("CapturePage");
   sim_->control("revoke", Record::object());
-  app.heartbeat_tick();
-  ASSERT_TRUE(wait_until([&] { return !app.current_device_id; }));
+  app.device_link().heartbeat_tick();
+  ASSERT_TRUE(wait_until([&] { return !app.device_link().device_id(); }));
   EXPECT_TRUE(load_config()["device_token"].is_null());
-  EXPECT_EQ(app.current_frame_name, "CapturePage");
-  ASSERT_TRUE(app.session.is_object());
+  EXPECT_EQ(app.current_frame_name(), "CapturePage");
+  ASSERT_TRUE(app.session_keeper().record().is_object());
 
-  app.session_photos = photos(3);
+  app.session_keeper().photos() = photos(3);
   ASSERT_TRUE(finalize(app)->first);
   app.show_frame("PrintPage");
-  EXPECT_EQ(app.current_frame_name, "PrintPage");
+  EXPECT_EQ(app.current_frame_name(), "PrintPage");
   EXPECT_TRUE(print(app, 1)->first);
   ASSERT_TRUE(test::wait_for_server_calls(app));
   screen<PrintPage>("PrintPage").flow().go_home();
-  EXPECT_EQ(app.current_frame_name, "ConnectPage");
-  EXPECT_TRUE(app.session.is_null());
+  EXPECT_EQ(app.current_frame_name(), "ConnectPage");
+  EXPECT_TRUE(app.session_keeper().record().is_null());
   EXPECT_EQ(waiting(app), (std::vector<std::string>{"print_log success", "queue complete", "upload "}));
 
   ApiClient pairer(sim_->base_url());
-  app.on_paired(pairer.pair(sim_->pairing_code(), "booth", "Linux", "1.1.4"));
+  app.device_link().on_paired(pairer.pair(sim_->pairing_code(), "booth", "Linux", "1.1.4"));
   ASSERT_TRUE(heartbeat_once());
-  ASSERT_TRUE(wait_until([&] { return app.outbox().empty() && app.api.use_count() == 1; }, 15000));
+  ASSERT_TRUE(wait_until([&] { return app.device_link().outbox().empty() && app.device_link().no_call_in_flight(); }, 15000));
   EXPECT_EQ(at_server(code), (std::vector<std::string>{"print_log success", "queue complete", "queue start", "upload"}));
 }
 
@@ -221,22 +221,22 @@ TEST_F(FaultPaths, PairingWithdrawnDuringCaptureLetsThePaidSessionFinish) {
 // paired again belongs to no current pairing: the new pairing stays.
 TEST_F(FaultPaths, LateRefusalOfThePreviousPairingKeepsTheNewOne) {
   auto& app = start_app();
-  ASSERT_TRUE(app.current_device_id);
-  sim_->control("revoke", {{"device_id", *app.current_device_id}});
+  ASSERT_TRUE(app.device_link().device_id());
+  sim_->control("revoke", {{"device_id", *app.device_link().device_id()}});
   sim_->control("fault", {{"endpoint", "api_device.php"}, {"kind", "delay"}, {"delay_ms", 1000}, {"count", 1}});
-  app.heartbeat_tick();
-  ASSERT_TRUE(app.heartbeat_busy);
+  app.device_link().heartbeat_tick();
+  ASSERT_TRUE(app.device_link().heartbeat_busy());
   ApiClient pairer(sim_->base_url());
-  app.on_paired(pairer.pair(sim_->pairing_code(), "booth", "Linux", "1.1.4"));
-  const auto paired = app.current_device_id;
-  ASSERT_TRUE(wait_until([&] { return !app.heartbeat_busy; }));
+  app.device_link().on_paired(pairer.pair(sim_->pairing_code(), "booth", "Linux", "1.1.4"));
+  const auto paired = app.device_link().device_id();
+  ASSERT_TRUE(wait_until([&] { return !app.device_link().heartbeat_busy(); }));
   QTest::qWait(50);
-  EXPECT_EQ(app.current_device_id, paired);
-  EXPECT_TRUE(app.api->token());
-  EXPECT_NE(app.current_frame_name, "ConnectPage");
+  EXPECT_EQ(app.device_link().device_id(), paired);
+  EXPECT_TRUE(app.device_link().api()->token());
+  EXPECT_NE(app.current_frame_name(), "ConnectPage");
   EXPECT_FALSE(load_config()["device_token"].is_null());
   ASSERT_TRUE(heartbeat_once());   // the new pairing's token is taken
-  EXPECT_EQ(app.current_device_id, paired);
+  EXPECT_EQ(app.device_link().device_id(), paired);
 }
 
 // Every call answered after 10 s: no screen waits for it, and the countdown
@@ -247,37 +247,37 @@ TEST_F(FaultPaths, SlowRepliesOnEveryCallFreezeNothing) {
   auto& app = start_app();
   app.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&app));
-  app.screen_configs["EditorPage"]["timer"] = 2;
+  app.settings().screen_configs()["EditorPage"]["timer"] = 2;
   sim_->control("fault", {{"endpoint", "*"}, {"kind", "delay"}, {"delay_ms", 10000}, {"count", 1000}});
   LoopWatch watch;
   // Paid as the payment screen records it (the server is too slow to ask).
   app.start_session();
-  app.set_session_layout("Kolase & Strip", 20000, "kolase");
-  session::record_paid(app.session, {{"status", "paid"}, {"method", "qris"}, {"copies", 1}});
+  app.session_keeper().choose_layout("Kolase & Strip", 20000, "kolase");
+  session::record_paid(app.session_keeper().record(), {{"status", "paid"}, {"method", "qris"}, {"copies", 1}});
   app.show_frame("FramesPage");
-  const std::string code = app.session["code"];
-  app.heartbeat_tick();
-  app.session_photos = photos(3);
+  const std::string code = app.session_keeper().record()["code"];
+  app.device_link().heartbeat_tick();
+  app.session_keeper().photos() = photos(3);
   app.show_frame("EditorPage");
   screen<EditorPage>("EditorPage").flow().confirm();
-  ASSERT_TRUE(wait_until([&] { return app.current_frame_name == "PrintPage"; }, 30000));
-  ASSERT_TRUE(app.session.is_object());
-  EXPECT_EQ(app.session["code"], code);
+  ASSERT_TRUE(wait_until([&] { return app.current_frame_name() == "PrintPage"; }, 30000));
+  ASSERT_TRUE(app.session_keeper().record().is_object());
+  EXPECT_EQ(app.session_keeper().record()["code"], code);
   EXPECT_FALSE(screen<PrintPage>("PrintPage").flow().qr().empty());   // the slow upload got through
-  EXPECT_FALSE(app.server_online && app.heartbeat_busy);
+  EXPECT_FALSE(app.device_link().server_online() && app.device_link().heartbeat_busy());
   EXPECT_LT(watch.longest_gap_ms(), 1000);
   ASSERT_TRUE(test::wait_for_server_calls(app, 30000));
   EXPECT_EQ(state()["uploads"].size(), 1u);
   // The queue "start" timed out on the kiosk but the server took it: kept once.
   EXPECT_EQ(at_server(code), (std::vector<std::string>{"queue start", "upload"}));
-  EXPECT_TRUE(app.outbox().empty());
+  EXPECT_TRUE(app.device_link().outbox().empty());
 }
 
 // The camera is unplugged during the countdown: the paid customer is told,
 // is never sent away by the timer, and carries on when it is back.
 TEST_F(FaultPaths, CameraVanishingDuringTheCountdownKeepsThePaidSession) {
   auto& app = start_app();
-  app.screen_configs["CapturePage"]["countdown"] = 2;
+  app.settings().screen_configs()["CapturePage"]["countdown"] = 2;
   paid_session(app);
   app.show_frame("CapturePage");
   auto& capture = screen<CapturePage>("CapturePage");
@@ -288,10 +288,10 @@ TEST_F(FaultPaths, CameraVanishingDuringTheCountdownKeepsThePaidSession) {
   ASSERT_TRUE(wait_until([&] { return !capture.flow().busy() && !capture.flow().live(); }));
   EXPECT_EQ(capture.flow().taken(), 0);
   for (int i = 0; i < 4; ++i) capture.on_timer_expired();
-  ASSERT_TRUE(app.session.is_object());
-  EXPECT_EQ(app.current_frame_name, "CapturePage");
+  ASSERT_TRUE(app.session_keeper().record().is_object());
+  EXPECT_EQ(app.current_frame_name(), "CapturePage");
   EXPECT_EQ(capture.flow().status().sub, CaptureFlow::PAID_WAIT_TEXT);
-  EXPECT_GT(app.session_time_left, 0);
+  EXPECT_GT(app.session_keeper().time_left(), 0);
 
   cam_->delivers = true;   // plugged in again: taken up without a restart
   ASSERT_TRUE(wait_until([&] { return capture.flow().live(); }, 10000));
@@ -306,7 +306,7 @@ TEST_F(FaultPaths, CameraVanishingDuringTheCountdownKeepsThePaidSession) {
 TEST_F(FaultPaths, PrinterQueueStoppedBeforePrinting) {
   auto& app = start_app();
   const std::string code = paid_session(app);
-  app.session_photos = photos(3);
+  app.session_keeper().photos() = photos(3);
   ASSERT_TRUE(finalize(app)->first);
   app.show_frame("PrintPage");
   auto& page = screen<PrintPage>("PrintPage");
@@ -316,7 +316,7 @@ TEST_F(FaultPaths, PrinterQueueStoppedBeforePrinting) {
   EXPECT_EQ(page.flow().result_text().rfind("Cetak gagal: ", 0), 0u) << page.flow().result_text();
   EXPECT_EQ(page.flow().button_label(), "\U0001F5A8   COBA LAGI");
   EXPECT_TRUE(std::filesystem::exists(dir_.path() / "output" / (code + ".jpg")));
-  EXPECT_EQ(app.session["printed"], 0);
+  EXPECT_EQ(app.session_keeper().record()["printed"], 0);
   ASSERT_TRUE(wait_until([&] { return at_server(code) == std::vector<std::string>{"print_log failed", "queue start", "upload"}; }));
 
   printer_->fail = false;   // the operator starts the queue again
@@ -325,7 +325,7 @@ TEST_F(FaultPaths, PrinterQueueStoppedBeforePrinting) {
   ASSERT_TRUE(wait_until([&] { return printer_->printed_count() == 1; }));
   page.flow().do_print();   // the customer's own retry still prints the sheet paid for
   ASSERT_TRUE(wait_until([&] { return !page.flow().printing(); }));
-  EXPECT_EQ(app.session["printed"], 1);
+  EXPECT_EQ(app.session_keeper().record()["printed"], 1);
 }
 
 // output/ cannot take the strip: it goes to a fallback folder, the screens say
@@ -335,14 +335,14 @@ TEST_F(FaultPaths, UnwritableOutputAndAFullDisk) {
   const std::string code = paid_session(app);
   std::filesystem::remove_all(dir_.path() / "output");
   dir_.write("output", "in the way");
-  app.session_photos = photos(3);
+  app.session_keeper().photos() = photos(3);
   testing::internal::CaptureStdout();
   const Outcome done = finalize(app);
   const std::string log = testing::internal::GetCapturedStdout();
   EXPECT_TRUE(done->first);
   EXPECT_EQ(done->second.rfind("Folder output tidak dapat ditulis", 0), 0u) << done->second;
   EXPECT_NE(log.find("[finalize] folder output tidak dapat ditulis"), std::string::npos) << log;
-  const std::filesystem::path saved = app.session["output_file"].get<std::string>();
+  const std::filesystem::path saved = app.session_keeper().record()["output_file"].get<std::string>();
   EXPECT_EQ(saved.parent_path(), dir_.path() / "cache" / "unsaved_output");
   EXPECT_TRUE(std::filesystem::exists(saved));
   app.show_frame("PrintPage");
@@ -351,7 +351,7 @@ TEST_F(FaultPaths, UnwritableOutputAndAFullDisk) {
   EXPECT_TRUE(print(app, 1)->first);
 
   // No room for any file at all.
-  app.session.erase("output_file");
+  app.session_keeper().record().erase("output_file");
   std::signal(SIGXFSZ, SIG_IGN);
   rlimit before{};
   getrlimit(RLIMIT_FSIZE, &before);
@@ -364,8 +364,8 @@ TEST_F(FaultPaths, UnwritableOutputAndAFullDisk) {
   setrlimit(RLIMIT_FSIZE, &before);
   EXPECT_FALSE(full->first);
   EXPECT_EQ(full->second.rfind("Gagal menyusun foto: ", 0), 0u) << full->second;
-  EXPECT_FALSE(app.session.contains("output_file"));
-  EXPECT_EQ(app.session_photos.size(), 3u);   // still there for a retry
+  EXPECT_FALSE(app.session_keeper().record().contains("output_file"));
+  EXPECT_EQ(app.session_keeper().photos().size(), 3u);   // still there for a retry
   (void)code;
 }
 
@@ -384,31 +384,31 @@ TEST_F(FaultPaths, KilledAfterPaymentResumesThePaidSession) {
   app_ = std::make_unique<PhotoBoothApp>(o);
   const std::string log = testing::internal::GetCapturedStdout();
   EXPECT_NE(log.find("[sesi] melanjutkan sesi berbayar " + code), std::string::npos) << log;
-  EXPECT_EQ(app_->current_frame_name, "FramesPage");
-  EXPECT_EQ(app_->session["code"], code);
-  EXPECT_EQ(app_->session["qty"], 2);
-  EXPECT_EQ(app_->session["payment_method"], "qris");
+  EXPECT_EQ(app_->current_frame_name(), "FramesPage");
+  EXPECT_EQ(app_->session_keeper().record()["code"], code);
+  EXPECT_EQ(app_->session_keeper().record()["qty"], 2);
+  EXPECT_EQ(app_->session_keeper().record()["payment_method"], "qris");
 
-  app_->session_photos = photos(3);
+  app_->session_keeper().photos() = photos(3);
   ASSERT_TRUE(finalize(*app_)->first);
   app_->show_frame("PrintPage");
-  ASSERT_TRUE(wait_until([&] { return !app_->awaiting_payment_confirmation(); }));
+  ASSERT_TRUE(wait_until([&] { return !app_->session_keeper().awaiting_payment_confirmation(); }));
   EXPECT_TRUE(print(*app_, 1)->first);
   app_.reset();
   app_ = test::make_test_app();
-  EXPECT_EQ(app_->current_frame_name, "PrintPage");
-  EXPECT_EQ(app_->session["printed"], 1);
-  EXPECT_FALSE(app_->session_composed.empty());
-  ASSERT_TRUE(wait_until([&] { return !app_->awaiting_payment_confirmation(); }));
+  EXPECT_EQ(app_->current_frame_name(), "PrintPage");
+  EXPECT_EQ(app_->session_keeper().record()["printed"], 1);
+  EXPECT_FALSE(app_->session_keeper().composed().empty());
+  ASSERT_TRUE(wait_until([&] { return !app_->session_keeper().awaiting_payment_confirmation(); }));
   EXPECT_TRUE(print(*app_, 2)->first);   // the one sheet still paid for
-  EXPECT_EQ(app_->session["printed"], 2);
+  EXPECT_EQ(app_->session_keeper().record()["printed"], 2);
 
   app_->end_session("complete");
   EXPECT_FALSE(std::filesystem::exists(file));
   app_.reset();
   app_ = test::make_test_app();
-  EXPECT_EQ(app_->current_frame_name, "TapToStartPage");
-  EXPECT_TRUE(app_->session.is_null());
+  EXPECT_EQ(app_->current_frame_name(), "TapToStartPage");
+  EXPECT_TRUE(app_->session_keeper().record().is_null());
 }
 
 // The same with a real SIGKILL: a child kiosk is killed the moment its
@@ -426,20 +426,20 @@ TEST_F(FaultPaths, SigkillRightAfterPaymentThenStartAgain) {
         testing::internal::CaptureStdout();
         PhotoBoothApp killed(test::quiet_app_options());
         killed.start_session();
-        killed.set_session_layout("Kolase & Strip", 20000, "kolase");
-        killed.session["qty"] = 2;
-        test::pay_at_server(*killed.api, killed.session);
+        killed.session_keeper().choose_layout("Kolase & Strip", 20000, "kolase");
+        killed.session_keeper().record()["qty"] = 2;
+        test::pay_at_server(*killed.device_link().api(), killed.session_keeper().record());
         killed.show_frame("FramesPage");
         std::raise(SIGKILL);
       },
       testing::KilledBySignal(SIGKILL), "");
   ::unsetenv("TAVELUNE_KILLED_APP_DIR");
   auto& app = start_app();
-  EXPECT_EQ(app.current_frame_name, "FramesPage");
-  ASSERT_TRUE(app.session.is_object());
-  EXPECT_TRUE(app.session["paid"].get<bool>());
-  EXPECT_EQ(app.session["qty"], 2);
-  EXPECT_EQ(app.session["layout"], "Kolase & Strip");
+  EXPECT_EQ(app.current_frame_name(), "FramesPage");
+  ASSERT_TRUE(app.session_keeper().record().is_object());
+  EXPECT_TRUE(app.session_keeper().record()["paid"].get<bool>());
+  EXPECT_EQ(app.session_keeper().record()["qty"], 2);
+  EXPECT_EQ(app.session_keeper().record()["layout"], "Kolase & Strip");
 }
 
 // A render of a made-up paid session neither leaves it behind to be taken up
@@ -502,13 +502,13 @@ TEST_F(FaultPaths, ForgedPaidSessionFilesNeverPrint) {
     testing::internal::CaptureStdout();
     auto o = test::quiet_app_options();
     app_ = std::make_unique<PhotoBoothApp>(o);
-    const bool settled = wait_until([&] { return app_->session.is_null(); });
+    const bool settled = wait_until([&] { return app_->session_keeper().record().is_null(); });
     Outcome printed;
-    app_->request_print(1000, [&](bool ok, const std::string& m) { printed = std::pair{ok, m}; });
+    app_->print_desk().request_print(1000, [&](bool ok, const std::string& m) { printed = std::pair{ok, m}; });
     ASSERT_TRUE(test::wait_for_server_calls(*app_));
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(settled) << c.name << log;
-    EXPECT_EQ(app_->current_frame_name, "TapToStartPage") << c.name;
+    EXPECT_EQ(app_->current_frame_name(), "TapToStartPage") << c.name;
     EXPECT_NE(log.find("[sesi] sesi berbayar"), std::string::npos) << c.name << log;
     ASSERT_TRUE(printed) << c.name;
     EXPECT_FALSE(printed->first) << c.name;
@@ -528,7 +528,7 @@ TEST_F(FaultPaths, AResumedSessionPrintsOnlyOnceTheServerConfirmsIt) {
   const std::string code = paid_session(app, 2);
   const auto files = session::save_strip_files(cv::Mat(600, 200, CV_8UC3, cv::Scalar(9, 9, 9)), {}, code,
                                                {dir_.path() / "output"});
-  session::set_finished_files(app.session, files.output_file, files.print_file, std::nullopt);
+  session::set_finished_files(app.session_keeper().record(), files.output_file, files.print_file, std::nullopt);
   app.show_frame("PrintPage");
   ASSERT_TRUE(test::wait_for_server_calls(app));
   app_.reset();
@@ -538,20 +538,20 @@ TEST_F(FaultPaths, AResumedSessionPrintsOnlyOnceTheServerConfirmsIt) {
   o.timing.heartbeat_ms = 100;   // how soon the kiosk asks again
   testing::internal::CaptureStdout();
   app_ = std::make_unique<PhotoBoothApp>(o);
-  ASSERT_TRUE(wait_until([&] { return app_->current_frame_name == "PrintPage"; }));
+  ASSERT_TRUE(wait_until([&] { return app_->current_frame_name() == "PrintPage"; }));
   QTest::qWait(300);
   const Outcome held = print(*app_, 2);
   EXPECT_EQ(*held, std::pair(false, std::string("Menunggu konfirmasi server\u2026")));
   EXPECT_EQ(printer_->printed_count(), 0u);
-  EXPECT_TRUE(app_->awaiting_payment_confirmation());
+  EXPECT_TRUE(app_->session_keeper().awaiting_payment_confirmation());
 
   ASSERT_TRUE(sim_->start());
-  ASSERT_TRUE(wait_until([&] { return !app_->awaiting_payment_confirmation(); }, 10000));
+  ASSERT_TRUE(wait_until([&] { return !app_->session_keeper().awaiting_payment_confirmation(); }, 10000));
   testing::internal::GetCapturedStdout();
-  EXPECT_EQ(app_->session["code"], code);
+  EXPECT_EQ(app_->session_keeper().record()["code"], code);
   const Outcome printed = print(*app_, 2);
   EXPECT_TRUE(printed->first) << printed->second;
-  EXPECT_EQ(app_->session["printed"], 2);
+  EXPECT_EQ(app_->session_keeper().record()["printed"], 2);
 }
 
 }  // namespace

@@ -80,20 +80,20 @@ TEST(CornerHold, OnlyTheTopRightSquareStartsAHold) {
   Kiosk k(dir);
   k.app->show_frame("ConnectPage");   // unpaired-looking screen without its own hold
   k.app->show_frame("FramesPage");    // no session: back to the start screen, which holds itself
-  ASSERT_EQ(k.app->current_frame_name, "TapToStartPage");
+  ASSERT_EQ(k.app->current_frame_name(), "TapToStartPage");
   k.press({1280 - 120, 120});
-  EXPECT_FALSE(k.app->corner_hold().running());
+  EXPECT_FALSE(k.app->inspector().corner_hold().running());
   k.release({1280 - 120, 120});
 
-  k.app->is_edit_mode = true;
+  k.app->set_edit_mode(true);
   k.app->show_frame("CapturePage");
-  k.app->is_edit_mode = false;
+  k.app->set_edit_mode(false);
   k.press({1280 - 121, 10});
-  EXPECT_FALSE(k.app->corner_hold().running());
+  EXPECT_FALSE(k.app->inspector().corner_hold().running());
   k.press({1280 - 120, 120});
-  EXPECT_TRUE(k.app->corner_hold().running());
+  EXPECT_TRUE(k.app->inspector().corner_hold().running());
   k.release({1280 - 120, 120});
-  EXPECT_FALSE(k.app->corner_hold().running());
+  EXPECT_FALSE(k.app->inspector().corner_hold().running());
 }
 
 TEST(CornerHold, ReleaseJustBeforeTheEndOpensNothingAndWholeSecondsCount) {
@@ -104,43 +104,43 @@ TEST(CornerHold, ReleaseJustBeforeTheEndOpensNothingAndWholeSecondsCount) {
   for (const Case& c : {Case{Record(), 5}, Case{2.9, 2}, Case{0, 1}, Case{"abc", 5}, Case{1e300, 3600}}) {
     test::TempAppDir dir;
     Kiosk k(dir, c.setting.is_null() ? Record::object() : Record{{"inspector_hold_seconds", c.setting}});
-    EXPECT_EQ(corner_hold_seconds(k.app->config_data), c.seconds) << c.setting.dump();
+    EXPECT_EQ(corner_hold_seconds(k.app->settings().config()), c.seconds) << c.setting.dump();
   }
 
   test::TempAppDir dir;
   Kiosk k(dir, Record{{"inspector_hold_seconds", 2.9}});
   long long now = 0;
-  k.app->corner_hold().set_clock([&] { return now; });
-  k.app->is_edit_mode = true;
+  k.app->inspector().corner_hold().set_clock([&] { return now; });
+  k.app->set_edit_mode(true);
   k.app->show_frame("CapturePage");
-  k.app->is_edit_mode = false;
+  k.app->set_edit_mode(false);
   const QPoint corner(1280 - 10, 10);
 
   k.press(corner);
-  EXPECT_EQ(k.app->corner_hold().hold_seconds(), 2);
+  EXPECT_EQ(k.app->inspector().corner_hold().hold_seconds(), 2);
   now = 1900;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return k.app->corner_hold().ring() && k.app->corner_hold().ring()->isVisible(); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return k.app->inspector().corner_hold().ring() && k.app->inspector().corner_hold().ring()->isVisible(); }, 2000));
   QTest::qWait(60);
-  EXPECT_EQ(k.app->corner_hold().seconds_label()->text(), "1s");
-  EXPECT_EQ(k.app->corner_hold().ring()->geometry(), QRect(1280 - 30 - 72, 92, 72, 72));
+  EXPECT_EQ(k.app->inspector().corner_hold().seconds_label()->text(), "1s");
+  EXPECT_EQ(k.app->inspector().corner_hold().ring()->geometry(), QRect(1280 - 30 - 72, 92, 72, 72));
   k.release(corner);
-  EXPECT_FALSE(k.app->corner_hold().ring()->isVisible());
-  EXPECT_FALSE(k.app->corner_hold().seconds_label()->isVisible());
+  EXPECT_FALSE(k.app->inspector().corner_hold().ring()->isVisible());
+  EXPECT_FALSE(k.app->inspector().corner_hold().seconds_label()->isVisible());
   now = 5000;
   QTest::qWait(80);
-  EXPECT_FALSE(k.app->is_edit_mode);
-  EXPECT_EQ(k.app->inspector_requests, 0);
+  EXPECT_FALSE(k.app->edit_mode());
+  EXPECT_EQ(k.app->inspector().requests(), 0);
 
   // Held through the second whole second: the inspector opens.
   now = 10000;
   k.press(corner);
   now = 11990;
   QTest::qWait(80);
-  EXPECT_FALSE(k.app->is_edit_mode);
+  EXPECT_FALSE(k.app->edit_mode());
   now = 12000;
-  EXPECT_TRUE(QTest::qWaitFor([&] { return k.app->is_edit_mode; }, 2000));
-  EXPECT_FALSE(k.app->corner_hold().ring()->isVisible());
-  EXPECT_EQ(k.app->inspector_requests, 1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return k.app->edit_mode(); }, 2000));
+  EXPECT_FALSE(k.app->inspector().corner_hold().ring()->isVisible());
+  EXPECT_EQ(k.app->inspector().requests(), 1);
 }
 
 TEST(InspectorPanel, F2OpensBesideTheScreenAndF2AgainCloses) {
@@ -153,29 +153,29 @@ TEST(InspectorPanel, F2OpensBesideTheScreenAndF2AgainCloses) {
     testing::internal::CaptureStdout();
     QTest::keyClick(k.app->frame("TapToStartPage"), Qt::Key_F2);
     testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(k.app->is_edit_mode);
-    ASSERT_NE(k.app->inspector_sidebar, nullptr);
-    EXPECT_EQ(k.app->panel_width, c.panel);
-    EXPECT_EQ(k.app->panel_holder()->geometry(), QRect(c.window - c.panel, 0, c.panel, 800));
+    ASSERT_TRUE(k.app->edit_mode());
+    ASSERT_NE(k.app->inspector().sidebar(), nullptr);
+    EXPECT_EQ(k.app->inspector().panel_width(), c.panel);
+    EXPECT_EQ(k.app->inspector().panel_holder()->geometry(), QRect(c.window - c.panel, 0, c.panel, 800));
     EXPECT_EQ(k.right_margin(), c.panel);
-    EXPECT_EQ(k.app->inspector_sidebar->edited_page(), "TapToStartPage");
+    EXPECT_EQ(k.app->inspector().sidebar()->edited_page(), "TapToStartPage");
 
     // Another screen while open: the panel follows it.
     k.app->show_frame("PrintPage");
-    EXPECT_EQ(k.app->current_frame_name, "PrintPage");
-    EXPECT_EQ(k.app->inspector_sidebar->edited_page(), "PrintPage");
+    EXPECT_EQ(k.app->current_frame_name(), "PrintPage");
+    EXPECT_EQ(k.app->inspector().sidebar()->edited_page(), "PrintPage");
 
-    InspectorSidebar* built = k.app->inspector_sidebar;
+    InspectorSidebar* built = k.app->inspector().sidebar();
     testing::internal::CaptureStdout();
     QTest::keyClick(k.app->frame("PrintPage"), Qt::Key_F2);
     testing::internal::GetCapturedStdout();
-    EXPECT_FALSE(k.app->is_edit_mode);
-    EXPECT_EQ(k.app->panel_holder()->x(), c.window);   // slid out, kept
+    EXPECT_FALSE(k.app->edit_mode());
+    EXPECT_EQ(k.app->inspector().panel_holder()->x(), c.window);   // slid out, kept
     EXPECT_EQ(k.right_margin(), 0);
-    EXPECT_EQ(k.app->current_frame_name, "TapToStartPage");   // no session for the print screen
+    EXPECT_EQ(k.app->current_frame_name(), "TapToStartPage");   // no session for the print screen
     QTest::keyClick(k.app->frame("TapToStartPage"), Qt::Key_F2);
-    EXPECT_EQ(k.app->inspector_sidebar, built);
-    EXPECT_EQ(k.app->panel_holder()->x(), c.window - c.panel);
+    EXPECT_EQ(k.app->inspector().sidebar(), built);
+    EXPECT_EQ(k.app->inspector().panel_holder()->x(), c.window - c.panel);
   }
 }
 
@@ -186,64 +186,64 @@ TEST(InspectorPanel, ClosingOnThePairingScreenOfAPairedKioskGoesToTheStart) {
     test::TempAppDir dir;
     Kiosk k(dir, paired ? Record::object() : Record{{"device_token", nullptr}, {"device_id", nullptr}});
     testing::internal::CaptureStdout();
-    k.app->request_inspector();
+    k.app->inspector().request_inspector();
     k.app->show_frame("ConnectPage");
-    k.app->close_inspector();
+    k.app->inspector().close_inspector();
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(k.app->current_frame_name, paired ? "TapToStartPage" : "ConnectPage") << paired;
+    EXPECT_EQ(k.app->current_frame_name(), paired ? "TapToStartPage" : "ConnectPage") << paired;
   }
 }
 
 TEST(InspectorPanel, HiddenPanelShowsBadgeAndHandleThenClosesItselfAfterTwoMinutes) {
   test::TempAppDir dir;
   Kiosk k(dir, Record::object(), 1280, 150);
-  k.app->toggle_inspector();
+  k.app->inspector().toggle_inspector();
   k.app->show_frame("CapturePage");
-  ASSERT_EQ(k.app->current_frame_name, "CapturePage");
-  k.app->screen_configs["CapturePage"]["marker"] = "kept";
+  ASSERT_EQ(k.app->current_frame_name(), "CapturePage");
+  k.app->settings().screen_configs()["CapturePage"]["marker"] = "kept";
 
-  k.app->sembunyikan_panel(true);
-  EXPECT_EQ(k.app->panel_holder()->x(), 1280);
+  k.app->inspector().sembunyikan_panel(true);
+  EXPECT_EQ(k.app->inspector().panel_holder()->x(), 1280);
   EXPECT_EQ(k.right_margin(), 0);
-  ASSERT_NE(k.app->edit_badge(), nullptr);
-  EXPECT_TRUE(k.app->edit_badge()->isVisible());
-  EXPECT_EQ(k.app->edit_badge()->text().toStdString(),
+  ASSERT_NE(k.app->inspector().edit_badge(), nullptr);
+  EXPECT_TRUE(k.app->inspector().edit_badge()->isVisible());
+  EXPECT_EQ(k.app->inspector().edit_badge()->text().toStdString(),
             "🔧  MODE EDIT — ketukan tidak memulai sesi. Ketuk untuk kembali.");
-  EXPECT_EQ(k.app->edit_badge()->height(), 34);
-  EXPECT_EQ(k.app->edit_badge()->y(), 14);
-  EXPECT_EQ(k.app->edge_handle()->geometry(), QRect(1280 - 4 - 26, (800 - 96) / 2, 26, 96));
-  EXPECT_EQ(k.app->edge_handle()->text().toStdString(), "‹");
+  EXPECT_EQ(k.app->inspector().edit_badge()->height(), 34);
+  EXPECT_EQ(k.app->inspector().edit_badge()->y(), 14);
+  EXPECT_EQ(k.app->inspector().edge_handle()->geometry(), QRect(1280 - 4 - 26, (800 - 96) / 2, 26, 96));
+  EXPECT_EQ(k.app->inspector().edge_handle()->text().toStdString(), "‹");
 
   // The handle brings it back and the pending close goes with it.
-  QTest::mouseClick(k.app->edge_handle(), Qt::LeftButton);
-  EXPECT_TRUE(k.app->panel_shown());
-  EXPECT_FALSE(k.app->edit_badge()->isVisible());
-  EXPECT_FALSE(k.app->edge_handle()->isVisible());
+  QTest::mouseClick(k.app->inspector().edge_handle(), Qt::LeftButton);
+  EXPECT_TRUE(k.app->inspector().panel_shown());
+  EXPECT_FALSE(k.app->inspector().edit_badge()->isVisible());
+  EXPECT_FALSE(k.app->inspector().edge_handle()->isVisible());
   QTest::qWait(250);
-  EXPECT_TRUE(k.app->is_edit_mode);
+  EXPECT_TRUE(k.app->edit_mode());
 
-  k.app->sembunyikan_panel(true);
+  k.app->inspector().sembunyikan_panel(true);
   testing::internal::CaptureStdout();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !k.app->is_edit_mode; }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !k.app->edit_mode(); }, 3000));
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("[inspector] panel tersembunyi 2 menit — mode edit ditutup otomatis\n"), std::string::npos);
-  EXPECT_EQ(k.app->current_frame_name, "TapToStartPage");
-  EXPECT_FALSE(k.app->edit_badge()->isVisible());
-  EXPECT_FALSE(k.app->edge_handle()->isVisible());
+  EXPECT_EQ(k.app->current_frame_name(), "TapToStartPage");
+  EXPECT_FALSE(k.app->inspector().edit_badge()->isVisible());
+  EXPECT_FALSE(k.app->inspector().edge_handle()->isVisible());
   EXPECT_EQ(text_or(load_config()["screen_configs"]["CapturePage"], "marker", ""), "kept");
 }
 
 TEST(PageStyles, PresetOnEveryPageIsLocalAndStored) {
   test::TempAppDir dir;
   Kiosk k(dir);
-  const Record before = k.app->screen_configs;
+  const Record before = k.app->settings().screen_configs();
   k.app->apply_theme_preset("no-such-preset");
-  EXPECT_EQ(k.app->screen_configs, before);
+  EXPECT_EQ(k.app->settings().screen_configs(), before);
 
   k.app->apply_theme_preset("bintang");
   const Record stored = load_config()["screen_configs"];
   for (const char* page : pages::ALL_PAGES) {
-    for (const Record* cfg : {static_cast<const Record*>(&k.app->screen_configs[page]), &stored[page]}) {
+    for (const Record* cfg : {static_cast<const Record*>(&k.app->settings().screen_configs()[page]), &stored[page]}) {
       EXPECT_EQ(text_or(*cfg, "shape", ""), "star") << page;
       EXPECT_EQ(text_or(*cfg, "color", ""), "#f2b705") << page;
       EXPECT_EQ(text_or(*cfg, "font", ""), "Candara") << page;
@@ -252,13 +252,13 @@ TEST(PageStyles, PresetOnEveryPageIsLocalAndStored) {
   }
   // A preset without a font of its own takes the theme family; only the given pages change.
   k.app->apply_theme_preset("bulat", {"PrintPage"});
-  EXPECT_EQ(text_or(k.app->screen_configs["PrintPage"], "font", ""), theme::family());
-  EXPECT_EQ(text_or(k.app->screen_configs["PrintPage"], "shape", ""), "circle");
-  EXPECT_EQ(text_or(k.app->screen_configs["EditorPage"], "shape", ""), "star");
+  EXPECT_EQ(text_or(k.app->settings().screen_configs()["PrintPage"], "font", ""), theme::family());
+  EXPECT_EQ(text_or(k.app->settings().screen_configs()["PrintPage"], "shape", ""), "circle");
+  EXPECT_EQ(text_or(k.app->settings().screen_configs()["EditorPage"], "shape", ""), "star");
 
   k.app->reset_page_style("EditorPage");
-  EXPECT_FALSE(bool_or(k.app->screen_configs["EditorPage"], "local", false));
-  Record reset = k.app->screen_configs["EditorPage"];
+  EXPECT_FALSE(bool_or(k.app->settings().screen_configs()["EditorPage"], "local", false));
+  Record reset = k.app->settings().screen_configs()["EditorPage"];
   reset.erase("pos_v");   // the layout version the screen stamps on its record
   EXPECT_EQ(reset, pages::default_page_config("EditorPage", theme::family()));
 }
@@ -268,28 +268,28 @@ TEST(PageStyles, ClearingTheLocalBackgroundBringsBackTheThemeBackground) {
   Kiosk k(dir);
   dir.write("theme.png", "x");
   dir.write("mine.png", "x");
-  k.app->theme_bg_file = dir.file("theme.png").string();
+  k.app->settings().set_theme_background(dir.file("theme.png").string());
 
   k.app->set_local_background(dir.file("mine.png").string());
-  EXPECT_EQ(k.app->custom_bg_path, dir.file("mine.png").string());
+  EXPECT_EQ(k.app->settings().custom_bg_path(), dir.file("mine.png").string());
   EXPECT_EQ(text_or(load_config(), "custom_bg_path", ""), dir.file("mine.png").string());
 
   k.app->set_local_background(std::string());
-  EXPECT_EQ(k.app->custom_bg_path, dir.file("theme.png").string());
-  EXPECT_FALSE(k.app->local_background);
+  EXPECT_EQ(k.app->settings().custom_bg_path(), dir.file("theme.png").string());
+  EXPECT_FALSE(k.app->settings().local_background());
   EXPECT_TRUE(load_config()["custom_bg_path"].is_null());
 
-  k.app->theme_bg_file.reset();
+  k.app->settings().set_theme_background(std::nullopt);
   k.app->set_local_background(std::nullopt);
-  EXPECT_FALSE(k.app->custom_bg_path);
+  EXPECT_FALSE(k.app->settings().custom_bg_path());
 }
 
 TEST(InspectorHostSide, LayoutFlagsAndThePinFromThePanel) {
   test::TempAppDir dir;
   Kiosk k(dir);
-  InspectorHost& host = k.app->inspector_host();
+  InspectorHost& host = k.app->inspector().host();
   host.set_layout_flag("active_receipt", false);
-  EXPECT_FALSE(k.app->active_receipt);
+  EXPECT_FALSE(k.app->content_store().layout_flag("active_receipt").value());
   EXPECT_FALSE(host.layout_flag("active_receipt"));
   host.set_layout_flag("no_such_flag", false);
   EXPECT_TRUE(host.layout_flag("active_kolase"));
@@ -316,21 +316,21 @@ TEST(OperatorPinGate, NoPinOpensAtOnceAndSaysSoOnce) {
   ASSERT_NE(first, std::string::npos);
   EXPECT_EQ(k.start_log.find(line, first + 1), std::string::npos);
   testing::internal::CaptureStdout();
-  k.app->request_inspector();
+  k.app->inspector().request_inspector();
   EXPECT_EQ(testing::internal::GetCapturedStdout().find(line), std::string::npos);
-  EXPECT_TRUE(k.app->is_edit_mode);
-  EXPECT_EQ(k.app->pin_keypad(), nullptr);
+  EXPECT_TRUE(k.app->edit_mode());
+  EXPECT_EQ(k.app->inspector().pin_keypad(), nullptr);
 }
 
 TEST(OperatorPinGate, WrongPinsWaitLongerAndTheRightOneOpens) {
   test::TempAppDir dir;
   Kiosk k(dir, Record{{operator_pin::CONFIG_KEY, operator_pin::hash_pin("2468")}});
   EXPECT_EQ(k.start_log.find("PIN operator belum diatur"), std::string::npos);
-  k.app->request_inspector();
-  ASSERT_NE(k.app->pin_keypad(), nullptr);
-  PinKeypad& pad = *k.app->pin_keypad();
+  k.app->inspector().request_inspector();
+  ASSERT_NE(k.app->inspector().pin_keypad(), nullptr);
+  PinKeypad& pad = *k.app->inspector().pin_keypad();
   EXPECT_TRUE(pad.isVisible());
-  EXPECT_FALSE(k.app->is_edit_mode);
+  EXPECT_FALSE(k.app->edit_mode());
   auto now = operator_pin::Attempts::Clock::now();
   pad.set_clock([&] { return now; });
 
@@ -352,7 +352,7 @@ TEST(OperatorPinGate, WrongPinsWaitLongerAndTheRightOneOpens) {
   ASSERT_TRUE(enter("1112"));
   EXPECT_TRUE(pad.accepts_entry());
   ASSERT_TRUE(enter("1113"));
-  EXPECT_FALSE(k.app->is_edit_mode);
+  EXPECT_FALSE(k.app->edit_mode());
   EXPECT_FALSE(pad.accepts_entry());
   EXPECT_NE(pad.message().find("Coba lagi dalam 2 dtk"), std::string::npos) << pad.message();
   pad.press_digit('2');
@@ -360,7 +360,7 @@ TEST(OperatorPinGate, WrongPinsWaitLongerAndTheRightOneOpens) {
 
   // Closing and opening again does not reset the wait.
   pad.cancel();
-  k.app->request_inspector();
+  k.app->inspector().request_inspector();
   EXPECT_FALSE(pad.accepts_entry());
   now += std::chrono::seconds(2);
   EXPECT_TRUE(pad.accepts_entry());
@@ -369,7 +369,7 @@ TEST(OperatorPinGate, WrongPinsWaitLongerAndTheRightOneOpens) {
 
   now += std::chrono::seconds(4);
   ASSERT_TRUE(enter("2468"));
-  EXPECT_TRUE(k.app->is_edit_mode);
+  EXPECT_TRUE(k.app->edit_mode());
   EXPECT_FALSE(pad.isVisible());
   // The next wrong entry starts from the beginning again.
   EXPECT_EQ(operator_pin::backoff_after(1).count(), 0);
@@ -388,18 +388,18 @@ TEST(OperatorPinGate, APinSetOrClearedBesideTheRunningKioskStays) {
 
   k.app->persist_screen_configs();
   EXPECT_TRUE(operator_pin::verify_pin("8642", operator_pin::stored_hash(load_config())));
-  k.app->request_inspector();
-  ASSERT_NE(k.app->pin_keypad(), nullptr);
-  EXPECT_TRUE(k.app->pin_keypad()->isVisible());
-  EXPECT_FALSE(k.app->is_edit_mode);
-  k.app->pin_keypad()->cancel();
+  k.app->inspector().request_inspector();
+  ASSERT_NE(k.app->inspector().pin_keypad(), nullptr);
+  EXPECT_TRUE(k.app->inspector().pin_keypad()->isVisible());
+  EXPECT_FALSE(k.app->edit_mode());
+  k.app->inspector().pin_keypad()->cancel();
 
   file = load_config();
   file.erase(operator_pin::CONFIG_KEY);
   ASSERT_TRUE(save_config(file));
-  k.app->request_inspector();
-  EXPECT_TRUE(k.app->is_edit_mode);
-  k.app->close_inspector();
+  k.app->inspector().request_inspector();
+  EXPECT_TRUE(k.app->edit_mode());
+  k.app->inspector().close_inspector();
   EXPECT_FALSE(operator_pin::is_set(load_config()));
 }
 
@@ -415,12 +415,12 @@ TEST(OperatorPinGate, ADamagedConfigurationSurvivesAStartAndKeepsTheInspectorLoc
       Kiosk k{Kiosk::AsFound{}};
       EXPECT_NE(k.start_log.find("tidak ditimpa"), std::string::npos) << d.name << k.start_log;
       testing::internal::CaptureStdout();
-      k.app->request_inspector();
+      k.app->inspector().request_inspector();
       QTest::keyClick(k.app->frame("TapToStartPage"), Qt::Key_F2);
-      k.app->close_inspector();   // saves the screens' configuration again
+      k.app->inspector().close_inspector();   // saves the screens' configuration again
       const std::string log = testing::internal::GetCapturedStdout();
-      EXPECT_FALSE(k.app->is_edit_mode) << d.name;
-      EXPECT_EQ(k.app->inspector_sidebar, nullptr) << d.name;
+      EXPECT_FALSE(k.app->edit_mode()) << d.name;
+      EXPECT_EQ(k.app->inspector().sidebar(), nullptr) << d.name;
       EXPECT_NE(log.find("[inspector] config.json tidak terbaca — inspector terkunci"), std::string::npos) << log;
     }
     EXPECT_EQ(test::bytes_of(dir), d.bytes) << d.name;
@@ -432,38 +432,38 @@ TEST(OperatorPinGate, ADamagedConfigurationSurvivesAStartAndKeepsTheInspectorLoc
 TEST(InspectorPanel, APanelOutOfSightTakesNoKeysAndTheBadgeNeedsEditMode) {
   test::TempAppDir dir;
   Kiosk k(dir, Record{{operator_pin::CONFIG_KEY, operator_pin::hash_pin("2468")}});
-  k.app->toggle_inspector();   // as after the right PIN
-  auto* pin_entry = k.app->panel_holder()->findChild<QWidget*>("operatorPin");
+  k.app->inspector().toggle_inspector();   // as after the right PIN
+  auto* pin_entry = k.app->inspector().panel_holder()->findChild<QWidget*>("operatorPin");
   ASSERT_NE(pin_entry, nullptr);
   pin_entry->setFocus();
   testing::internal::CaptureStdout();
-  k.app->close_inspector();
+  k.app->inspector().close_inspector();
   testing::internal::GetCapturedStdout();
-  EXPECT_FALSE(k.app->panel_holder()->isVisible());
-  EXPECT_FALSE(k.app->panel_holder()->isEnabled());
-  EXPECT_FALSE(k.app->panel_holder()->isAncestorOf(QApplication::focusWidget()));
+  EXPECT_FALSE(k.app->inspector().panel_holder()->isVisible());
+  EXPECT_FALSE(k.app->inspector().panel_holder()->isEnabled());
+  EXPECT_FALSE(k.app->inspector().panel_holder()->isAncestorOf(QApplication::focusWidget()));
   for (int i = 0; i < 40; ++i) {
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : k.app.get(), Qt::Key_Tab);
-    ASSERT_FALSE(k.app->panel_holder()->isAncestorOf(QApplication::focusWidget())) << "Tab " << i;
+    ASSERT_FALSE(k.app->inspector().panel_holder()->isAncestorOf(QApplication::focusWidget())) << "Tab " << i;
   }
 
   // "Sembunyikan" and the badge outside edit mode: nothing shows, nothing opens.
-  k.app->inspector_host().sembunyikan_panel(true);
-  EXPECT_TRUE(k.app->edit_badge() == nullptr || !k.app->edit_badge()->isVisible());
-  k.app->sembunyikan_panel(false);
-  EXPECT_FALSE(k.app->is_edit_mode);
-  EXPECT_FALSE(k.app->panel_holder()->isVisible());
+  k.app->inspector().host().sembunyikan_panel(true);
+  EXPECT_TRUE(k.app->inspector().edit_badge() == nullptr || !k.app->inspector().edit_badge()->isVisible());
+  k.app->inspector().sembunyikan_panel(false);
+  EXPECT_FALSE(k.app->edit_mode());
+  EXPECT_FALSE(k.app->inspector().panel_holder()->isVisible());
   EXPECT_EQ(k.right_margin(), 0);
 
   // In edit mode the panel slides as before.
-  k.app->toggle_inspector();
-  EXPECT_TRUE(k.app->panel_holder()->isVisible());
-  EXPECT_TRUE(k.app->panel_holder()->isEnabled());
-  k.app->sembunyikan_panel(true);
-  EXPECT_FALSE(k.app->panel_holder()->isVisible());
-  EXPECT_TRUE(k.app->edit_badge()->isVisible());
-  QTest::mouseClick(k.app->edit_badge(), Qt::LeftButton);
-  EXPECT_TRUE(k.app->panel_holder()->isVisible());
+  k.app->inspector().toggle_inspector();
+  EXPECT_TRUE(k.app->inspector().panel_holder()->isVisible());
+  EXPECT_TRUE(k.app->inspector().panel_holder()->isEnabled());
+  k.app->inspector().sembunyikan_panel(true);
+  EXPECT_FALSE(k.app->inspector().panel_holder()->isVisible());
+  EXPECT_TRUE(k.app->inspector().edit_badge()->isVisible());
+  QTest::mouseClick(k.app->inspector().edit_badge(), Qt::LeftButton);
+  EXPECT_TRUE(k.app->inspector().panel_holder()->isVisible());
 }
 
 // Changing or clearing the PIN from the panel asks for the PIN itself; wrong
@@ -472,7 +472,7 @@ TEST(InspectorPanel, APanelOutOfSightTakesNoKeysAndTheBadgeNeedsEditMode) {
 TEST(OperatorPinGate, ThePanelAsksTheCurrentPinAndWrongOnesSurviveARestart) {
   test::TempAppDir dir;
   auto k = std::make_unique<Kiosk>(dir, Record{{operator_pin::CONFIG_KEY, operator_pin::hash_pin("2468")}});
-  InspectorHost& host = k->app->inspector_host();
+  InspectorHost& host = k->app->inspector().host();
   std::string error;
   testing::internal::CaptureStdout();
   EXPECT_FALSE(host.set_operator_pin("", "", error));
@@ -490,17 +490,17 @@ TEST(OperatorPinGate, ThePanelAsksTheCurrentPinAndWrongOnesSurviveARestart) {
   // A restart gives no fresh tries: the keypad still waits.
   k.reset();
   k = std::make_unique<Kiosk>(Kiosk::AsFound{});
-  k->app->request_inspector();
-  ASSERT_NE(k->app->pin_keypad(), nullptr);
-  EXPECT_FALSE(k->app->pin_keypad()->accepts_entry());
-  k->app->pin_keypad()->set_clock([] { return operator_pin::Attempts::Clock::now() + std::chrono::seconds(3); });
-  EXPECT_TRUE(k->app->pin_keypad()->accepts_entry());
-  k->app->pin_keypad()->cancel();
+  k->app->inspector().request_inspector();
+  ASSERT_NE(k->app->inspector().pin_keypad(), nullptr);
+  EXPECT_FALSE(k->app->inspector().pin_keypad()->accepts_entry());
+  k->app->inspector().pin_keypad()->set_clock([] { return operator_pin::Attempts::Clock::now() + std::chrono::seconds(3); });
+  EXPECT_TRUE(k->app->inspector().pin_keypad()->accepts_entry());
+  k->app->inspector().pin_keypad()->cancel();
 
   // The right PIN, once the wait is over, changes it and starts a clean count.
   QTest::qWait(2100);
   testing::internal::CaptureStdout();
-  EXPECT_TRUE(k->app->inspector_host().set_operator_pin("2468", "1357", error)) << error;
+  EXPECT_TRUE(k->app->inspector().host().set_operator_pin("2468", "1357", error)) << error;
   testing::internal::GetCapturedStdout();
   EXPECT_TRUE(operator_pin::verify_pin("1357", operator_pin::stored_hash(load_config())));
   EXPECT_FALSE(load_config().contains(operator_pin::ATTEMPTS_KEY));

@@ -71,7 +71,7 @@ class KioskFlow : public ::testing::Test {
     o.restart = [this](const std::vector<std::string>& cmd) {
       restarted = cmd;
       ++restarts;
-      restarted_in_session |= app_ && app_->session.is_object();
+      restarted_in_session |= app_ && app_->session_keeper().record().is_object();
     };
     testing::internal::CaptureStdout();
     app_ = std::make_unique<PhotoBoothApp>(o);
@@ -82,8 +82,8 @@ class KioskFlow : public ::testing::Test {
   Record state() { return sim_->state(); }
   bool heartbeat_once() {
     const int before = state()["devices"][0]["heartbeats"];
-    app_->heartbeat_tick();
-    return wait_until([&] { return !app_->heartbeat_busy && state()["devices"][0]["heartbeats"].get<int>() > before; });
+    app_->device_link().heartbeat_tick();
+    return wait_until([&] { return !app_->device_link().heartbeat_busy() && state()["devices"][0]["heartbeats"].get<int>() > before; });
   }
   static std::vector<cv::Mat> photos(int n) {
     std::vector<cv::Mat> out;
@@ -103,22 +103,22 @@ class KioskFlow : public ::testing::Test {
 TEST_F(KioskFlow, SessionFromStartToPrintedUploadedStrip) {
   auto& app = start_app();
   app.start_session();
-  EXPECT_EQ(app.current_frame_name, "SelectLayoutPage");
-  const std::string code = app.session["code"];
+  EXPECT_EQ(app.current_frame_name(), "SelectLayoutPage");
+  const std::string code = app.session_keeper().record()["code"];
   EXPECT_EQ(code.rfind("S-", 0), 0u);
-  EXPECT_EQ(code.substr(code.rfind('-') + 1), std::to_string(*app.current_device_id));
-  ASSERT_TRUE(wait_until([&] { return app.session.contains("queue_number"); }));
+  EXPECT_EQ(code.substr(code.rfind('-') + 1), std::to_string(*app.device_link().device_id()));
+  ASSERT_TRUE(wait_until([&] { return app.session_keeper().record().contains("queue_number"); }));
 
-  app.set_session_layout("Kolase & Strip", 20000, "kolase");
-  app.session["qty"] = 2;
-  EXPECT_EQ(app.session_price(), 30000);
-  app.session["paid"] = true;
+  app.session_keeper().choose_layout("Kolase & Strip", 20000, "kolase");
+  app.session_keeper().record()["qty"] = 2;
+  EXPECT_EQ(app.session_keeper().price(), 30000);
+  app.session_keeper().record()["paid"] = true;
   app.show_frame("CapturePage");
-  EXPECT_EQ(app.current_frame_name, "CapturePage");
-  app.session_photos = photos(3);
+  EXPECT_EQ(app.current_frame_name(), "CapturePage");
+  app.session_keeper().photos() = photos(3);
   std::vector<std::string> progress;
   std::optional<std::pair<bool, std::string>> done;
-  app.finalize_photos([&](const std::string& p) { progress.push_back(p); },
+  app.print_desk().finalize_photos([&](const std::string& p) { progress.push_back(p); },
                       [&](bool ok, const std::string& m) { done = std::pair{ok, m}; });
   ASSERT_TRUE(wait_until([&] { return done.has_value(); }, 15000));
   EXPECT_TRUE(done->first) << done->second;
@@ -126,23 +126,24 @@ TEST_F(KioskFlow, SessionFromStartToPrintedUploadedStrip) {
   EXPECT_EQ(progress, (std::vector<std::string>{"Menyusun strip foto\u2026", "Mengunggah ke server untuk tautan unduh\u2026"}));
   EXPECT_TRUE(std::filesystem::exists(dir_.path() / "output" / (code + ".jpg")));
   EXPECT_TRUE(std::filesystem::exists(dir_.path() / "output" / (code + "_sheet.jpg")));
-  EXPECT_FALSE(app.session_composed.empty());
-  EXPECT_EQ(app.session["download_url"].get<std::string>().find("/download/" + code + ".jpg") != std::string::npos, true);
+  EXPECT_FALSE(app.session_keeper().composed().empty());
+  EXPECT_EQ(app.session_keeper().record()["download_url"].get<std::string>().find("/download/" + code + ".jpg") != std::string::npos, true);
 
   std::optional<std::pair<bool, std::string>> printed;
-  const int stock = app.stok_kertas = 50;
-  app.request_print(2, [&](bool ok, const std::string& m) { printed = std::pair{ok, m}; });
+  const int stock = 50;
+  app.content_store().set_paper_stock(stock);
+  app.print_desk().request_print(2, [&](bool ok, const std::string& m) { printed = std::pair{ok, m}; });
   ASSERT_TRUE(wait_until([&] { return printed.has_value(); }));
   EXPECT_TRUE(printed->first) << printed->second;
   EXPECT_EQ(printer_->files(), (std::vector<std::string>{code + "_sheet.jpg"}));   // two strips share a sheet
-  EXPECT_EQ(app.session["printed"], 2);
-  EXPECT_EQ(app.stok_kertas, stock - 2);
+  EXPECT_EQ(app.session_keeper().record()["printed"], 2);
+  EXPECT_EQ(app.content_store().paper_stock(), stock - 2);
   ASSERT_TRUE(wait_until([&] { return state()["print_logs"].size() == 1; }));
   EXPECT_EQ(state()["print_logs"][0]["status"], "success");
   EXPECT_EQ(state()["print_logs"][0]["copies"], 2);
 
   app.end_session("complete");
-  EXPECT_EQ(app.current_frame_name, "TapToStartPage");
+  EXPECT_EQ(app.current_frame_name(), "TapToStartPage");
   ASSERT_TRUE(wait_until([&] { return state()["queue"].size() == 2; }));
   EXPECT_EQ(state()["queue"][1]["action"], "complete");
   EXPECT_EQ(state()["queue"][1]["layout"], "Kolase & Strip");
@@ -151,11 +152,11 @@ TEST_F(KioskFlow, SessionFromStartToPrintedUploadedStrip) {
 
 TEST_F(KioskFlow, OneActiveLayoutAndLateReplies) {
   auto& app = start_app();
-  app.apply_device_settings({{"active_flipbook", 0}, {"active_newspaper", "0"}, {"active_receipt", false}, {"harga_kolase", "18000"}});
+  app.device_link().apply_device_settings({{"active_flipbook", 0}, {"active_newspaper", "0"}, {"active_receipt", false}, {"harga_kolase", "18000"}});
   app.start_session();
-  EXPECT_EQ(app.current_frame_name, "PaymentPage");
-  EXPECT_EQ(app.session["layout"], "Kolase & Strip");
-  EXPECT_EQ(app.session["harga"], 18000);
+  EXPECT_EQ(app.current_frame_name(), "PaymentPage");
+  EXPECT_EQ(app.session_keeper().record()["layout"], "Kolase & Strip");
+  EXPECT_EQ(app.session_keeper().record()["harga"], 18000);
   ASSERT_TRUE(wait_until([&] { return state()["queue"].size() == 1; }));
   EXPECT_EQ(state()["queue"][0]["layout"], "Kolase & Strip");
 
@@ -167,45 +168,45 @@ TEST_F(KioskFlow, OneActiveLayoutAndLateReplies) {
   ASSERT_TRUE(wait_until([&] { return state()["faults"].empty(); }));   // the report is held
   app.end_session("cancel");
   app.start_session();
-  ASSERT_TRUE(wait_until([&] { return app.session.contains("queue_number"); }));
-  const Record own_number = app.session["queue_number"];
+  ASSERT_TRUE(wait_until([&] { return app.session_keeper().record().contains("queue_number"); }));
+  const Record own_number = app.session_keeper().record()["queue_number"];
   ASSERT_TRUE(test::wait_for_server_calls(app));
   EXPECT_EQ(state()["queue"].back()["queue_number"], own_number.get<int>() + 1);   // the held one came last
-  EXPECT_EQ(app.session["queue_number"], own_number);
+  EXPECT_EQ(app.session_keeper().record()["queue_number"], own_number);
   // Finalising a session that ends before the worker is done writes nothing into the next.
-  app.session_photos = photos(1);
+  app.session_keeper().photos() = photos(1);
   bool finished = false;
-  app.finalize_photos({}, [&](bool, const std::string&) { finished = true; });
+  app.print_desk().finalize_photos({}, [&](bool, const std::string&) { finished = true; });
   app.end_session("cancel");
   app.start_session();
   ASSERT_TRUE(wait_until([&] { return finished; }, 15000));
-  EXPECT_FALSE(app.session.contains("output_file"));
-  EXPECT_FALSE(app.session.contains("download_url"));
+  EXPECT_FALSE(app.session_keeper().record().contains("output_file"));
+  EXPECT_FALSE(app.session_keeper().record().contains("download_url"));
 
   // Choosing a layout after a bundle leaves the bundle's copies and frame behind.
-  app.set_session_bundle({{"id", 5}, {"nama", "Hemat"}, {"layout", "kolase"}, {"harga", 30000}, {"copies", 0}, {"frame_id", 11}});
-  EXPECT_EQ(app.session["qty"], 1);
-  EXPECT_EQ(app.session["layout"], "Paket Hemat");
-  app.session["qty"] = 2;
-  app.set_session_layout("Kolase & Strip", 18000, "kolase");
-  EXPECT_EQ(app.session["qty"], 1);
-  EXPECT_FALSE(app.session.contains("frame_id"));
-  EXPECT_FALSE(app.session.contains("bundle"));
+  app.session_keeper().choose_bundle({{"id", 5}, {"nama", "Hemat"}, {"layout", "kolase"}, {"harga", 30000}, {"copies", 0}, {"frame_id", 11}});
+  EXPECT_EQ(app.session_keeper().record()["qty"], 1);
+  EXPECT_EQ(app.session_keeper().record()["layout"], "Paket Hemat");
+  app.session_keeper().record()["qty"] = 2;
+  app.session_keeper().choose_layout("Kolase & Strip", 18000, "kolase");
+  EXPECT_EQ(app.session_keeper().record()["qty"], 1);
+  EXPECT_FALSE(app.session_keeper().record().contains("frame_id"));
+  EXPECT_FALSE(app.session_keeper().record().contains("bundle"));
 }
 
 TEST_F(KioskFlow, CountdownPausesForAPendingQrisPaymentAndExpiresOnce) {
   auto& app = start_app();
-  app.screen_configs["PaymentPage"]["timer"] = 3;
+  app.settings().screen_configs()["PaymentPage"]["timer"] = 3;
   app.start_session();
-  app.set_session_layout("Flipbook", 25000, "flipbook");
+  app.session_keeper().choose_layout("Flipbook", 25000, "flipbook");
   app.show_frame("PaymentPage");
   auto& pay = page("PaymentPage");
   pay.payment = {{"payment_id", 1}, {"status", "pending"}};
   QTest::qWait(200);
-  EXPECT_EQ(app.session_time_left, 3);
+  EXPECT_EQ(app.session_keeper().time_left(), 3);
   EXPECT_EQ(pay.ticks, (std::vector<int>{3}));
   pay.payment["status"] = "paid";
-  ASSERT_TRUE(wait_until([&] { return app.current_frame_name == "TapToStartPage"; }));
+  ASSERT_TRUE(wait_until([&] { return app.current_frame_name() == "TapToStartPage"; }));
   EXPECT_EQ(pay.ticks, (std::vector<int>{3, 2, 1, 0}));
   EXPECT_EQ(pay.expired, 1);
   QTest::qWait(150);
@@ -215,35 +216,35 @@ TEST_F(KioskFlow, CountdownPausesForAPendingQrisPaymentAndExpiresOnce) {
 TEST_F(KioskFlow, PrintAccountingAndFailures) {
   auto& app = start_app();
   app.start_session();
-  app.session["paid"] = true;
-  app.session["qty"] = 3;
-  app.session["printed"] = 2;
-  const std::string code = app.session["code"];
+  app.session_keeper().record()["paid"] = true;
+  app.session_keeper().record()["qty"] = 3;
+  app.session_keeper().record()["printed"] = 2;
+  const std::string code = app.session_keeper().record()["code"];
   cv::Mat strip(1800, 1200, CV_8UC3, cv::Scalar(1, 2, 3));
   const auto file = dir_.path() / "output" / (code + ".jpg");
   std::filesystem::create_directories(file.parent_path());
   cv::imwrite(file.string(), strip);
-  app.session["output_file"] = file.string();
-  app.session["print_file"] = file.string();
+  app.session_keeper().record()["output_file"] = file.string();
+  app.session_keeper().record()["print_file"] = file.string();
   std::optional<std::pair<bool, std::string>> r;
-  app.request_print(5, [&](bool ok, const std::string& m) { r = std::pair{ok, m}; });
+  app.print_desk().request_print(5, [&](bool ok, const std::string& m) { r = std::pair{ok, m}; });
   ASSERT_TRUE(wait_until([&] { return r.has_value(); }));
   EXPECT_TRUE(r->first) << r->second;
   EXPECT_EQ(printer_->printed.size(), 1u);
-  EXPECT_EQ(app.session["printed"], 3);
+  EXPECT_EQ(app.session_keeper().record()["printed"], 3);
   r.reset();
-  app.request_print(1, [&](bool ok, const std::string& m) { r = std::pair{ok, m}; });
+  app.print_desk().request_print(1, [&](bool ok, const std::string& m) { r = std::pair{ok, m}; });
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->second, "Sudah dicetak 3 dari 3 lembar yang dibayar.");
 
-  app.session["printed"] = 2;
+  app.session_keeper().record()["printed"] = 2;
   printer_->fail = true;
   r.reset();
-  app.request_print(1, [&](bool ok, const std::string& m) { r = std::pair{ok, m}; });
+  app.print_desk().request_print(1, [&](bool ok, const std::string& m) { r = std::pair{ok, m}; });
   ASSERT_TRUE(wait_until([&] { return r.has_value(); }));
   EXPECT_FALSE(r->first);
   EXPECT_EQ(r->second, "Printer menolak cetakan. 0 dari 1 lembar tercetak.");   // the driver's words go to the admin
-  EXPECT_EQ(app.session["printed"], 2);
+  EXPECT_EQ(app.session_keeper().record()["printed"], 2);
   ASSERT_TRUE(wait_until([&] {
     auto logs = state()["print_logs"];
     return !logs.empty() && logs.back()["status"] == "failed";
@@ -254,16 +255,16 @@ TEST_F(KioskFlow, TemplatesAreFetchedOnceAndReprintsAreSafe) {
   auto& app = start_app();
   const std::string url = sim_->base_url() + "templates/holes_kolase.png?v=3";
   std::vector<std::optional<std::filesystem::path>> told;
-  app.ensure_template(url, [&](auto p) { told.push_back(p); });
-  app.ensure_template(url, [&](auto p) { told.push_back(p); });
-  app.ensure_template(url, [&](auto) { throw std::runtime_error("a screen that breaks"); });
+  app.print_desk().templates().ensure(url, [&](auto p) { told.push_back(p); });
+  app.print_desk().templates().ensure(url, [&](auto p) { told.push_back(p); });
+  app.print_desk().templates().ensure(url, [&](auto) { throw std::runtime_error("a screen that breaks"); });
   ASSERT_TRUE(wait_until([&] { return told.size() == 2; }));
   ASSERT_TRUE(told[0] && told[1]);
   EXPECT_EQ(told[0]->extension(), ".png");
   EXPECT_EQ(state()["template_downloads"]["holes_kolase.png"], 1);
-  app.ensure_template(url, [&](auto p) { told.push_back(p); });   // cached: answered at once
+  app.print_desk().templates().ensure(url, [&](auto p) { told.push_back(p); });   // cached: answered at once
   EXPECT_EQ(told.size(), 3u);
-  EXPECT_EQ(app.template_cache_path("http://x/a/B.JPG?v=3")->extension(), ".jpg");
+  EXPECT_EQ(app.print_desk().templates().cache_path("http://x/a/B.JPG?v=3")->extension(), ".jpg");
 
   std::filesystem::create_directories(dir_.path() / "output");
   cv::imwrite((dir_.path() / "output" / "S-old.jpg").string(), cv::Mat(1800, 600, CV_8UC3, cv::Scalar(9, 9, 9)));
@@ -280,11 +281,11 @@ TEST_F(KioskFlow, TemplatesAreFetchedOnceAndReprintsAreSafe) {
   EXPECT_EQ(printer_->files(), (std::vector<std::string>{"S-old.jpg"}));
   // A heartbeat reply made before the report arrived lists the job once more
   // after the kiosk has seen its report through: it is not printed again.
-  ASSERT_TRUE(wait_until([&] { return app.prints_in_progress.empty(); }));
+  ASSERT_TRUE(wait_until([&] { return app.print_desk().no_reprint_running(); }));
   const Record reported = state()["print_logs"];
   for (const auto& l : reported)
-    if (l["file_name"] == "S-old.jpg") app.handle_pending_print({{"id", l["log_id"]}, {"file_name", "S-old.jpg"}, {"copies", 1}});
-  EXPECT_TRUE(app.prints_in_progress.empty());   // decided at once: no print started
+    if (l["file_name"] == "S-old.jpg") app.print_desk().handle_pending_print({{"id", l["log_id"]}, {"file_name", "S-old.jpg"}, {"copies", 1}});
+  EXPECT_TRUE(app.print_desk().no_reprint_running());   // decided at once: no print started
   EXPECT_EQ(printer_->files(), (std::vector<std::string>{"S-old.jpg"}));
   const Record logs = state()["print_logs"];
   for (auto& l : logs) {
@@ -337,9 +338,9 @@ TEST_F(KioskFlow, HeartbeatCommandsAndLostPairing) {
   sim_->control("command", {{"command", "reboot"}});
   sim_->control("command", {{"command", "sync"}});
   ASSERT_TRUE(heartbeat_once());
-  EXPECT_TRUE(app.server_online);
-  EXPECT_EQ(app.payment_info["merchant"], "Studio Simulator");
-  EXPECT_EQ(app.content["frames"]["kolase"].size(), 1u);
+  EXPECT_TRUE(app.device_link().server_online());
+  EXPECT_EQ(app.content_store().payment_info().at("merchant"), "Studio Simulator");
+  EXPECT_EQ(app.content_store().content().at("frames").at("kolase").size(), 1u);
   ASSERT_TRUE(wait_until([&] { return state()["acks"].size() == 2; }));
   // Acknowledgements travel on their own threads: their order is free.
   std::map<std::string, std::string> acks;
@@ -358,9 +359,9 @@ TEST_F(KioskFlow, HeartbeatCommandsAndLostPairing) {
 
   app.start_session();
   sim_->control("revoke", Record::object());
-  app.heartbeat_tick();
-  ASSERT_TRUE(wait_until([&] { return app.current_frame_name == "ConnectPage"; }));
-  EXPECT_TRUE(app.session.is_null());
+  app.device_link().heartbeat_tick();
+  ASSERT_TRUE(wait_until([&] { return app.current_frame_name() == "ConnectPage"; }));
+  EXPECT_TRUE(app.session_keeper().record().is_null());
   EXPECT_EQ(page("ConnectPage").status,
             (std::pair<std::string, std::string>{"Perangkat diputus dari admin. Masukkan kode pairing baru.", "#c62828"}));
   Record stored = load_config();
@@ -375,32 +376,32 @@ TEST_F(KioskFlow, SlowHeartbeatSuppressesTheNextSend) {
   const int beats = state()["devices"][0]["heartbeats"];
   EXPECT_GE(beats, 2);
   EXPECT_LE(beats, 7);
-  EXPECT_FALSE(app.heartbeat_busy && beats > 7);
+  EXPECT_FALSE(app.device_link().heartbeat_busy() && beats > 7);
 }
 
 TEST_F(KioskFlow, ThemeAndMalformedServerFields) {
   auto& app = start_app();
-  app.screen_configs["PrintPage"]["local"] = true;
-  app.screen_configs["PrintPage"]["color"] = "#123456";
+  app.settings().screen_configs()["PrintPage"]["local"] = true;
+  app.settings().screen_configs()["PrintPage"]["color"] = "#123456";
   app.apply_content({{"theme", {{"accent_color", "#2f9be0"}, {"shape", "star"}}}, {"frames", Record::object()}});
-  EXPECT_EQ(app.screen_configs["ConnectPage"]["color"], "#2f9be0");
-  EXPECT_EQ(app.screen_configs["TapToStartPage"]["shape"], "star");
-  EXPECT_EQ(app.screen_configs["SelectLayoutPage"]["shape"], "rect");
-  EXPECT_EQ(app.screen_configs["PrintPage"]["color"], "#123456");
-  app.is_edit_mode = true;
+  EXPECT_EQ(app.settings().screen_configs()["ConnectPage"]["color"], "#2f9be0");
+  EXPECT_EQ(app.settings().screen_configs()["TapToStartPage"]["shape"], "star");
+  EXPECT_EQ(app.settings().screen_configs()["SelectLayoutPage"]["shape"], "rect");
+  EXPECT_EQ(app.settings().screen_configs()["PrintPage"]["color"], "#123456");
+  app.set_edit_mode(true);
   app.apply_content({{"theme", {{"accent_color", "#00ff00"}}}});
-  EXPECT_EQ(app.screen_configs["ConnectPage"]["color"], "#2f9be0");
-  app.is_edit_mode = false;
+  EXPECT_EQ(app.settings().screen_configs()["ConnectPage"]["color"], "#2f9be0");
+  app.set_edit_mode(false);
 
   sim_->control("content", Record("not a record"));
   sim_->control("settings", {{"harga_sesi", "abc"}, {"harga_print", "12000"}, {"shots", {{"kolase", "4"}}}, {"layouts", "x"}});
   sim_->control("reprint", {{"file_name", "S.jpg"}});   // a job without copies
-  const int before = app.harga_sesi;
+  const int before = app.content_store().harga_sesi();
   ASSERT_TRUE(heartbeat_once());
-  EXPECT_EQ(app.harga_sesi, before);
-  EXPECT_EQ(app.harga_print, 12000);
-  EXPECT_EQ(app.shots_for_layout("kolase"), 4);
-  app.heartbeat_reply({{"commands", "restart"}, {"pending_prints", {{{"file_name", "x.jpg"}}, 7}}, {"content", "x"}, {"payment", 3}});
+  EXPECT_EQ(app.content_store().harga_sesi(), before);
+  EXPECT_EQ(app.content_store().harga_print(), 12000);
+  EXPECT_EQ(app.session_keeper().shots_for_layout("kolase"), 4);
+  app.device_link().heartbeat_reply({{"commands", "restart"}, {"pending_prints", {{{"file_name", "x.jpg"}}, 7}}, {"content", "x"}, {"payment", 3}});
   EXPECT_TRUE(printer_->printed.empty());
   EXPECT_FALSE(restarted.has_value());
 }
@@ -418,9 +419,9 @@ TEST_F(KioskFlow, FramesOfferedToASession) {
                           {"id": 2, "nama": "Berbayar", "url": "u2", "harga": 5000},
                           {"id": 3, "nama": "Acara", "url": "u3"}]},
     "event": {"nama": "Pesta", "frame": {"id": 3, "nama": "Acara", "layout": "kolase", "url": "u3"}}})"));
-  app.layout_templates["kolase"] = Record::parse(R"(["", "http://t/d2.png", {"url": "http://t/d3.png", "slots": [[0.1, 0.1, 0.5, 0.5]]}])");
+  app.content_store().set_layout_templates("kolase", Record::parse(R"(["", "http://t/d2.png", {"url": "http://t/d3.png", "slots": [[0.1, 0.1, 0.5, 0.5]]}])"));
   app.start_session();
-  app.set_session_layout("Kolase & Strip", 20000, "kolase");
+  app.session_keeper().choose_layout("Kolase & Strip", 20000, "kolase");
   auto names = [](const Record& list) {
     std::vector<std::string> out;
     for (const auto& f : list) out.push_back(f["nama"].get<std::string>() + "/" + f["sumber"].get<std::string>());
@@ -429,55 +430,55 @@ TEST_F(KioskFlow, FramesOfferedToASession) {
   EXPECT_EQ(names(app.frames_for_session()),
             (std::vector<std::string>{"Acara/event", "Gratis/katalog", "Desain 2/perangkat", "Desain 3/perangkat"}));
   EXPECT_TRUE(app.frames_for_session()[3].contains("slots"));
-  app.set_session_bundle({{"id", 9}, {"nama", "B"}, {"layout", "kolase"}, {"harga", 1}, {"frame_id", 1}});
+  app.session_keeper().choose_bundle({{"id", 9}, {"nama", "B"}, {"layout", "kolase"}, {"harga", 1}, {"frame_id", 1}});
   EXPECT_EQ(names(app.frames_for_session()), (std::vector<std::string>{"Gratis/paket"}));
-  app.set_session_bundle({{"id", 9}, {"nama", "B"}, {"layout", "kolase"}, {"harga", 1}, {"frame_id", 42}});
+  app.session_keeper().choose_bundle({{"id", 9}, {"nama", "B"}, {"layout", "kolase"}, {"harga", 1}, {"frame_id", 42}});
   EXPECT_EQ(app.frames_for_session().size(), 4u);   // unknown bundle frame: the full list
-  app.set_session_layout("Flipbook", 25000, "flipbook");
+  app.session_keeper().choose_layout("Flipbook", 25000, "flipbook");
   EXPECT_TRUE(app.frames_for_session().empty());    // the event frame belongs to kolase
 }
 
 TEST_F(KioskFlow, HardwareSummaryAndUnwritableOutput) {
   auto& app = start_app();
-  app.config_data["paper_key"] = "foto:4R";
-  app.config_data["paper_w_mm"] = 101.6;
-  app.config_data["paper_h_mm"] = 152.4;
-  app.config_data["print_quality"] = "tinggi";
-  app.config_data["print_borderless"] = true;
-  Record h = app.hardware_snapshot(true);
+  app.settings().config()["paper_key"] = "foto:4R";
+  app.settings().config()["paper_w_mm"] = 101.6;
+  app.settings().config()["paper_h_mm"] = 152.4;
+  app.settings().config()["print_quality"] = "tinggi";
+  app.settings().config()["print_borderless"] = true;
+  Record h = app.device_link().hardware_snapshot(true);
   EXPECT_EQ(h["kertas"], "4R 102x152mm - pas - tinggi - borderless");
   EXPECT_EQ(h["printer"], "Fake_Photo");
   EXPECT_EQ(h["kamera"], "Kamera 0 - belum dibuka");
-  app.config_data["print_quality"] = "";
-  EXPECT_EQ(app.hardware_snapshot()["kertas"], h["kertas"]);   // cached until forgotten
-  app.lupakan_hardware_cache();
-  EXPECT_EQ(app.hardware_snapshot()["kertas"], "4R 102x152mm - pas - borderless");
+  app.settings().config()["print_quality"] = "";
+  EXPECT_EQ(app.device_link().hardware_snapshot()["kertas"], h["kertas"]);   // cached until forgotten
+  app.device_link().lupakan_hardware_cache();
+  EXPECT_EQ(app.device_link().hardware_snapshot()["kertas"], "4R 102x152mm - pas - borderless");
 
   // A file where output/ should be: the strip goes to the fallback folder and
   // the message says so; once output/ is free again it goes there.
   std::filesystem::remove_all(dir_.path() / "output");
   dir_.write("output", "in the way");
   app.start_session();
-  app.set_session_layout("Receipt", 15000, "receipt");
-  app.session_photos = photos(2);
+  app.session_keeper().choose_layout("Receipt", 15000, "receipt");
+  app.session_keeper().photos() = photos(2);
   std::optional<std::pair<bool, std::string>> done;
   testing::internal::CaptureStdout();
-  app.finalize_photos({}, [&](bool ok, const std::string& m) { done = std::pair{ok, m}; });
+  app.print_desk().finalize_photos({}, [&](bool ok, const std::string& m) { done = std::pair{ok, m}; });
   ASSERT_TRUE(wait_until([&] { return done.has_value(); }, 15000));
   testing::internal::GetCapturedStdout();
   EXPECT_TRUE(done->first);
   EXPECT_EQ(done->second.rfind("Folder output tidak dapat ditulis", 0), 0u) << done->second;
-  EXPECT_EQ(std::filesystem::path(app.session["output_file"].get<std::string>()).parent_path(),
+  EXPECT_EQ(std::filesystem::path(app.session_keeper().record()["output_file"].get<std::string>()).parent_path(),
             dir_.path() / "cache" / "unsaved_output");
   std::filesystem::remove(dir_.path() / "output");
   done.reset();
-  app.finalize_photos({}, [&](bool ok, const std::string& m) { done = std::pair{ok, m}; });
+  app.print_desk().finalize_photos({}, [&](bool ok, const std::string& m) { done = std::pair{ok, m}; });
   ASSERT_TRUE(wait_until([&] { return done.has_value(); }, 15000));
   EXPECT_TRUE(done->first) << done->second;
-  EXPECT_EQ(std::filesystem::path(app.session["output_file"].get<std::string>()).parent_path(), dir_.path() / "output");
+  EXPECT_EQ(std::filesystem::path(app.session_keeper().record()["output_file"].get<std::string>()).parent_path(), dir_.path() / "output");
   std::optional<std::pair<bool, std::string>> none;
   app.end_session();
-  app.finalize_photos({}, [&](bool ok, const std::string& m) { none = std::pair{ok, m}; });
+  app.print_desk().finalize_photos({}, [&](bool ok, const std::string& m) { none = std::pair{ok, m}; });
   EXPECT_EQ(none->second, "Belum ada foto yang diambil.");
 }
 
@@ -500,7 +501,7 @@ TEST_F(KioskFlow, ServerValuesBeyondTheirRangeAreNeverBent) {
   EXPECT_EQ(printer_->printed.size(), 100u);
 
   testing::internal::CaptureStdout();
-  app.heartbeat_reply({{"commands", {{{"id", 1e300}, {"command", "sync"}}, {{"id", 9}, {"command", "sync"}}}},
+  app.device_link().heartbeat_reply({{"commands", {{{"id", 1e300}, {"command", "sync"}}, {{"id", 9}, {"command", "sync"}}}},
                        {"device", {{"harga_sesi", 4294967297LL}, {"shots", {{"kolase", 4294967297LL}}}}}});
   ASSERT_TRUE(wait_until([&] { return state()["acks"].size() == 1; }));
   QTest::qWait(200);
@@ -508,18 +509,18 @@ TEST_F(KioskFlow, ServerValuesBeyondTheirRangeAreNeverBent) {
   EXPECT_EQ(state()["acks"].size(), 1u);
   EXPECT_EQ(state()["acks"][0]["command_id"], 9);
   EXPECT_NE(out.find("[perintah] perintah dengan id tak terbaca dilewati: 1e+300"), std::string::npos) << out;
-  EXPECT_EQ(app.harga_sesi, 25000);                  // not Rp 1
-  EXPECT_EQ(app.shots_for_layout("kolase"), 3);      // not 1
+  EXPECT_EQ(app.content_store().harga_sesi(), 25000);                  // not Rp 1
+  EXPECT_EQ(app.session_keeper().shots_for_layout("kolase"), 3);      // not 1
 
   app.start_session();
-  app.session["layout_key"] = "kolase";
-  app.session["frame_shots"] = 1000;
+  app.session_keeper().record()["layout_key"] = "kolase";
+  app.session_keeper().record()["frame_shots"] = 1000;
   testing::internal::CaptureStdout();
-  EXPECT_EQ(app.session_shots(), 3);
-  EXPECT_EQ(app.session_shots(), 3);
+  EXPECT_EQ(app.session_keeper().shots(), 3);
+  EXPECT_EQ(app.session_keeper().shots(), 3);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "[frames] shots 1000 ditolak: paling banyak 12 foto\n");
-  app.session["frame_shots"] = 12;
-  EXPECT_EQ(app.session_shots(), 8);   // what the frame screen promised the customer
+  app.session_keeper().record()["frame_shots"] = 12;
+  EXPECT_EQ(app.session_keeper().shots(), 8);   // what the frame screen promised the customer
 }
 
 }  // namespace
@@ -531,14 +532,14 @@ namespace {
 // A paid session with its strip in output/, ready to print.
 std::string paid_session_with_strip(PhotoBoothApp& app, const std::filesystem::path& dir, int qty) {
   app.start_session();
-  app.session["paid"] = true;
-  app.session["qty"] = qty;
-  const std::string code = app.session["code"];
+  app.session_keeper().record()["paid"] = true;
+  app.session_keeper().record()["qty"] = qty;
+  const std::string code = app.session_keeper().record()["code"];
   const auto file = dir / "output" / (code + ".jpg");
   std::filesystem::create_directories(file.parent_path());
   cv::imwrite(file.string(), cv::Mat(1800, 1200, CV_8UC3, cv::Scalar(1, 2, 3)));
-  app.session["output_file"] = file.string();
-  app.session["print_file"] = file.string();
+  app.session_keeper().record()["output_file"] = file.string();
+  app.session_keeper().record()["print_file"] = file.string();
   return code;
 }
 
@@ -546,14 +547,14 @@ TEST_F(KioskFlow, OnePrintRequestAtATime) {
   auto& app = start_app();
   paid_session_with_strip(app, dir_.path(), 2);
   std::vector<std::pair<bool, std::string>> results;
-  app.request_print(2, [&](bool ok, const std::string& m) { results.emplace_back(ok, m); });
-  app.request_print(2, [&](bool ok, const std::string& m) { results.emplace_back(ok, m); });   // a second tap
+  app.print_desk().request_print(2, [&](bool ok, const std::string& m) { results.emplace_back(ok, m); });
+  app.print_desk().request_print(2, [&](bool ok, const std::string& m) { results.emplace_back(ok, m); });   // a second tap
   ASSERT_TRUE(wait_until([&] { return results.size() == 2; }));
   EXPECT_EQ(results[0], (std::pair<bool, std::string>{false, "Sedang mencetak, tunggu sebentar."}));
   EXPECT_TRUE(results[1].first) << results[1].second;
-  EXPECT_EQ(app.session["printed"], 2);
+  EXPECT_EQ(app.session_keeper().record()["printed"], 2);
   results.clear();
-  app.request_print(1, [&](bool ok, const std::string& m) { results.emplace_back(ok, m); });
+  app.print_desk().request_print(1, [&](bool ok, const std::string& m) { results.emplace_back(ok, m); });
   ASSERT_EQ(results.size(), 1u);
   EXPECT_EQ(results[0].second, "Sudah dicetak 2 dari 2 lembar yang dibayar.");
 }
@@ -574,17 +575,17 @@ TEST_F(KioskFlow, ReprintsPrintOncePerRequest) {
   };
   sim_->control("fault", {{"endpoint", "api_print_log.php"}, {"kind", "html500"}});
   ASSERT_TRUE(heartbeat_once());
-  ASSERT_TRUE(wait_until([&] { return printer_->printed.size() == 1 && app.prints_in_progress.empty(); }, 15000));
+  ASSERT_TRUE(wait_until([&] { return printer_->printed.size() == 1 && app.print_desk().no_reprint_running(); }, 15000));
   EXPECT_EQ(log_status(), "pending");   // the report failed: the server lists the job again
   ASSERT_TRUE(heartbeat_once());
-  ASSERT_TRUE(wait_until([&] { return app.prints_reported.count(id) == 1; }, 15000));
+  ASSERT_TRUE(wait_until([&] { return app.print_desk().reprint_reported(id); }, 15000));
   EXPECT_EQ(log_status(), "success");
   EXPECT_EQ(printer_->printed.size(), 1u);
 
   sim_->control("reprint", {{"log_id", id}});
   ASSERT_TRUE(heartbeat_once());
   ASSERT_TRUE(wait_until([&] { return printer_->printed.size() == 2; }));
-  ASSERT_TRUE(wait_until([&] { return log_status() == "success" && app.prints_in_progress.empty(); }));
+  ASSERT_TRUE(wait_until([&] { return log_status() == "success" && app.print_desk().no_reprint_running(); }));
 }
 
 TEST_F(KioskFlow, RemoteRestartWaitsForTheSessionAndRunsOnce) {
@@ -628,12 +629,12 @@ TEST_F(KioskFlow, HeartbeatAnswerAfterForgettingThePairingIsNotApplied) {
   sim_->control("reprint", {{"file_name", "S-old.jpg"}, {"copies", 1}});
   sim_->control("command", {{"command", "restart"}});
   sim_->control("fault", {{"endpoint", "api_device.php"}, {"kind", "delay"}, {"delay_ms", 300}});
-  app.heartbeat_tick();
-  app.forget_pairing("Perangkat diputus dari admin. Masukkan kode pairing baru.");
-  ASSERT_TRUE(wait_until([&] { return !app.heartbeat_busy; }));
-  EXPECT_TRUE(app.prints_in_progress.empty());
+  app.device_link().heartbeat_tick();
+  app.device_link().forget_pairing("Perangkat diputus dari admin. Masukkan kode pairing baru.");
+  ASSERT_TRUE(wait_until([&] { return !app.device_link().heartbeat_busy(); }));
+  EXPECT_TRUE(app.print_desk().no_reprint_running());
   EXPECT_FALSE(wait_until([&] { return restarts > 0 || !printer_->printed.empty(); }, 1200));
-  EXPECT_EQ(app.current_frame_name, "ConnectPage");
+  EXPECT_EQ(app.current_frame_name(), "ConnectPage");
 }
 
 // A theme background that arrives after the theme changed again is not shown.
@@ -642,7 +643,7 @@ TEST_F(KioskFlow, ThemeBackgroundOfAnOlderThemeIsNotApplied) {
   const std::string old_bg = sim_->base_url() + "templates/theme_bg.jpg";
   const std::string new_bg = sim_->base_url() + "templates/opaque_flipbook.jpg";
   bool cached = false;
-  app.ensure_template(new_bg, [&](auto p) { cached = p.has_value(); });
+  app.print_desk().templates().ensure(new_bg, [&](auto p) { cached = p.has_value(); });
   ASSERT_TRUE(wait_until([&] { return cached; }));
   const struct {
     const char* name;
@@ -651,16 +652,16 @@ TEST_F(KioskFlow, ThemeBackgroundOfAnOlderThemeIsNotApplied) {
   } cases[] = {
       {"background removed", {{"accent_color", "#2f9be0"}}, std::nullopt},
       {"another background, already cached", {{"accent_color", "#2f9be1"}, {"background", new_bg}},
-       app.template_cache_path(new_bg)->string()},
+       app.print_desk().templates().cache_path(new_bg)->string()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove(*app.template_cache_path(old_bg));
+    std::filesystem::remove(*app.print_desk().templates().cache_path(old_bg));
     app.apply_content({{"theme", {{"accent_color", "#111111"}, {"background", old_bg}}}});   // downloading
     app.apply_content({{"theme", c.next_theme}});
-    ASSERT_TRUE(wait_until([&] { return app.template_jobs.empty(); }));
-    EXPECT_EQ(app.theme_bg_file, c.expected);
-    EXPECT_EQ(app.custom_bg_path, c.expected);
+    ASSERT_TRUE(wait_until([&] { return app.print_desk().templates().idle(); }));
+    EXPECT_EQ(app.settings().theme_background(), c.expected);
+    EXPECT_EQ(app.settings().custom_bg_path(), c.expected);
   }
 }
 
@@ -668,14 +669,14 @@ TEST_F(KioskFlow, FinalisationAndTheTemplateCacheShareOneDownload) {
   auto& app = start_app();
   const std::string url = sim_->base_url() + "templates/holes_kolase.png";
   app.start_session();
-  app.set_session_layout("Kolase & Strip", 20000, "kolase");
-  app.session["frame_template"] = url;
-  app.session_photos = photos(3);
+  app.session_keeper().choose_layout("Kolase & Strip", 20000, "kolase");
+  app.session_keeper().record()["frame_template"] = url;
+  app.session_keeper().photos() = photos(3);
   std::optional<std::filesystem::path> cached;
   std::optional<std::pair<bool, std::string>> done;
-  app.ensure_template(url, [&](auto p) { cached = p; });
-  app.finalize_photos({}, [&](bool ok, const std::string& m) { done = std::pair{ok, m}; });
-  ASSERT_TRUE(wait_until([&] { return done.has_value() && !app.template_jobs.count(url); }, 15000));
+  app.print_desk().templates().ensure(url, [&](auto p) { cached = p; });
+  app.print_desk().finalize_photos({}, [&](bool ok, const std::string& m) { done = std::pair{ok, m}; });
+  ASSERT_TRUE(wait_until([&] { return done.has_value() && !app.print_desk().templates().running(url); }, 15000));
   EXPECT_TRUE(done->first) << done->second;
   EXPECT_TRUE(cached.has_value());
   EXPECT_EQ(state()["template_downloads"]["holes_kolase.png"], 1);
@@ -684,23 +685,23 @@ TEST_F(KioskFlow, FinalisationAndTheTemplateCacheShareOneDownload) {
 TEST_F(KioskFlow, BundleWithoutAnIntegerIdLeavesNoOldId) {
   auto& app = start_app();
   app.start_session();
-  app.set_session_bundle({{"id", 5}, {"nama", "Hemat"}, {"layout", "kolase"}, {"harga", 30000}, {"copies", 2}});
-  EXPECT_EQ(app.session_choice()["bundle_id"], 5);
+  app.session_keeper().choose_bundle({{"id", 5}, {"nama", "Hemat"}, {"layout", "kolase"}, {"harga", 30000}, {"copies", 2}});
+  EXPECT_EQ(app.session_keeper().choice()["bundle_id"], 5);
   for (const Record& id : {Record(), Record("x"), Record(2.5)}) {
-    app.set_session_bundle({{"id", id}, {"nama", "Lain"}, {"layout", "kolase"}, {"harga", 25000}});
-    EXPECT_TRUE(app.session_choice()["bundle_id"].is_null()) << id.dump();
-    app.set_session_bundle({{"id", 5}, {"nama", "Hemat"}, {"layout", "kolase"}, {"harga", 30000}});
+    app.session_keeper().choose_bundle({{"id", id}, {"nama", "Lain"}, {"layout", "kolase"}, {"harga", 25000}});
+    EXPECT_TRUE(app.session_keeper().choice()["bundle_id"].is_null()) << id.dump();
+    app.session_keeper().choose_bundle({{"id", 5}, {"nama", "Hemat"}, {"layout", "kolase"}, {"harga", 30000}});
   }
 }
 
 TEST_F(KioskFlow, PairingWithANumericTextDeviceId) {
   auto& app = start_app();
-  app.forget_pairing();
-  app.on_paired({{"device_id", "12"}, {"device_token", "tok"}, {"device_name", "Booth 12"}, {"lokasi", ""}});
-  EXPECT_EQ(app.current_device_id, 12);
+  app.device_link().forget_pairing();
+  app.device_link().on_paired({{"device_id", "12"}, {"device_token", "tok"}, {"device_name", "Booth 12"}, {"lokasi", ""}});
+  EXPECT_EQ(app.device_link().device_id(), 12);
   EXPECT_EQ(load_config()["device_id"], 12);   // the next start is paired too
   app.show_frame("TapToStartPage");
-  EXPECT_EQ(app.current_frame_name, "TapToStartPage");
+  EXPECT_EQ(app.current_frame_name(), "TapToStartPage");
 }
 
 TEST_F(KioskFlow, StripCaptionIsCutByCharacters) {
@@ -718,9 +719,11 @@ TEST_F(KioskFlow, StripCaptionIsCutByCharacters) {
       {"", "", "TAVELUNE"},
   };
   for (const auto& c : cases) {
-    app.payment_info["merchant"] = c.merchant;
-    app.device_info["name"] = c.device;
-    EXPECT_EQ(app.strip_caption(), c.caption) << c.merchant;
+    app.content_store().set_payment_value("merchant", c.merchant);
+    Record info = app.device_link().device_info();
+    info["name"] = c.device;
+    app.device_link().set_device_info(info);
+    EXPECT_EQ(app.print_desk().strip_caption(), c.caption) << c.merchant;
   }
 }
 
@@ -741,19 +744,19 @@ TEST_F(KioskFlow, PaidSheetsAreReadOnceAndPrintedExactly) {
   for (const auto& [copies, sheets] : rows) {
     SCOPED_TRACE(copies.dump());
     paid_session_with_strip(app, dir_.path(), 1);
-    app.session["code"] = "S-SHEETS-" + copies.dump();   // codes of one second are alike
-    session::record_paid(app.session, {{"method", "qris"}, {"copies", copies}});
-    EXPECT_EQ(app.session["qty"], sheets);
+    app.session_keeper().record()["code"] = "S-SHEETS-" + copies.dump();   // codes of one second are alike
+    session::record_paid(app.session_keeper().record(), {{"method", "qris"}, {"copies", copies}});
+    EXPECT_EQ(app.session_keeper().record()["qty"], sheets);
     EXPECT_EQ(payment.quantity(), sheets);
-    EXPECT_EQ(print::sheet_counts(app.session).paid, sheets);
-    EXPECT_EQ(session::quantity(session::resumable(app.session)), sheets);
+    EXPECT_EQ(print::sheet_counts(app.session_keeper().record()).paid, sheets);
+    EXPECT_EQ(session::quantity(session::resumable(app.session_keeper().record())), sheets);
     const std::size_t before = printer_->completed_count();
     std::optional<std::pair<bool, std::string>> result;
-    app.request_print(sheets, [&](bool ok, const std::string& m) { result = std::pair{ok, m}; });
+    app.print_desk().request_print(sheets, [&](bool ok, const std::string& m) { result = std::pair{ok, m}; });
     ASSERT_TRUE(wait_until([&] { return result.has_value(); }));
     EXPECT_TRUE(result->first) << result->second;
     EXPECT_EQ(printer_->completed_count() - before, static_cast<std::size_t>(sheets));
-    EXPECT_EQ(print::sheet_counts(app.session).left(), 0);
+    EXPECT_EQ(print::sheet_counts(app.session_keeper().record()).left(), 0);
     app.end_session("complete");
   }
 }

@@ -57,8 +57,8 @@ void write_paired_config(const test::TempAppDir& dir, Record extra = Record::obj
 TEST(Controller, StartsOnConnectPageWhenUnpairedAndWritesTheFile) {
   test::TempAppDir dir;
   Kiosk k;
-  EXPECT_EQ(k.app->current_frame_name, "ConnectPage");
-  EXPECT_FALSE(k.app->current_device_id);
+  EXPECT_EQ(k.app->current_frame_name(), "ConnectPage");
+  EXPECT_FALSE(k.app->device_link().device_id());
   EXPECT_EQ(k.app->windowTitle(), "Tavelune Kiosk");
   EXPECT_EQ(k.app->size(), QSize(1280, 800));
   Record stored = Record::parse(dir.read("config.json"));
@@ -69,7 +69,7 @@ TEST(Controller, StartsOnConnectPageWhenUnpairedAndWritesTheFile) {
                                             "custom_bg_path"}));
   EXPECT_TRUE(stored["custom_bg_path"].is_null());
   EXPECT_EQ(stored["screen_configs"].size(), 8u);
-  EXPECT_EQ(k.app->device_info["location"], "Belum diatur");
+  EXPECT_EQ(k.app->device_link().device_info().at("location"), "Belum diatur");
 }
 
 TEST(Controller, PairedKioskStartsOnTapToStartAndMigratesStoredPages) {
@@ -79,13 +79,13 @@ TEST(Controller, PairedKioskStartsOnTapToStartAndMigratesStoredPages) {
                             {"custom_bg_path", "/no/such/picture.png"},
                             {"camera_width", 0}});
   Kiosk k;
-  EXPECT_EQ(k.app->current_frame_name, "TapToStartPage");
-  EXPECT_EQ(k.app->current_device_id, 4);
-  EXPECT_EQ(k.app->device_info["name"], "Booth A");
-  EXPECT_FALSE(k.app->custom_bg_path);   // the file is missing
-  EXPECT_EQ(k.app->local_background, "/no/such/picture.png");
-  EXPECT_EQ(k.app->camera->width(), 1280);
-  EXPECT_EQ(k.app->camera->height(), 720);
+  EXPECT_EQ(k.app->current_frame_name(), "TapToStartPage");
+  EXPECT_EQ(k.app->device_link().device_id(), 4);
+  EXPECT_EQ(k.app->device_link().device_info().at("name"), "Booth A");
+  EXPECT_FALSE(k.app->settings().custom_bg_path());   // the file is missing
+  EXPECT_EQ(k.app->settings().local_background(), "/no/such/picture.png");
+  EXPECT_EQ(k.app->camera()->width(), 1280);
+  EXPECT_EQ(k.app->camera()->height(), 720);
   Record stored = Record::parse(dir.read("config.json"));
   EXPECT_EQ(stored["screen_configs"]["TapToStartPage"]["pos"], (Record{{"button", {10, 20}}}));
   EXPECT_FALSE(stored["screen_configs"].contains("OldPage"));
@@ -96,12 +96,12 @@ TEST(Controller, ShowFrameCallsTheHooksInOrder) {
   test::TempAppDir dir;
   write_paired_config(dir);
   Kiosk k;
-  k.app->session = Record{{"code", "S-1"}, {"paid", false}};
+  k.app->session_keeper().set_record(Record{{"code", "S-1"}, {"paid", false}});
   k.app->show_frame("SelectLayoutPage");
   EXPECT_EQ(k.log, (std::vector<std::string>{"TapToStartPage.on_hide", "TapToStartPage.end_edit",
                                              "SelectLayoutPage.on_show", "SelectLayoutPage.redraw_ui",
                                              "SelectLayoutPage.tick 60"}));
-  EXPECT_EQ(k.app->session_time_left, 60);
+  EXPECT_EQ(k.app->session_keeper().time_left(), 60);
 
   k.log.clear();
   k.app->show_frame("SelectLayoutPage");   // already shown: no on_hide
@@ -110,17 +110,17 @@ TEST(Controller, ShowFrameCallsTheHooksInOrder) {
 
   k.log.clear();
   k.app->show_frame("FramesPage");   // unpaid session stops at payment
-  EXPECT_EQ(k.app->current_frame_name, "PaymentPage");
+  EXPECT_EQ(k.app->current_frame_name(), "PaymentPage");
 }
 
 TEST(Controller, EditModeLiftsSessionRulesAndBeginsEditing) {
   test::TempAppDir dir;
   write_paired_config(dir);
   Kiosk k;
-  k.app->is_edit_mode = true;
+  k.app->set_edit_mode(true);
   k.app->show_frame("CapturePage");
-  EXPECT_EQ(k.app->current_frame_name, "CapturePage");
-  EXPECT_EQ(k.app->session_time_left, 0);   // no countdown while editing
+  EXPECT_EQ(k.app->current_frame_name(), "CapturePage");
+  EXPECT_EQ(k.app->session_keeper().time_left(), 0);   // no countdown while editing
   EXPECT_TRUE(QTest::qWaitFor([&] { return !k.log.empty() && k.log.back() == "CapturePage.begin_edit"; }, 1000));
 }
 
@@ -128,11 +128,11 @@ TEST(Controller, CountdownTicksDownAndExpiresOnce) {
   test::TempAppDir dir;
   write_paired_config(dir, {{"screen_configs", {{"EditorPage", {{"timer", 2}}}}}});
   Kiosk k;
-  k.app->session = Record{{"code", "S-1"}, {"paid", true}};
+  k.app->session_keeper().set_record(Record{{"code", "S-1"}, {"paid", true}});
   k.app->show_frame("EditorPage");
   // The page base ends the session on expiry, which brings the kiosk home.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return k.app->current_frame_name == "TapToStartPage"; }, 2000));
-  EXPECT_TRUE(k.app->session.is_null());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return k.app->current_frame_name() == "TapToStartPage"; }, 2000));
+  EXPECT_TRUE(k.app->session_keeper().record().is_null());
   std::vector<std::string> ticks;
   for (const auto& e : k.log)
     if (e.rfind("EditorPage.tick", 0) == 0) ticks.push_back(e);
@@ -161,7 +161,7 @@ TEST(Controller, EscapeClosesTheWindowAndF2AsksForTheInspector) {
   testing::internal::CaptureStdout();
   QTest::keyClick(k.app->frame("ConnectPage"), Qt::Key_F2);
   testing::internal::GetCapturedStdout();
-  EXPECT_TRUE(k.app->is_edit_mode);   // no operator PIN set: the inspector opens at once
+  EXPECT_TRUE(k.app->edit_mode());   // no operator PIN set: the inspector opens at once
   QTest::keyClick(k.app->frame("ConnectPage"), Qt::Key_Escape);
   EXPECT_FALSE(k.app->isVisible());
 }

@@ -35,7 +35,7 @@ inline bool wait_for_settled_drawing(const KioskPage& page) {
 // been applied. Every background call holds a copy of the client until it has
 // handed its answer to the GUI thread, so the client's use count tells.
 inline bool wait_for_server_calls(PhotoBoothApp& app, int ms = 15000) {
-  const bool idle = QTest::qWaitFor([&] { return app.api.use_count() == 1; }, ms);
+  const bool idle = QTest::qWaitFor([&] { return app.device_link().no_call_in_flight(); }, ms);
   QCoreApplication::sendPostedEvents();
   return idle;
 }
@@ -64,7 +64,7 @@ Page& show_paired_screen(TempAppDir& dir, std::unique_ptr<PhotoBoothApp>& app, c
                          const Record& config = offline_paired_config()) {
   dir.write("config.json", config.dump());
   app = make_test_app();
-  app->is_edit_mode = edit_mode;
+  app->set_edit_mode(edit_mode);
   app->resize(width, 800);
   app->show();
   EXPECT_TRUE(QTest::qWaitForWindowExposed(app.get()));

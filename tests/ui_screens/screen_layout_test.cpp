@@ -32,11 +32,11 @@ constexpr Display DISPLAYS[] = {{1280, 800}, {1920, 1080}, {1024, 600}, {800, 60
 
 // Content a busy day brings: a long device name and place, an event and bundles.
 void busy_day(PhotoBoothApp& a) {
-  a.device_info = Record{{"name", "Booth Atrium Timur"}, {"location", "Mal Kota Kasablanka Lantai 3"}};
-  a.content["event"] = Record{{"nama", "Pesta Akhir Tahun"}, {"lokasi", "Atrium"}};
-  a.content["bundles"] = Record::array({Record{{"id", 5}, {"nama", "Hemat Berdua"}, {"layout", "kolase"}, {"harga", 30000}, {"copies", 2}, {"frame_id", 11}},
-                                        Record{{"id", 6}, {"nama", "Keluarga Besar"}, {"layout", "flipbook"}, {"harga", 55000}, {"copies", 4}}});
-  a.session = Record{{"code", "S-1"}, {"layout", "Kolase & Strip"}, {"layout_key", "kolase"}, {"harga", 20000}, {"qty", 1}};
+  a.device_link().set_device_info(Record{{"name", "Booth Atrium Timur"}, {"location", "Mal Kota Kasablanka Lantai 3"}});
+  a.content_store().put_content("event", Record{{"nama", "Pesta Akhir Tahun"}, {"lokasi", "Atrium"}});
+  a.content_store().put_content("bundles", Record::array({Record{{"id", 5}, {"nama", "Hemat Berdua"}, {"layout", "kolase"}, {"harga", 30000}, {"copies", 2}, {"frame_id", 11}},
+                                        Record{{"id", 6}, {"nama", "Keluarga Besar"}, {"layout", "flipbook"}, {"harga", 55000}, {"copies", 4}}}));
+  a.session_keeper().set_record(Record{{"code", "S-1"}, {"layout", "Kolase & Strip"}, {"layout_key", "kolase"}, {"harga", 20000}, {"qty", 1}});
 }
 
 // Every view a customer meets on the built screens, in its busiest form.
@@ -49,8 +49,8 @@ struct View {
 };
 // Four photos of a session, in the colours of a real room.
 void four_photos(PhotoBoothApp& a) {
-  a.session_photos.clear();
-  for (int i = 0; i < 4; ++i) a.session_photos.emplace_back(720, 1280, CV_8UC3, cv::Scalar(60 + 40 * i, 140, 200 - 30 * i));
+  a.session_keeper().photos().clear();
+  for (int i = 0; i < 4; ++i) a.session_keeper().photos().emplace_back(720, 1280, CV_8UC3, cv::Scalar(60 + 40 * i, 140, 200 - 30 * i));
 }
 // Server filters in five categories, names up to the longest drawn whole.
 void many_filters(PhotoBoothApp& a) {
@@ -60,19 +60,19 @@ void many_filters(PhotoBoothApp& a) {
   for (int i = 0; i < 22; ++i)
     list.push_back(Record{{"nama", i % 4 == 1 ? "Senja Keemasan Pantai Barat" : "Film Hangat " + std::to_string(i)},
                           {"preset", "film"}, {"kategori", kategori[i % 5]}});
-  a.content["filters"] = list;
+  a.content_store().put_content("filters", list);
 }
 // A finished strip with its download link, three sheets bought, one printed.
 void finished(PhotoBoothApp& a) {
   four_photos(a);
-  a.content.erase("filters");
-  a.session_composed = cv::Mat(1800, 600, CV_8UC3, cv::Scalar(240, 240, 240));
-  a.session["download_url"] = "http://127.0.0.1:9/d/S-1";
-  a.session["qty"] = 12;
-  a.session["printed"] = 1;
-  a.session["payment_method"] = "qris";
-  a.session["filter"] = "Senja Keemasan Pantai Barat";
-  a.session["queue_number"] = 128;
+  a.content_store().drop_content("filters");
+  a.session_keeper().set_composed(cv::Mat(1800, 600, CV_8UC3, cv::Scalar(240, 240, 240)));
+  a.session_keeper().record()["download_url"] = "http://127.0.0.1:9/d/S-1";
+  a.session_keeper().record()["qty"] = 12;
+  a.session_keeper().record()["printed"] = 1;
+  a.session_keeper().record()["payment_method"] = "qris";
+  a.session_keeper().record()["filter"] = "Senja Keemasan Pantai Barat";
+  a.session_keeper().record()["queue_number"] = 128;
 }
 void review(KioskPage& page, PaymentPage::View view, const Record& payment, const std::string& voucher = "",
             const std::string& paid = "") {
@@ -100,7 +100,7 @@ const View VIEWS[] = {
     {"EditorPage server filters in categories", "EditorPage", {}, true, many_filters},
     {"EditorPage confirm without photos", "EditorPage",
      [](KioskPage& p) { dynamic_cast<EditorPage&>(p).confirm(); }, true,
-     [](PhotoBoothApp& a) { a.session_photos.clear(); }},
+     [](PhotoBoothApp& a) { a.session_keeper().photos().clear(); }},
     {"PrintPage without a strip", "PrintPage", {}, true},
     {"PrintPage failed print", "PrintPage",
      [](KioskPage& p) {
@@ -108,12 +108,12 @@ const View VIEWS[] = {
        print.do_print();   // nothing composed: the controller refuses, with its reason
        QTest::qWaitFor([&] { return !print.flow().printing(); }, 5000);
      },
-     true, [](PhotoBoothApp& a) { a.session["qty"] = 2; }},
+     true, [](PhotoBoothApp& a) { a.session_keeper().record()["qty"] = 2; }},
     {"PrintPage finished strip", "PrintPage", {}, true, finished},
     {"PrintPage all sheets printed", "PrintPage", {}, true,
      [](PhotoBoothApp& a) {
        finished(a);
-       a.session["printed"] = 12;
+       a.session_keeper().record()["printed"] = 12;
      }},
 };
 
@@ -134,10 +134,10 @@ TEST(ScreenLayout, NoTextCollidesOrLeavesItsPanelOnAnyDisplay) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
     busy_day(*app);
     for (const View& v : VIEWS) {
-      if (v.paid) app->session["paid"] = true;
+      if (v.paid) app->session_keeper().record()["paid"] = true;
       if (v.setup) v.setup(*app);
       app->show_frame(v.page);
-      ASSERT_EQ(app->current_frame_name, v.page);
+      ASSERT_EQ(app->current_frame_name(), v.page);
       auto* screen = dynamic_cast<KioskPage*>(app->frame(v.page));
       ASSERT_NE(screen, nullptr) << v.page;
       QTest::qWait(120);   // the debounced drawing at the new size settles
@@ -158,7 +158,7 @@ TEST(ScreenLayout, EditHandlesLeaveTheTextsVisible) {
   test::TempAppDir dir;
   dir.write("config.json", test::offline_paired_config().dump());
   auto app = test::make_test_app();
-  app->is_edit_mode = true;
+  app->set_edit_mode(true);
   app->resize(1280, 800);
   app->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
@@ -206,13 +206,13 @@ TEST(ScreenLayout, StripPreviewsKeepTheirMarginOnEverySide) {
   dir.write("config.json", test::offline_paired_config().dump());
   auto app = test::make_test_app();
   auto cam = std::make_shared<test::TestCamera>();
-  app->camera = test::TestCamera::handler(cam);
+  app->replace_camera(test::TestCamera::handler(cam));
   app->resize(1280, 800);
   app->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
   busy_day(*app);
   finished(*app);
-  app->session["paid"] = true;
+  app->session_keeper().record()["paid"] = true;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.page);
     app->show_frame(c.page);

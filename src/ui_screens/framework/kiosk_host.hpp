@@ -12,17 +12,9 @@
 #include "core_logic/camera_handler.hpp"
 #include "core_logic/record.hpp"
 #include "ui_screens/framework/kiosk_timing.hpp"
+#include "ui_screens/framework/layout_menu_item.hpp"
 
 namespace tavelune {
-
-// One entry of the layout menu: title, price, whether it is on offer, key, icon.
-struct LayoutMenuItem {
-  std::string title;
-  int price;
-  bool active;
-  std::string key;
-  std::string icon;
-};
 
 // What a screen may ask of the kiosk around it. The controller implements it;
 // screens never see the controller itself, so a screen test can stand in a

@@ -19,10 +19,10 @@ class Capture : public ::testing::Test {
   CapturePage& show(const Record& page_config = Record::object(), const Record& session_extra = Record::object(),
                     bool edit = false) {
     CapturePage& p = test::show_paired_screen<CapturePage>(dir_, app_, "CapturePage", 1280, edit, [&](PhotoBoothApp& a) {
-      a.camera = test::TestCamera::handler(cam_);
-      a.session = Record{{"code", "S-1"}, {"paid", true}, {"layout", "Kolase & Strip"}, {"layout_key", "kolase"}};
-      for (auto it = session_extra.begin(); it != session_extra.end(); ++it) a.session[it.key()] = it.value();
-      for (auto it = page_config.begin(); it != page_config.end(); ++it) a.screen_configs["CapturePage"][it.key()] = it.value();
+      a.replace_camera(test::TestCamera::handler(cam_));
+      a.session_keeper().set_record(Record{{"code", "S-1"}, {"paid", true}, {"layout", "Kolase & Strip"}, {"layout_key", "kolase"}});
+      for (auto it = session_extra.begin(); it != session_extra.end(); ++it) a.session_keeper().record()[it.key()] = it.value();
+      for (auto it = page_config.begin(); it != page_config.end(); ++it) a.settings().screen_configs()["CapturePage"][it.key()] = it.value();
     });
     return p;
   }
@@ -63,7 +63,7 @@ TEST_F(Capture, SettingsDefaultsAndLimits) {
     EXPECT_EQ(p.flow().retake_limit(), c.retake_limit);
     EXPECT_EQ(p.flow().retake_seconds(), c.retake_seconds);
     EXPECT_EQ(p.flow().sound_choice(), c.sound);
-    EXPECT_EQ(app_->session_time_left, c.timer);
+    EXPECT_EQ(app_->session_keeper().time_left(), c.timer);
     app_.reset();
   }
 }
@@ -125,8 +125,8 @@ TEST_F(Capture, AutomaticModeTakesTheRestApartEachWithItsCountdown) {
   for (std::size_t i = 1; i < captured.size(); ++i)
     EXPECT_GE(captured[i] - captured[i - 1], CaptureFlow::AUTO_CAPTURE_GAP_MS);
   EXPECT_FALSE(p.flow().automatic());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name == "EditorPage"; }, 4000));
-  EXPECT_EQ(app_->session_photos.size(), 3u);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name() == "EditorPage"; }, 4000));
+  EXPECT_EQ(app_->session_keeper().photos().size(), 3u);
 }
 
 TEST_F(Capture, RetakeWithinTheFinishDelayStaysForAReplacement) {
@@ -137,17 +137,17 @@ TEST_F(Capture, RetakeWithinTheFinishDelayStaysForAReplacement) {
   p.flow().retake();
   EXPECT_FALSE(p.flow().finish_pending());
   EXPECT_EQ(p.flow().taken(), 2);
-  EXPECT_EQ(app_->session["retakes"], 1);
+  EXPECT_EQ(app_->session_keeper().record()["retakes"], 1);
   EXPECT_TRUE(p.flow().retake_pending());
-  EXPECT_EQ(app_->session_time_left, 30);
+  EXPECT_EQ(app_->session_keeper().time_left(), 30);
   EXPECT_TRUE(shows(p, "Ulangi (sisa 2)"));
   EXPECT_TRUE(shows(p, "Otomatis \u25B6"));
   QTest::qWait(CaptureFlow::FINISH_DELAY_MS + 300);
-  EXPECT_EQ(app_->current_frame_name, "CapturePage");
-  const int before = app_->session_time_left;
+  EXPECT_EQ(app_->current_frame_name(), "CapturePage");
+  const int before = app_->session_keeper().time_left();
   shoot(p);
   EXPECT_FALSE(p.flow().retake_pending());
-  EXPECT_LE(app_->session_time_left, before);   // not restarted after the last photo
+  EXPECT_LE(app_->session_keeper().time_left(), before);   // not restarted after the last photo
 }
 
 TEST_F(Capture, RetakeLimitCountsOverTheWholeSession) {
@@ -182,13 +182,13 @@ TEST_F(Capture, CameraThatNeverDeliversKeepsThePaidSessionWaiting) {
   EXPECT_FALSE(p.flow().busy());
   p.on_timer_expired();
   EXPECT_EQ(p.flow().status().sub, "Menunggu pratinjau kamera\u2026");
-  EXPECT_TRUE(app_->session.is_object());
-  EXPECT_EQ(app_->session_time_left, 60);
+  EXPECT_TRUE(app_->session_keeper().record().is_object());
+  EXPECT_EQ(app_->session_keeper().time_left(), 60);
   p.on_timer_expired();
-  ASSERT_TRUE(app_->session.is_object());
-  EXPECT_EQ(app_->current_frame_name, "CapturePage");
+  ASSERT_TRUE(app_->session_keeper().record().is_object());
+  EXPECT_EQ(app_->current_frame_name(), "CapturePage");
   EXPECT_EQ(p.flow().status().sub, CaptureFlow::PAID_WAIT_TEXT);
-  EXPECT_EQ(app_->session_time_left, 60);
+  EXPECT_EQ(app_->session_keeper().time_left(), 60);
   // The customer keeps reading it while the camera stays away: neither the
   // preview ticks, nor the shutter, nor the timer's seconds replace it.
   QTest::qWait(10 * CaptureFlow::PREVIEW_MS);
@@ -209,11 +209,11 @@ TEST_F(Capture, CameraLostMidCountdownKeepsThePhotosAndRestartsTheTimer) {
   CapturePage& p = show({{"countdown", 1}});
   wait_live(p);
   shoot(p);
-  app_->screen_configs["CapturePage"]["countdown"] = 3;
+  app_->settings().screen_configs()["CapturePage"]["countdown"] = 3;
   p.flow().start_auto();
   ASSERT_TRUE(p.flow().busy());
   cam_->delivers = false;   // the cable comes out
-  app_->session_time_left = 5;
+  app_->session_keeper().set_time_left(5);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !p.flow().busy(); }, 6000));
   EXPECT_EQ(p.flow().taken(), 1);
   EXPECT_FALSE(p.flow().automatic());
@@ -221,16 +221,16 @@ TEST_F(Capture, CameraLostMidCountdownKeepsThePhotosAndRestartsTheTimer) {
   const std::string sub = p.flow().status().sub;
   EXPECT_TRUE(sub == "Foto tidak terekam \u2014 coba tekan rana lagi." ||
               sub == "Kamera terputus saat digunakan.\nPeriksa sambungan webcam.") << sub;
-  EXPECT_EQ(app_->session_time_left, 60);
-  EXPECT_EQ(app_->session_photos.size(), 1u);
+  EXPECT_EQ(app_->session_keeper().time_left(), 60);
+  EXPECT_EQ(app_->session_keeper().photos().size(), 1u);
   // The camera stays away: the photo already taken is printed, not dropped.
   ASSERT_TRUE(QTest::qWaitFor([&] { return !p.flow().live(); }, 5000));
   p.on_timer_expired();
-  EXPECT_EQ(app_->current_frame_name, "CapturePage");
+  EXPECT_EQ(app_->current_frame_name(), "CapturePage");
   p.on_timer_expired();
-  ASSERT_TRUE(app_->session.is_object());
-  EXPECT_EQ(app_->current_frame_name, "EditorPage");
-  EXPECT_EQ(app_->session_photos.size(), 1u);
+  ASSERT_TRUE(app_->session_keeper().record().is_object());
+  EXPECT_EQ(app_->current_frame_name(), "EditorPage");
+  EXPECT_EQ(app_->session_keeper().photos().size(), 1u);
 }
 
 TEST_F(Capture, TheNextCustomerNeverSeesTheLastPhotosInTheFrame) {
@@ -239,7 +239,7 @@ TEST_F(Capture, TheNextCustomerNeverSeesTheLastPhotosInTheFrame) {
   shoot(p);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !p.flow().frame_preview().empty(); }, 5000));
   p.flow().on_hide();
-  app_->session_photos.clear();
+  app_->session_keeper().photos().clear();
   p.flow().on_show();
   EXPECT_TRUE(p.flow().frame_preview().empty());
 }
@@ -250,7 +250,7 @@ TEST_F(Capture, EightPhotosEightDotsAndTheCounterNeverPassesTheNeed) {
   EXPECT_EQ(p.canvas().find_withtag("dots").size(), 8u);
   EXPECT_TRUE(shows(p, "Foto 0 / 8"));
   EXPECT_TRUE(shows(p, "Berikutnya: foto 1"));
-  app_->session_photos.assign(9, cv::Mat(4, 4, CV_8UC3, cv::Scalar(1, 2, 3)));   // more than needed somehow
+  app_->session_keeper().photos().assign(9, cv::Mat(4, 4, CV_8UC3, cv::Scalar(1, 2, 3)));   // more than needed somehow
   p.redraw_ui();
   EXPECT_TRUE(shows(p, "Foto 8 / 8"));
   EXPECT_TRUE(shows(p, "Semua foto lengkap \u2714"));
@@ -265,12 +265,12 @@ TEST_F(Capture, EditModeKeepsPhotosOnTheScreenAndStays) {
   p.end_edit();
   wait_live(p);
   for (int i = 0; i < 3; ++i) shoot(p);
-  EXPECT_TRUE(app_->session_photos.empty());
+  EXPECT_TRUE(app_->session_keeper().photos().empty());
   EXPECT_EQ(p.flow().photos().size(), 3u);
   EXPECT_FALSE(p.flow().finish_pending());
   p.flow().finish();
-  EXPECT_EQ(app_->current_frame_name, "CapturePage");
-  EXPECT_EQ(app_->session_time_left, 0);
+  EXPECT_EQ(app_->current_frame_name(), "CapturePage");
+  EXPECT_EQ(app_->session_keeper().time_left(), 0);
 }
 
 TEST_F(Capture, FramePreviewShowsPlaceholdersAndTheGlyphWhenItFails) {
@@ -278,7 +278,7 @@ TEST_F(Capture, FramePreviewShowsPlaceholdersAndTheGlyphWhenItFails) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !p.flow().frame_preview().empty(); }, 5000));
   EXPECT_FALSE(p.flow().frame_preview_failed());
   EXPECT_EQ(p.canvas().find_withtag("fp_glyph").size(), 1u);
-  app_->session["frame_color"] = "bukan warna";
+  app_->session_keeper().record()["frame_color"] = "bukan warna";
   testing::internal::CaptureStdout();
   p.flow().compose_frame_preview();
   ASSERT_TRUE(QTest::qWaitFor([&] { return p.flow().frame_preview_failed(); }, 5000));

@@ -31,7 +31,7 @@ class Pairing : public ::testing::Test {
     EXPECT_TRUE(QTest::qWaitForWindowExposed(app_.get()));
     auto* page = dynamic_cast<ConnectPage*>(app_->frame("ConnectPage"));
     EXPECT_NE(page, nullptr);
-    EXPECT_EQ(app_->current_frame_name.value_or(""), "ConnectPage");
+    EXPECT_EQ(app_->current_frame_name().value_or(""), "ConnectPage");
     EXPECT_TRUE(test::wait_for_settled_drawing(*page));
     return *page;
   }
@@ -92,10 +92,10 @@ TEST_F(Pairing, WrongCodeThenRightCodePairsAndMovesOn) {
   tap(p, "confirm");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !p.is_verifying(); }, 5000));
   EXPECT_EQ(p.status_text().rfind("Terkoneksi sebagai ", 0), 0u) << p.status_text();
-  EXPECT_TRUE(app_->current_device_id.has_value());
+  EXPECT_TRUE(app_->device_link().device_id().has_value());
   EXPECT_FALSE(text_or(load_config(), "device_token", "").empty());
-  EXPECT_EQ(app_->current_frame_name.value_or(""), "ConnectPage");   // the success text stays a moment
-  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name.value_or("") == "TapToStartPage"; }, 3000));
+  EXPECT_EQ(app_->current_frame_name().value_or(""), "ConnectPage");   // the success text stays a moment
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name().value_or("") == "TapToStartPage"; }, 3000));
 }
 
 TEST_F(Pairing, ServerErrorsBecomeOperatorMessages) {
@@ -108,7 +108,7 @@ TEST_F(Pairing, ServerErrorsBecomeOperatorMessages) {
   EXPECT_EQ(p.status_text(), "Terlalu banyak percobaan. Tunggu 1 menit.");
 
   // A message left by the controller stays until the first key press.
-  app_->forget_pairing("Perangkat diputus dari admin. Masukkan kode pairing baru.");
+  app_->device_link().forget_pairing("Perangkat diputus dari admin. Masukkan kode pairing baru.");
   p.on_show();
   EXPECT_EQ(p.status_text(), "Perangkat diputus dari admin. Masukkan kode pairing baru.");
   p.press_key("1");

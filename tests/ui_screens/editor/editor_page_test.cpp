@@ -170,11 +170,11 @@ class Editor : public ::testing::Test {
   EditorPage& show(int photos, const Record& filters = Record(), const Record& session_extra = Record::object(),
                    bool edit = false) {
     return test::show_paired_screen<EditorPage>(dir_, app_, "EditorPage", 1280, edit, [&](PhotoBoothApp& a) {
-      a.session = Record{{"code", "S-1"}, {"paid", true}, {"layout", "Kolase & Strip"}, {"layout_key", "kolase"},
-                         {"qty", 1}, {"filter", "None"}, {"filter_intensity", 100}};
-      for (auto it = session_extra.begin(); it != session_extra.end(); ++it) a.session[it.key()] = it.value();
-      for (int i = 0; i < photos; ++i) a.session_photos.emplace_back(720, 1280, CV_8UC3, cv::Scalar(30 * i, 120, 200));
-      if (!filters.is_null()) a.content["filters"] = filters;
+      a.session_keeper().set_record(Record{{"code", "S-1"}, {"paid", true}, {"layout", "Kolase & Strip"}, {"layout_key", "kolase"},
+                         {"qty", 1}, {"filter", "None"}, {"filter_intensity", 100}});
+      for (auto it = session_extra.begin(); it != session_extra.end(); ++it) a.session_keeper().record()[it.key()] = it.value();
+      for (int i = 0; i < photos; ++i) a.session_keeper().photos().emplace_back(720, 1280, CV_8UC3, cv::Scalar(30 * i, 120, 200));
+      if (!filters.is_null()) a.content_store().put_content("filters", filters);
     }, config_);
   }
   bool shows(EditorPage& p, const std::string& text) { return test::canvas_shows(p.canvas(), text); }
@@ -217,8 +217,8 @@ TEST_F(Editor, BuiltInFiltersInOneGroupWithoutHeadingAndChoosingOneWritesTheSess
   const int composed = p.flow().compositions();
   click(p, "flt2");
   EXPECT_EQ(p.flow().current(), "Sepia");
-  EXPECT_EQ(app_->session["filter"], "Sepia");
-  EXPECT_FALSE(app_->session.contains("filter_spec"));
+  EXPECT_EQ(app_->session_keeper().record()["filter"], "Sepia");
+  EXPECT_FALSE(app_->session_keeper().record().contains("filter_spec"));
   EXPECT_EQ(p.flow().compositions(), composed + 1);   // the preview at once
   // The chosen label is bold in the accent; the others are not.
   for (int id : p.canvas().find_withtag("flt_label")) {
@@ -236,7 +236,7 @@ TEST_F(Editor, BuiltInFiltersInOneGroupWithoutHeadingAndChoosingOneWritesTheSess
 
 TEST_F(Editor, AnUnreadablePhotoIsLeftOutOfThePreviewAndTheSamples) {
   EditorPage& p = show(2);
-  app_->session_photos.insert(app_->session_photos.begin(), cv::Mat());
+  app_->session_keeper().photos().insert(app_->session_keeper().photos().begin(), cv::Mat());
   p.on_show();
   EXPECT_FALSE(shows(p, "Pratinjau belum siap"));
   for (const auto& s : p.flow().samples()) EXPECT_EQ(s.size(), cv::Size(120, 120));
@@ -256,13 +256,13 @@ TEST_F(Editor, ServerFiltersGroupedWithHeadingsAndLongNamesCut) {
   // A server record is what composition gets; a broken custom record leaves
   // its disc colour and the preview keeps the last picture.
   p.flow().on_filter_selected(0);
-  EXPECT_EQ(app_->session["filter_spec"]["kategori"], "cinematic");
+  EXPECT_EQ(app_->session_keeper().record()["filter_spec"]["kategori"], "cinematic");
   EXPECT_EQ(p.flow().filter_arg()["nama"], "Bioskop Malam Hari");
   EXPECT_FALSE(p.flow().samples()[0].empty());
   EXPECT_TRUE(p.flow().samples()[3].empty());
   p.flow().on_filter_selected(3);
   EXPECT_TRUE(p.flow().compose_preview().empty());
-  EXPECT_EQ(app_->current_frame_name, "EditorPage");
+  EXPECT_EQ(app_->current_frame_name(), "EditorPage");
 }
 
 TEST_F(Editor, ManyFiltersScrollFollowTheChoiceAndTheWheelOnlyOverTheGrid) {
@@ -308,7 +308,7 @@ TEST_F(Editor, QuickSliderDragRecomposesOnceAndTheValueFollowsEveryMove) {
   EXPECT_TRUE(p.flow().refresh_pending());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !p.flow().refresh_pending(); }, 2000));
   EXPECT_EQ(p.flow().compositions(), before + 1);
-  EXPECT_EQ(app_->session["filter_intensity"], 0);
+  EXPECT_EQ(app_->session_keeper().record()["filter_intensity"], 0);
   // Halves go to the even neighbour; values outside 0..100 are clamped.
   p.flow().on_slider_drag(0.425);
   EXPECT_EQ(p.flow().intensity(), 42);
@@ -337,7 +337,7 @@ TEST_F(Editor, TimerExpiry) {
     p.on_timer_expired();
     ASSERT_TRUE(wait_for_queue(1));
     EXPECT_EQ(queue_actions(), std::vector<std::string>{"timeout"});
-    EXPECT_FALSE(app_->session.is_object());
+    EXPECT_FALSE(app_->session_keeper().record().is_object());
     app_.reset();
   }
   {
@@ -346,10 +346,10 @@ TEST_F(Editor, TimerExpiry) {
     EXPECT_TRUE(p.flow().busy());
     EXPECT_TRUE(shows(p, "Menyusun\u2026"));
     p.on_timer_expired();   // during finalisation: nothing
-    EXPECT_TRUE(app_->session.is_object());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name == "PrintPage"; }, 15000));
-    EXPECT_TRUE(std::filesystem::exists(text_or(app_->session, "output_file", "")));
-    EXPECT_FALSE(text_or(app_->session, "download_url", "").empty());
+    EXPECT_TRUE(app_->session_keeper().record().is_object());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name() == "PrintPage"; }, 15000));
+    EXPECT_TRUE(std::filesystem::exists(text_or(app_->session_keeper().record(), "output_file", "")));
+    EXPECT_FALSE(text_or(app_->session_keeper().record(), "download_url", "").empty());
     EXPECT_EQ(queue_actions(), std::vector<std::string>{"timeout"});   // only the first session's
   }
 }
@@ -362,22 +362,22 @@ TEST_F(Editor, ChosenFilterToPrintedStripAndServedDownload) {
   EditorPage& p = show(4, Record(), Record{{"qty", 2}});
   p.flow().on_filter_selected(std::string("B&W"));
   p.confirm();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name == "PrintPage"; }, 15000));
-  const cv::Mat& strip = app_->session_composed;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name() == "PrintPage"; }, 15000));
+  const cv::Mat& strip = app_->session_keeper().composed();
   ASSERT_FALSE(strip.empty());
   // The blue photos came out grey: hardly a pixel keeps its colour.
   cv::Mat ch[3], coloured;
   cv::split(strip, ch);
   cv::absdiff(ch[0], ch[2], coloured);
   EXPECT_LT(cv::countNonZero(coloured > 20), strip.total() / 100);
-  const std::string url = text_or(app_->session, "download_url", "");
+  const std::string url = text_or(app_->session_keeper().record(), "download_url", "");
   ASSERT_FALSE(url.empty());
   const std::string bytes = ApiClient(sim_->base_url()).fetch_bytes(url, 5);
   EXPECT_EQ(bytes.substr(0, 2), "\xFF\xD8");   // the JPEG
   auto& print = dynamic_cast<PrintPage&>(*app_->frame("PrintPage"));
   print.do_print();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !print.flow().printing(); }, 10000));
-  EXPECT_EQ(app_->session["printed"], 2);
+  EXPECT_EQ(app_->session_keeper().record()["printed"], 2);
   print.go_home();
   ASSERT_TRUE(wait_for_queue(1));
   EXPECT_EQ(queue_actions(), std::vector<std::string>{"complete"});
@@ -390,11 +390,11 @@ TEST_F(Editor, UploadWarningStillReachesThePrintScreen) {
   EditorPage& p = show(2);
   testing::internal::CaptureStdout();
   p.confirm();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name == "PrintPage"; }, 15000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name() == "PrintPage"; }, 15000));
   const std::string log = testing::internal::GetCapturedStdout();
   EXPECT_NE(log.find("[editor] Foto tersusun, tetapi unggah ke server gagal: "), std::string::npos) << log;
-  EXPECT_FALSE(app_->session.contains("download_url"));
-  EXPECT_FALSE(app_->session_composed.empty());
+  EXPECT_FALSE(app_->session_keeper().record().contains("download_url"));
+  EXPECT_FALSE(app_->session_keeper().composed().empty());
 }
 
 TEST_F(Editor, FailedFinalisationOffersARetryAndKeepsThePhotos) {
@@ -408,18 +408,18 @@ TEST_F(Editor, FailedFinalisationOffersARetryAndKeepsThePhotos) {
   setenv("TMPDIR", dir_.file("output").c_str(), 1);
   p.confirm();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !p.flow().busy(); }, 15000));
-  EXPECT_EQ(app_->current_frame_name, "EditorPage");
+  EXPECT_EQ(app_->current_frame_name(), "EditorPage");
   EXPECT_EQ(p.flow().confirm_text(), "COBA LAGI \u2794");
   EXPECT_TRUE(shows(p, "COBA LAGI \u2794"));
   EXPECT_EQ(p.flow().progress_text().rfind("Gagal menyusun foto: ", 0), 0u) << p.flow().progress_text();
   EXPECT_EQ(p.flow().progress_colour(), "#c62828");
-  EXPECT_EQ(app_->session_photos.size(), 2u);
+  EXPECT_EQ(app_->session_keeper().photos().size(), 2u);
   if (tmp) setenv("TMPDIR", old_tmp.c_str(), 1);
   else unsetenv("TMPDIR");
   // Fixed, the retry goes through.
   std::filesystem::remove(dir_.file("output"));
   click(p, "confirm");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name == "PrintPage"; }, 15000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name() == "PrintPage"; }, 15000));
 }
 
 TEST_F(Editor, ConfirmWithoutPhotosOrInEditMode) {
@@ -435,7 +435,7 @@ TEST_F(Editor, ConfirmWithoutPhotosOrInEditMode) {
   EXPECT_EQ(p.flow().progress_text(), "Mode edit: tombol ini tidak menjalankan penyusunan.");
   p.on_timer_expired();
   EXPECT_FALSE(p.flow().busy());
-  EXPECT_TRUE(app_->session.is_object());
+  EXPECT_TRUE(app_->session_keeper().record().is_object());
 }
 
 // A template still on its way when the editor shows: the preview takes it
@@ -447,13 +447,13 @@ TEST_F(Editor, LateTemplateReachesThePreviewAndRepeatsThePhotosAsPrinted) {
   EditorPage& p = show(3, Record(), Record{{"frame_template", sim_->base_url() + "templates/slots_frame.png"},
                                           {"frame_slots", four}, {"shots_fixed", 3}});
   const int composed = p.flow().compositions();
-  ASSERT_TRUE(text_or(app_->session, "frame_template_path", "").empty()) << "the slow template came too early to test";
+  ASSERT_TRUE(text_or(app_->session_keeper().record(), "frame_template_path", "").empty()) << "the slow template came too early to test";
   ASSERT_TRUE(QTest::qWaitFor([&] { return p.flow().compositions() > composed; }, 8000));
-  EXPECT_FALSE(text_or(app_->session, "frame_template_path", "").empty());
-  EXPECT_EQ(app_->session_shots(), 3);
+  EXPECT_FALSE(text_or(app_->session_keeper().record(), "frame_template_path", "").empty());
+  EXPECT_EQ(app_->session_keeper().shots(), 3);
   p.confirm();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name == "PrintPage"; }, 15000));
-  const cv::Mat& strip = app_->session_composed;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name() == "PrintPage"; }, 15000));
+  const cv::Mat& strip = app_->session_keeper().composed();
   ASSERT_EQ(strip.size(), cv::Size(1200, 1800));
   auto centre = [&](int window) { return strip.at<cv::Vec3b>(static_cast<int>((0.04 + 0.24 * window + 0.1) * 1800), 600); };
   EXPECT_EQ(centre(3), centre(0));

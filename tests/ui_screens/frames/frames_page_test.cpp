@@ -44,10 +44,10 @@ class Frames : public ::testing::Test {
 
 TEST_F(Frames, SevenDesignsPageByPageAndFailedThumbnailsStillChoosable) {
   FramesPage& p = show([](PhotoBoothApp& a) {
-    a.session = paid_session("kolase");
+    a.session_keeper().set_record(paid_session("kolase"));
     Record urls = Record::array();
     for (int i = 1; i <= 7; ++i) urls.push_back("http://127.0.0.1:9/t" + std::to_string(i) + ".png");
-    a.layout_templates["kolase"] = urls;
+    a.content_store().set_layout_templates("kolase", urls);
   });
   FramesFlow& f = p.flow();
   ASSERT_EQ(f.cards().size(), 7u);
@@ -67,7 +67,7 @@ TEST_F(Frames, SevenDesignsPageByPageAndFailedThumbnailsStillChoosable) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return f.cards()[6].failed; }, 8000));
   f.on_card_selected(6, true);
   EXPECT_EQ(f.selected(), 6);
-  EXPECT_EQ(app_->session["frame_template"], "http://127.0.0.1:9/t7.png");
+  EXPECT_EQ(app_->session_keeper().record()["frame_template"], "http://127.0.0.1:9/t7.png");
   EXPECT_EQ(p.canvas().find_withtag("cardsrc6").size(), 1u);
 }
 
@@ -80,13 +80,13 @@ TEST_F(Frames, WithoutASessionTheEditorSeesCatalogueThenDeviceTemplatesThenColou
   };
   const std::vector<Case> cases{
       {"catalogue", [](PhotoBoothApp& a) {
-         a.content["frames"]["receipt"] = Record::array({Record{{"id", 3}, {"nama", "Struk"}, {"url", "http://127.0.0.1:9/r.png"}}});
-         a.content["frames"]["newspaper"] = Record::array({Record{{"id", 4}, {"nama", "Koran"}, {"url", ""}},
-                                                           Record{{"id", 5}, {"nama", "Harian"}, {"url", "http://127.0.0.1:9/n.png"}}});
-         a.layout_templates["kolase"] = Record::array({"http://127.0.0.1:9/k.png"});
+         a.content_store().put_frames("receipt", Record::array({Record{{"id", 3}, {"nama", "Struk"}, {"url", "http://127.0.0.1:9/r.png"}}}));
+         a.content_store().put_frames("newspaper", Record::array({Record{{"id", 4}, {"nama", "Koran"}, {"url", ""}},
+                                                           Record{{"id", 5}, {"nama", "Harian"}, {"url", "http://127.0.0.1:9/n.png"}}}));
+         a.content_store().set_layout_templates("kolase", Record::array({"http://127.0.0.1:9/k.png"}));
        }, "newspaper", "Harian", "1 DESAIN \u00B7 GRATIS", 1},
       {"device templates", [](PhotoBoothApp& a) {
-         a.layout_templates["receipt"] = Record::array({"", Record{{"url", "http://127.0.0.1:9/a.png"}}, "http://127.0.0.1:9/b.png"});
+         a.content_store().set_layout_templates("receipt", Record::array({"", Record{{"url", "http://127.0.0.1:9/a.png"}}, "http://127.0.0.1:9/b.png"}));
        }, "receipt", "Desain 1", "2 DESAIN \u00B7 GRATIS", 2},
       {"nothing", [](PhotoBoothApp&) {}, "", "Merah Tavelune", "WARNA FRAME", 6},
   };
@@ -98,7 +98,7 @@ TEST_F(Frames, WithoutASessionTheEditorSeesCatalogueThenDeviceTemplatesThenColou
     ASSERT_EQ(f.cards().size(), c.cards);
     EXPECT_EQ(f.cards()[0].label, c.first_label);
     EXPECT_EQ(f.badge(), c.badge);
-    EXPECT_TRUE(app_->session.is_null());
+    EXPECT_TRUE(app_->session_keeper().record().is_null());
     app_.reset();
   }
 }
@@ -108,13 +108,13 @@ TEST_F(Frames, WithoutASessionTheEditorSeesCatalogueThenDeviceTemplatesThenColou
 // neither a number nor a text.
 TEST_F(Frames, EveryDesignRecordIsKeptWithOddFieldsAbsent) {
   FramesPage& p = show([](PhotoBoothApp& a) {
-    a.session = paid_session("kolase");
-    a.content["frames"]["kolase"] = Record::array({
+    a.session_keeper().set_record(paid_session("kolase"));
+    a.content_store().put_frames("kolase", Record::array({
         5, "teks",
         Record{{"id", "7"}, {"nama", "Teks angka"}, {"url", "http://127.0.0.1:9/a.png"}, {"shots", "4"}},
         Record{{"id", Record::object()}, {"nama", 7}, {"url", 12}, {"sumber", false}, {"shots", "4.5"}},
         Record{{"id", 3}, {"nama", Record::array()}, {"url", "http://127.0.0.1:9/c.png"}, {"sumber", "event"}, {"shots", true}},
-    });
+    }));
   });
   FramesFlow& f = p.flow();
   ASSERT_EQ(f.cards().size(), 3u);
@@ -133,7 +133,7 @@ TEST_F(Frames, EveryDesignRecordIsKeptWithOddFieldsAbsent) {
   EXPECT_FALSE(c[2].shots);
   EXPECT_EQ(c[2].frame_id, 3);
   EXPECT_EQ(f.card_shots(0), 4);
-  EXPECT_EQ(app_->session["frame_shots"], 4);
+  EXPECT_EQ(app_->session_keeper().record()["frame_shots"], 4);
   EXPECT_TRUE(caption_starts(p, "4 foto"));
 }
 
@@ -152,13 +152,13 @@ TEST_F(Frames, CardCountIsTheSessionsCount) {
       {nullptr, 5},
   };
   FramesPage& p = show([&](PhotoBoothApp& a) {
-    a.session = paid_session("kolase");
-    a.layout_shots["kolase"] = 5;
+    a.session_keeper().set_record(paid_session("kolase"));
+    a.content_store().set_layout_shots("kolase", 5);
     Record list = Record::array();
     for (const auto& c : cases)
       list.push_back(Record{{"nama", "D " + c.shots.dump()}, {"url", "http://127.0.0.1:9/" + c.shots.dump() + ".png"},
                             {"shots", c.shots}});
-    a.content["frames"]["kolase"] = list;
+    a.content_store().put_frames("kolase", list);
   });
   FramesFlow& f = p.flow();
   ASSERT_EQ(f.cards().size(), cases.size());
@@ -166,12 +166,12 @@ TEST_F(Frames, CardCountIsTheSessionsCount) {
     SCOPED_TRACE(cases[i].shots.dump());
     f.on_card_selected(static_cast<int>(i), true);
     EXPECT_EQ(f.card_shots(static_cast<int>(i)), cases[i].expected);
-    EXPECT_EQ(app_->session_shots(), cases[i].expected);
+    EXPECT_EQ(app_->session_keeper().shots(), cases[i].expected);
   }
-  app_->layout_shots["kolase"] = 0;   // unusable: the layout's own 3
+  app_->content_store().set_layout_shots("kolase", 0);   // unusable: the layout's own 3
   f.on_card_selected(2, true);
   EXPECT_EQ(f.card_shots(2), 3);
-  EXPECT_EQ(app_->session_shots(), 3);
+  EXPECT_EQ(app_->session_keeper().shots(), 3);
 }
 
 TEST_F(Frames, UnreadableTemplateLeavesTheCardUsableWithTheLayoutWindows) {
@@ -181,11 +181,11 @@ TEST_F(Frames, UnreadableTemplateLeavesTheCardUsableWithTheLayoutWindows) {
   {
     dir_.write("config.json", test::offline_paired_config().dump());
     app_ = std::make_unique<PhotoBoothApp>(test::quiet_app_options());
-    const auto path = *app_->template_cache_path(url);
+    const auto path = *app_->print_desk().templates().cache_path(url);
     std::filesystem::create_directories(path.parent_path());
     dir_.write(std::filesystem::relative(path, dir_.path()).string(), "bukan gambar");
-    app_->session = paid_session("receipt");
-    app_->content["frames"]["receipt"] = Record::array({Record{{"id", 9}, {"nama", "Rusak"}, {"url", url}}});
+    app_->session_keeper().set_record(paid_session("receipt"));
+    app_->content_store().put_frames("receipt", Record::array({Record{{"id", 9}, {"nama", "Rusak"}, {"url", url}}}));
     app_->resize(1280, 800);
     app_->show();
     app_->show_frame("FramesPage");
@@ -203,23 +203,23 @@ TEST_F(Frames, UnreadableTemplateLeavesTheCardUsableWithTheLayoutWindows) {
   EXPECT_EQ(f.card_shots(0), 4);   // the receipt's own
   EXPECT_FALSE(f.preview_image().empty());
   page->on_timer_expired();   // the file is there: no wait
-  EXPECT_EQ(app_->current_frame_name, "CapturePage");
+  EXPECT_EQ(app_->current_frame_name(), "CapturePage");
   auto* capture = dynamic_cast<CapturePage*>(app_->frame("CapturePage"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return capture->flow().frame_preview_seq() > 0 && (!capture->flow().frame_preview().empty() || capture->flow().frame_preview_failed()); }, 5000));
 }
 
 TEST_F(Frames, LateThumbnailOfAnEarlierCardListChangesNothing) {
   FramesPage& p = show([](PhotoBoothApp& a) {
-    a.session = paid_session("kolase");
-    a.layout_templates["kolase"] = Record::array({"http://127.0.0.1:9/lama.png"});
+    a.session_keeper().set_record(paid_session("kolase"));
+    a.content_store().set_layout_templates("kolase", Record::array({"http://127.0.0.1:9/lama.png"}));
   });
   FramesFlow& f = p.flow();
   // The next customer's cards, before the first list's thumbnail has failed.
-  app_->session = paid_session("flipbook");
-  app_->layout_templates["kolase"] = Record::array();
+  app_->session_keeper().set_record(paid_session("flipbook"));
+  app_->content_store().set_layout_templates("kolase", Record::array());
   f.build_options();
   ASSERT_EQ(f.cards().size(), 6u);   // colour cards
-  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->template_jobs.empty(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->print_desk().templates().idle(); }, 5000));
   QTest::qWait(100);
   for (const auto& c : f.cards()) EXPECT_FALSE(c.failed);
 }
@@ -249,21 +249,21 @@ class FramesWithServer : public Frames {
 TEST_F(FramesWithServer, StartWaitsForASlowTemplateThenTakesItsPhotoCount) {
   slow("holes_kolase.png", 1500);
   FramesPage& p = show([&](PhotoBoothApp& a) {
-    a.session = paid_session("flipbook");   // four photos on its own
-    a.content["frames"]["flipbook"] = Record::array({Record{{"id", 31}, {"nama", "Tiga Lubang"}, {"url", url("holes_kolase.png")}}});
+    a.session_keeper().set_record(paid_session("flipbook"));   // four photos on its own
+    a.content_store().put_frames("flipbook", Record::array({Record{{"id", 31}, {"nama", "Tiga Lubang"}, {"url", url("holes_kolase.png")}}}));
   }, false, config_);
   FramesFlow& f = p.flow();
-  ASSERT_EQ(app_->template_jobs.count(url("holes_kolase.png")), 1u);
+  ASSERT_TRUE(app_->print_desk().templates().running(url("holes_kolase.png")));
   EXPECT_EQ(f.preview_status(), "Mengunduh template\u2026");
   EXPECT_TRUE(caption_starts(p, "4 foto"));   // the layout's count until the template is known
   f.confirm();
   EXPECT_TRUE(f.waiting());
   EXPECT_TRUE(shows(p, "Menyiapkan desain\u2026"));
   p.on_timer_expired();   // the screen's time runs out meanwhile: ignored
-  EXPECT_EQ(app_->current_frame_name, "FramesPage");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name == "CapturePage"; }, 7000));
+  EXPECT_EQ(app_->current_frame_name(), "FramesPage");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name() == "CapturePage"; }, 7000));
   EXPECT_FALSE(f.waiting());
-  EXPECT_FALSE(text_or(app_->session, "frame_template_path", "").empty());
+  EXPECT_FALSE(text_or(app_->session_keeper().record(), "frame_template_path", "").empty());
   EXPECT_TRUE(caption_starts(p, "3 foto"));   // the count followed the template as it arrived
   auto* capture = dynamic_cast<CapturePage*>(app_->frame("CapturePage"));
   ASSERT_NE(capture, nullptr);
@@ -277,21 +277,21 @@ TEST_F(FramesWithServer, LatePreviewOfAnEarlierCardChangesNothing) {
   // in a build several times slower (the sanitizers).
   slow("holes_kolase.png", 8000);
   FramesPage& p = show([&](PhotoBoothApp& a) {
-    a.session = paid_session("kolase");
-    a.content["frames"]["kolase"] = Record::array({Record{{"id", 1}, {"nama", "Lambat"}, {"url", url("holes_kolase.png")}},
-                                                   Record{{"id", 2}, {"nama", "Cepat"}, {"url", url("slots_frame.png")}}});
+    a.session_keeper().set_record(paid_session("kolase"));
+    a.content_store().put_frames("kolase", Record::array({Record{{"id", 1}, {"nama", "Lambat"}, {"url", url("holes_kolase.png")}},
+                                                   Record{{"id", 2}, {"nama", "Cepat"}, {"url", url("slots_frame.png")}}}));
   }, false, config_);
   FramesFlow& f = p.flow();
   f.on_card_selected(1, true);
   QTest::qWait(FramesFlow::RERENDER_MS + 100);   // the first drawing's re-render has gone out
   ASSERT_TRUE(QTest::qWaitFor([&] { return !f.preview_image().empty() && f.preview_status().empty(); }, 6000));
-  ASSERT_EQ(app_->template_jobs.count(url("holes_kolase.png")), 1u) << "the slow template came too early to test";
+  ASSERT_TRUE(app_->print_desk().templates().running(url("holes_kolase.png"))) << "the slow template came too early to test";
   const int seq = f.preview_seq();
   const uchar* shown = f.preview_image().data;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->template_jobs.empty(); }, 15000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->print_desk().templates().idle(); }, 15000));
   QTest::qWait(300);
-  EXPECT_EQ(app_->session["frame_template"], url("slots_frame.png"));
-  EXPECT_EQ(app_->session["frame_template_path"], app_->template_cache_path(url("slots_frame.png"))->string());
+  EXPECT_EQ(app_->session_keeper().record()["frame_template"], url("slots_frame.png"));
+  EXPECT_EQ(app_->session_keeper().record()["frame_template_path"], app_->print_desk().templates().cache_path(url("slots_frame.png"))->string());
   EXPECT_EQ(f.preview_seq(), seq);
   EXPECT_EQ(f.preview_image().data, shown);
   EXPECT_TRUE(f.preview_status().empty());
@@ -300,22 +300,22 @@ TEST_F(FramesWithServer, LatePreviewOfAnEarlierCardChangesNothing) {
 
 TEST_F(FramesWithServer, PaidSessionReachesTheEditorWithRealPhotos) {
   FramesPage& p = show([&](PhotoBoothApp& a) {
-    a.session = paid_session("kolase");
-    a.session["layout"] = "Kolase & Strip";
-    a.content["frames"]["kolase"] = Record::array({Record{{"id", 11}, {"nama", "Ungu Klasik"}, {"url", url("holes_kolase.png")}}});
-    a.camera = std::make_unique<CameraHandler>(0, 640, 360, true, 24, "asli", camera::synthetic_factory({}));
-    a.screen_configs["CapturePage"]["countdown"] = 1;
+    a.session_keeper().set_record(paid_session("kolase"));
+    a.session_keeper().record()["layout"] = "Kolase & Strip";
+    a.content_store().put_frames("kolase", Record::array({Record{{"id", 11}, {"nama", "Ungu Klasik"}, {"url", url("holes_kolase.png")}}}));
+    a.replace_camera(std::make_unique<CameraHandler>(0, 640, 360, true, 24, "asli", camera::synthetic_factory({})));
+    a.settings().screen_configs()["CapturePage"]["countdown"] = 1;
   }, false, config_);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !p.flow().preview_image().empty(); }, 6000));
   p.flow().confirm();
-  ASSERT_EQ(app_->current_frame_name, "CapturePage");
+  ASSERT_EQ(app_->current_frame_name(), "CapturePage");
   auto* capture = dynamic_cast<CapturePage*>(app_->frame("CapturePage"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return capture->flow().live(); }, 5000));
   capture->flow().start_auto();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name == "EditorPage"; }, 20000));
-  ASSERT_EQ(app_->session_photos.size(), 3u);
-  for (const auto& photo : app_->session_photos) EXPECT_EQ(photo.size(), cv::Size(640, 360));
-  EXPECT_EQ(app_->session["frame_id"], 11);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name() == "EditorPage"; }, 20000));
+  ASSERT_EQ(app_->session_keeper().photos().size(), 3u);
+  for (const auto& photo : app_->session_keeper().photos()) EXPECT_EQ(photo.size(), cv::Size(640, 360));
+  EXPECT_EQ(app_->session_keeper().record()["frame_id"], 11);
 }
 
 // Switching at once to a card whose template is still on its way: the
@@ -323,16 +323,16 @@ TEST_F(FramesWithServer, PaidSessionReachesTheEditorWithRealPhotos) {
 TEST_F(FramesWithServer, EarlierCardsDrawingNeverShowsOverADownload) {
   slow("holes_kolase.png", 3000);
   FramesPage& p = show([&](PhotoBoothApp& a) {
-    a.session = paid_session("kolase");
-    a.content["frames"]["kolase"] = Record::array({Record{{"id", 1}, {"nama", "Polos"}},
-                                                   Record{{"id", 2}, {"nama", "Lambat"}, {"url", url("holes_kolase.png")}}});
+    a.session_keeper().set_record(paid_session("kolase"));
+    a.content_store().put_frames("kolase", Record::array({Record{{"id", 1}, {"nama", "Polos"}},
+                                                   Record{{"id", 2}, {"nama", "Lambat"}, {"url", url("holes_kolase.png")}}}));
   }, false, config_);
   FramesFlow& f = p.flow();
   f.on_card_selected(0, true);   // its drawing goes to a worker
   f.on_card_selected(1, true);
-  ASSERT_EQ(app_->template_jobs.count(url("holes_kolase.png")), 1u) << "the slow template came too early to test";
+  ASSERT_TRUE(app_->print_desk().templates().running(url("holes_kolase.png"))) << "the slow template came too early to test";
   QTest::qWait(1000);
-  ASSERT_EQ(app_->template_jobs.count(url("holes_kolase.png")), 1u) << "the slow template came too early to test";
+  ASSERT_TRUE(app_->print_desk().templates().running(url("holes_kolase.png"))) << "the slow template came too early to test";
   EXPECT_TRUE(f.preview_image().empty());
   EXPECT_EQ(f.preview_status(), "Mengunduh template\u2026");
 }
@@ -343,20 +343,20 @@ TEST_F(FramesWithServer, TemplateLandingAfterTheFirstPhotoKeepsTheCount) {
   slow("slots_frame.png", 3000);
   const Record four = Record::parse("[[0.08,0.04,0.84,0.2],[0.08,0.28,0.84,0.2],[0.08,0.52,0.84,0.2],[0.08,0.76,0.84,0.2]]");
   CapturePage& capture = test::show_paired_screen<CapturePage>(dir_, app_, "CapturePage", 1280, false, [&](PhotoBoothApp& a) {
-    a.session = paid_session("kolase");
-    a.session["frame_template"] = url("slots_frame.png");
-    a.session["frame_slots"] = four;
-    a.camera = std::make_unique<CameraHandler>(0, 640, 360, true, 24, "asli", camera::synthetic_factory({}));
-    a.screen_configs["CapturePage"]["countdown"] = 1;
+    a.session_keeper().set_record(paid_session("kolase"));
+    a.session_keeper().record()["frame_template"] = url("slots_frame.png");
+    a.session_keeper().record()["frame_slots"] = four;
+    a.replace_camera(std::make_unique<CameraHandler>(0, 640, 360, true, 24, "asli", camera::synthetic_factory({})));
+    a.settings().screen_configs()["CapturePage"]["countdown"] = 1;
   }, config_);
   CaptureFlow& flow = capture.flow();
   EXPECT_EQ(flow.shots_needed(), 3);
   ASSERT_TRUE(QTest::qWaitFor([&] { return flow.live(); }, 5000));
   flow.take_photo();
   ASSERT_TRUE(QTest::qWaitFor([&] { return flow.taken() == 1; }, 5000));
-  ASSERT_TRUE(text_or(app_->session, "frame_template_path", "").empty()) << "the slow template came too early to test";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !text_or(app_->session, "frame_template_path", "").empty(); }, 8000));
-  EXPECT_EQ(app_->session_shots(), 3);
+  ASSERT_TRUE(text_or(app_->session_keeper().record(), "frame_template_path", "").empty()) << "the slow template came too early to test";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !text_or(app_->session_keeper().record(), "frame_template_path", "").empty(); }, 8000));
+  EXPECT_EQ(app_->session_keeper().shots(), 3);
   EXPECT_EQ(flow.shots_needed(), 3);
   EXPECT_TRUE(test::canvas_shows(capture.canvas(), "Foto 1 / 3"));
 }

@@ -67,7 +67,7 @@ TEST(KioskPageBase, BackgroundCoverCropAndSignature) {
   cv::imwrite(dir.file("bg.png").string(), pic);
   PageKiosk k;
   auto& page = k.page("ConnectPage");
-  k.app->custom_bg_path = dir.file("bg.png").string();
+  k.app->settings().show_background(dir.file("bg.png").string());
   cv::Mat a = page.background_pil(1280, 800);
   ASSERT_EQ(a.size(), cv::Size(1280, 800));
   EXPECT_EQ(a.data, page.background_pil(1280, 800).data);   // the same image while nothing changes
@@ -75,7 +75,7 @@ TEST(KioskPageBase, BackgroundCoverCropAndSignature) {
   EXPECT_EQ(a.at<cv::Vec3b>(400, 1279), cv::Vec3b(200, 200, 200));
   EXPECT_NE(page.tanda_latar(1280, 800).find("bg.png|"), std::string::npos);
 
-  k.app->custom_bg_path = dir.file("missing.png").string();
+  k.app->settings().show_background(dir.file("missing.png").string());
   testing::internal::CaptureStdout();
   cv::Mat plain = page.background_pil(1280, 800);
   page.apply_global_settings();
@@ -86,7 +86,7 @@ TEST(KioskPageBase, BackgroundCoverCropAndSignature) {
   cv::imwrite(dir.file("missing.png").string(), pic);
   page.apply_global_settings();
   EXPECT_EQ(page.background_pil(1280, 800).at<cv::Vec3b>(400, 5)[0], a.at<cv::Vec3b>(400, 5)[0]);
-  k.app->custom_bg_path.reset();
+  k.app->settings().show_background(std::nullopt);
   EXPECT_EQ(page.tanda_latar(10, 20), "gradasi:#c62828|0|0|10|20");
 }
 
@@ -106,12 +106,12 @@ TEST(KioskPageBase, HoldGesture) {
   page.hold_mulai();
   QTest::qWait(300);
   page.hold_batal();   // released early: no inspector
-  EXPECT_EQ(k.app->inspector_requests, 0);
+  EXPECT_EQ(k.app->inspector().requests(), 0);
   EXPECT_FALSE(page.is_holding_settings);
   page.seen_sisa.clear();
   testing::internal::CaptureStdout();
   page.hold_mulai();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return k.app->inspector_requests == 1; }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return k.app->inspector().requests() == 1; }, 3000));
   testing::internal::GetCapturedStdout();
   ASSERT_FALSE(page.seen_sisa.empty());
   EXPECT_EQ(page.seen_sisa.front(), 1);

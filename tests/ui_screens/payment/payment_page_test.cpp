@@ -38,9 +38,9 @@ class Payment : public ::testing::Test {
     PaymentPage& p = test::show_paired_screen<PaymentPage>(
         dir_, app_, "PaymentPage", 1280, false,
         [&](PhotoBoothApp& a) {
-          a.payment_info["qris_ready"] = true;
-          a.session = Record{{"code", "S-1"}, {"layout", "Kolase & Strip"}, {"layout_key", "kolase"}, {"harga", 20000}, {"qty", 1}};
-          for (auto it = session_extra.begin(); it != session_extra.end(); ++it) a.session[it.key()] = it.value();
+          a.content_store().set_payment_value("qris_ready", true);
+          a.session_keeper().set_record(Record{{"code", "S-1"}, {"layout", "Kolase & Strip"}, {"layout_key", "kolase"}, {"harga", 20000}, {"qty", 1}});
+          for (auto it = session_extra.begin(); it != session_extra.end(); ++it) a.session_keeper().record()[it.key()] = it.value();
         },
         config_);
     if (wait_for_price) price_arrives(p);
@@ -50,7 +50,7 @@ class Payment : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.flow().price_info().is_object() || (!p.flow().price_msg().empty() && p.flow().price_msg().find("Menghitung") == std::string::npos); }, 5000));
   }
   long long server_gross_for(int qty) {
-    Record choice = app_->session_choice();
+    Record choice = app_->session_keeper().choice();
     choice["copies"] = qty;
     choice["qty"] = qty;
     return ApiClient(sim_->base_url(), text_or(config_, "device_token", "")).payment_price(choice).value("gross", 0LL);
@@ -85,25 +85,25 @@ TEST_F(Payment, QuantityLimitsAndOnlyTheLastPriceCounts) {
   p.flow()._change_qty(+1);
   p.flow()._change_qty(+1);   // the reply to the first change arrives stale
   ASSERT_TRUE(test::wait_for_server_calls(*app_));   // both replies are in
-  EXPECT_EQ(app_->session["qty"], 3);
+  EXPECT_EQ(app_->session_keeper().record()["qty"], 3);
   EXPECT_EQ(p.flow().price_info()["gross"], server_gross_for(3));
   for (int i = 0; i < 5; ++i) p.flow()._change_qty(+1);
-  EXPECT_EQ(app_->session["qty"], PaymentFlow::MAX_QTY);
+  EXPECT_EQ(app_->session_keeper().record()["qty"], PaymentFlow::MAX_QTY);
   const int gen = p.flow().generation();
   p.flow()._change_qty(+1);   // at the top: nothing, no request
   EXPECT_EQ(p.flow().generation(), gen);
 
-  app_->session["bundle"] = Record{{"copies", 2}};
+  app_->session_keeper().record()["bundle"] = Record{{"copies", 2}};
   for (int i = 0; i < 8; ++i) p.flow()._change_qty(-1);
-  EXPECT_EQ(app_->session["qty"], 2);
+  EXPECT_EQ(app_->session_keeper().record()["qty"], 2);
 
   // A bundle of more copies than the stepper's top keeps its copies both ways.
-  app_->session["bundle"] = Record{{"copies", 8}};
-  app_->session["qty"] = 8;
+  app_->session_keeper().record()["bundle"] = Record{{"copies", 8}};
+  app_->session_keeper().record()["qty"] = 8;
   const int before = p.flow().generation();
   p.flow()._change_qty(+1);
   p.flow()._change_qty(-1);
-  EXPECT_EQ(app_->session["qty"], 8);
+  EXPECT_EQ(app_->session_keeper().record()["qty"], 8);
   EXPECT_EQ(p.flow().generation(), before);
 }
 
@@ -159,11 +159,11 @@ TEST_F(Payment, CountdownNeverEndsAPaidSession) {
     c.pay(p);
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.flow().current_view() == View::LunasView; }, 10000));
     p.on_timer_expired();   // the countdown runs out on the confirmation
-    ASSERT_TRUE(app_->session.is_object());
-    EXPECT_TRUE(app_->session.value("paid", false));
-    EXPECT_EQ(app_->current_frame_name, "FramesPage");
+    ASSERT_TRUE(app_->session_keeper().record().is_object());
+    EXPECT_TRUE(app_->session_keeper().record().value("paid", false));
+    EXPECT_EQ(app_->current_frame_name(), "FramesPage");
     QTest::qWait(50);
-    EXPECT_EQ(app_->current_frame_name, "FramesPage");
+    EXPECT_EQ(app_->current_frame_name(), "FramesPage");
   }
 }
 
@@ -191,9 +191,9 @@ TEST_F(Payment, CancelHonoursABillPaidSinceTheLastPoll) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return text_or(p.current_payment(), "status", "") == "pending"; }, 5000));
     const long long id = p.current_payment()["payment_id"];
     c.cancel(p);   // before the first poll, which the simulator would answer "paid"
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name.value_or("") == "FramesPage"; }, 5000));
-    EXPECT_TRUE(app_->session.value("paid", false));
-    EXPECT_EQ(app_->session["payment_method"], "qris");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name().value_or("") == "FramesPage"; }, 5000));
+    EXPECT_TRUE(app_->session_keeper().record().value("paid", false));
+    EXPECT_EQ(app_->session_keeper().record()["payment_method"], "qris");
     EXPECT_EQ(server_status(id), "paid");
   }
 }
@@ -222,7 +222,7 @@ TEST_F(Payment, StepperWaitsForAVoucherCheck) {
   ASSERT_TRUE(p.flow().busy());
   const int gen = p.flow().generation();
   p.flow()._change_qty(+1);
-  EXPECT_EQ(app_->session["qty"], 1);
+  EXPECT_EQ(app_->session_keeper().record()["qty"], 1);
   EXPECT_EQ(p.flow().generation(), gen);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !p.flow().busy(); }, 5000));
   EXPECT_NE(p.flow().voucher_msg().find("dibayar QRIS"), std::string::npos) << p.flow().voucher_msg();   // the check's answer counted
@@ -235,9 +235,9 @@ TEST_F(Payment, QrisPaysAfterPollingAndMovesOn) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return text_or(p.current_payment(), "status", "") == "pending"; }, 5000));
   EXPECT_TRUE(p.flow().polling());
   EXPECT_FALSE(p.canvas().find_withtag("cancel").empty());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name.value_or("") == "FramesPage"; }, 20000));
-  EXPECT_TRUE(app_->session.value("paid", false));
-  EXPECT_EQ(app_->session["payment_method"], "qris");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name().value_or("") == "FramesPage"; }, 20000));
+  EXPECT_TRUE(app_->session_keeper().record().value("paid", false));
+  EXPECT_EQ(app_->session_keeper().record()["payment_method"], "qris");
 }
 
 TEST_F(Payment, PaidRemainderAfterAVoucherNamesWhatWasPaid) {
@@ -247,19 +247,19 @@ TEST_F(Payment, PaidRemainderAfterAVoucherNamesWhatWasPaid) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return p.flow().current_view() == View::QRISView; }, 5000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return p.flow().current_view() == View::LunasView; }, 20000));
   EXPECT_EQ(p.flow().paid_info(), "Rp 10.000  \u00B7  hemat Rp 10.000");   // a bill of Rp 20.000
-  EXPECT_EQ(app_->session["harga"], 20000);
+  EXPECT_EQ(app_->session_keeper().record()["harga"], 20000);
 }
 
 // The customer has not paid: leaving cancels the bill at the server.
 TEST_F(PaymentNeverPaid, LateAnswersAndBackCancelAtTheServer) {
   PaymentPage& p = start();
   p.flow().start_qris();
-  app_->session["code"] = "S-2";   // a new session before the answer
+  app_->session_keeper().record()["code"] = "S-2";   // a new session before the answer
   ASSERT_TRUE(test::wait_for_server_calls(*app_));
   EXPECT_FALSE(p.current_payment().is_object() && p.current_payment().contains("payment_id"));
   EXPECT_FALSE(p.flow().busy());
 
-  app_->session["code"] = "S-1";
+  app_->session_keeper().record()["code"] = "S-1";
   p.flow().show_sub_view(View::MethodSelectionView);
   p.flow().start_qris();
   ASSERT_TRUE(QTest::qWaitFor([&] { return text_or(p.current_payment(), "status", "") == "pending"; }, 5000));
@@ -279,7 +279,7 @@ TEST_F(PaymentNeverPaid, LateAnswersAndBackCancelAtTheServer) {
 
 TEST_F(Payment, QrisNotReadyIsMutedAndInert) {
   PaymentPage& p = start();
-  app_->payment_info["qris_ready"] = false;
+  app_->content_store().set_payment_value("qris_ready", false);
   p.redraw_ui();
   // The card's title in the muted colour (the usable voucher card's in ink), with its note.
   auto title_colour = [&](const std::string& card, const std::string& title) {
@@ -331,8 +331,8 @@ TEST_F(PaymentNeverPaid, VoucherRules) {
   p.flow().apply_voucher();
   ASSERT_TRUE(QTest::qWaitFor([&] { return p.flow().current_view() == View::LunasView; }, 5000));
   EXPECT_EQ(p.flow().paid_info(), "Promo  \u00B7  hemat Rp 20.000");
-  EXPECT_EQ(app_->session["payment_method"], "voucher");
-  EXPECT_EQ(app_->session["harga"], 0);
+  EXPECT_EQ(app_->session_keeper().record()["payment_method"], "voucher");
+  EXPECT_EQ(app_->session_keeper().record()["harga"], 0);
 }
 
 // The colour of each message line comes from what it tells, not from its
@@ -429,8 +429,8 @@ TEST_F(Payment, QrisStatusLineTellsItsKind) {
 TEST_F(Payment, FlowPaysWithoutAPage) {
   dir_.write("config.json", config_.dump());
   app_ = test::make_test_app();
-  app_->payment_info["qris_ready"] = true;
-  app_->session = Record{{"code", "S-1"}, {"layout", "Kolase & Strip"}, {"layout_key", "kolase"}, {"harga", 20000}, {"qty", 1}};
+  app_->content_store().set_payment_value("qris_ready", true);
+  app_->session_keeper().set_record(Record{{"code", "S-1"}, {"layout", "Kolase & Strip"}, {"layout_key", "kolase"}, {"harga", 20000}, {"qty", 1}});
   PaymentFlow flow(app_->host(), nullptr);
   int redraws = 0;
   flow.set_listener({.redraw = [&] { ++redraws; }});
@@ -438,7 +438,7 @@ TEST_F(Payment, FlowPaysWithoutAPage) {
   flow.refresh_price();
   ASSERT_TRUE(QTest::qWaitFor([&] { return flow.has_price(); }, 5000)) << flow.price_msg();
   flow.start_qris();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->session.value("paid", false); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->session_keeper().record().value("paid", false); }, 10000));
   EXPECT_EQ(flow.current_view(), PaymentFlow::View::LunasView);
   EXPECT_GE(redraws, 3);   // the price asked and answered, the QRIS card
   ASSERT_TRUE(test::wait_for_server_calls(*app_));
@@ -461,7 +461,7 @@ TEST_F(Payment, EditHandlesOnlyForWhatTheViewDraws) {
 
 TEST_F(Payment, ArrivingPaidGoesStraightOn) {
   start({{"paid", true}}, false);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name.value_or("") == "FramesPage"; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name().value_or("") == "FramesPage"; }, 2000));
 }
 
 TEST_F(PaymentNeverPaid, PollAnswerAfterCancelChangesNothing) {

@@ -32,14 +32,14 @@ TEST(PrintScreenCups, ThreePaidSheetsGoToTheQueueInOnePress) {
     // A strip wide enough to be its own sheet: one sheet per copy.
     const cv::Mat strip(1200, 1800, CV_8UC3, cv::Scalar(90, 90, 90));
     const auto file = imaging::save_jpeg(strip, dir.file("output/S-1.jpg")).string();
-    a.session = Record{{"code", "S-1"}, {"paid", true}, {"layout", "Kolase & Strip"}, {"qty", 3},
-                       {"output_file", file}, {"print_file", file}};
-    a.session_composed = strip;
+    a.session_keeper().set_record(Record{{"code", "S-1"}, {"paid", true}, {"layout", "Kolase & Strip"}, {"qty", 3},
+                       {"output_file", file}, {"print_file", file}});
+    a.session_keeper().set_composed(strip);
   }, config);
   p.do_print();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !p.flow().printing(); }, 30000));
   EXPECT_TRUE(p.flow().print_done());
-  EXPECT_EQ(app->session["printed"], 3) << p.flow().result_text();
+  EXPECT_EQ(app->session_keeper().record()["printed"], 3) << p.flow().result_text();
   EXPECT_EQ(jobs_of("Tav_a4") - before, 3);
   EXPECT_TRUE(p.flow().button_disabled());
   test::wait_for_server_calls(*app, 20000);
@@ -67,9 +67,9 @@ TEST(PrintScreenCups, OutOfPaperIsToldAsItIsAndTheSheetPrintsOnceAfterTheRefill)
   PrintPage& p = test::show_paired_screen<PrintPage>(dir, app, "PrintPage", 1280, false, [&](PhotoBoothApp& a) {
     const cv::Mat strip(1200, 1800, CV_8UC3, cv::Scalar(90, 90, 90));
     const auto file = imaging::save_jpeg(strip, dir.file("output/S-RIG1.jpg")).string();
-    a.session = Record{{"code", "S-RIG1"}, {"paid", true}, {"layout", "Kolase & Strip"}, {"qty", 2},
-                       {"output_file", file}, {"print_file", file}};
-    a.session_composed = strip;
+    a.session_keeper().set_record(Record{{"code", "S-RIG1"}, {"paid", true}, {"layout", "Kolase & Strip"}, {"qty", 2},
+                       {"output_file", file}, {"print_file", file}});
+    a.session_keeper().set_composed(strip);
   }, config);
   auto logs = [&] {
     std::vector<Record> out;
@@ -85,12 +85,12 @@ TEST(PrintScreenCups, OutOfPaperIsToldAsItIsAndTheSheetPrintsOnceAfterTheRefill)
   rig("paper-out");
   p.do_print();   // pressed again while the job waits
   std::optional<std::string> second;
-  app->request_print(2, [&](bool, const std::string& m) { second = m; });
+  app->print_desk().request_print(2, [&](bool, const std::string& m) { second = m; });
   EXPECT_EQ(second, "Sedang mencetak, tunggu sebentar.");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !p.flow().printing(); }, 60000));
   EXPECT_EQ(p.flow().result_text(),
             "Cetak gagal: Kertas habis. 1 dari 2 lembar tercetak.\nTercatat di Monitor Cetak admin \u2014 kasir dapat mencetak ulang.");
-  EXPECT_EQ(app->session["printed"], 1);
+  EXPECT_EQ(app->session_keeper().record()["printed"], 1);
   EXPECT_EQ(rig_sheets() - before, 1);
   ASSERT_TRUE(QTest::qWaitFor([&] { return logs().size() == 1; }, 10000));
   EXPECT_EQ(logs()[0]["status"], "failed");
@@ -102,7 +102,7 @@ TEST(PrintScreenCups, OutOfPaperIsToldAsItIsAndTheSheetPrintsOnceAfterTheRefill)
   rig("recover");
   p.do_print();   // "COBA LAGI"
   ASSERT_TRUE(QTest::qWaitFor([&] { return !p.flow().printing(); }, 60000));
-  EXPECT_EQ(app->session["printed"], 2) << p.flow().result_text();
+  EXPECT_EQ(app->session_keeper().record()["printed"], 2) << p.flow().result_text();
   EXPECT_EQ(rig_sheets() - before, 2);
   EXPECT_TRUE(p.flow().button_disabled());
   ASSERT_TRUE(QTest::qWaitFor([&] { return logs().size() == 2; }, 10000));

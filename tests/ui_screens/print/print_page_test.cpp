@@ -77,12 +77,12 @@ class Print : public ::testing::Test {
       // A strip wide enough to be its own print sheet: one sheet per copy.
       const cv::Mat strip(1200, 1800, CV_8UC3, cv::Scalar(200, 120, 40));
       const auto file = imaging::save_jpeg(strip, dir_.file("output/S-1.jpg"));
-      a.session = Record{{"code", "S-1"}, {"paid", true}, {"payment_method", "qris"}, {"layout", "Kolase & Strip"},
+      a.session_keeper().set_record(Record{{"code", "S-1"}, {"paid", true}, {"payment_method", "qris"}, {"layout", "Kolase & Strip"},
                          {"layout_key", "kolase"}, {"qty", 3}, {"output_file", file.string()}, {"print_file", file.string()},
-                         {"download_url", sim_->base_url() + "d/S-1"}};
-      for (auto it = session_extra.begin(); it != session_extra.end(); ++it) a.session[it.key()] = it.value();
-      a.session_composed = strip;
-      a.session_photos.assign(3, cv::Mat(720, 1280, CV_8UC3, cv::Scalar(1, 2, 3)));
+                         {"download_url", sim_->base_url() + "d/S-1"}});
+      for (auto it = session_extra.begin(); it != session_extra.end(); ++it) a.session_keeper().record()[it.key()] = it.value();
+      a.session_keeper().set_composed(strip);
+      a.session_keeper().photos().assign(3, cv::Mat(720, 1280, CV_8UC3, cv::Scalar(1, 2, 3)));
     }, config_);
     return p;
   }
@@ -128,7 +128,7 @@ TEST_F(Print, ThreeSheetsPrintedInOnePress) {
   EXPECT_EQ(text(p, "print_btn"), "Mengirim ke printer\u2026");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !p.flow().printing(); }, 10000));
   EXPECT_EQ(printer_->printed_count(), 3u);
-  EXPECT_EQ(app_->session["printed"], 3);
+  EXPECT_EQ(app_->session_keeper().record()["printed"], 3);
   EXPECT_EQ(text(p, "sheets_left"), "0");
   EXPECT_TRUE(progress_shown(p));
   EXPECT_NEAR(p.canvas().bbox("progress_line").width(), p.canvas().bbox("progress_track").width(), 1.0);
@@ -151,20 +151,20 @@ TEST_F(Print, SecondPressWhilePrintingAndExpiryRestartTheTimer) {
   EXPECT_TRUE(p.flow().printing());
   EXPECT_EQ(text(p, "print_btn"), "Mengirim ke printer\u2026");
   EXPECT_EQ(text(p, "result"), "");
-  app_->session_time_left = 1;
+  app_->session_keeper().set_time_left(1);
   p.on_timer_expired();
-  EXPECT_EQ(app_->session_time_left, 45);
-  EXPECT_TRUE(app_->session.is_object());
+  EXPECT_EQ(app_->session_keeper().time_left(), 45);
+  EXPECT_TRUE(app_->session_keeper().record().is_object());
   printer_->hold = false;
   ASSERT_TRUE(QTest::qWaitFor([&] { return !p.flow().printing(); }, 10000));
   EXPECT_EQ(printer_->printed_count(), 2u);
-  EXPECT_EQ(app_->session["printed"], 2);
+  EXPECT_EQ(app_->session_keeper().record()["printed"], 2);
 }
 
 TEST_F(Print, FailedPrintKeepsTheSheetsAndSelesaiEndsAsComplete) {
   printer_->fail = true;
   PrintPage& p = show(Record{{"printed", 1}});
-  app_->session["paid"] = false;   // what counts is the print that came back
+  app_->session_keeper().record()["paid"] = false;   // what counts is the print that came back
   p.redraw_ui();
   EXPECT_EQ(text(p, "payment"), "\u25CF  Belum dibayar");
   p.do_print();
@@ -174,10 +174,10 @@ TEST_F(Print, FailedPrintKeepsTheSheetsAndSelesaiEndsAsComplete) {
   EXPECT_EQ(colour(p, "result"), QColor("#c62828"));
   EXPECT_EQ(text(p, "print_btn"), "\U0001F5A8   COBA LAGI");
   EXPECT_EQ(text(p, "sheets_left"), "2");
-  EXPECT_EQ(app_->session["printed"], 1);
+  EXPECT_EQ(app_->session_keeper().record()["printed"], 1);
   EXPECT_TRUE(p.flow().print_done());
-  EXPECT_EQ(app_->session_time_left, 45);   // time to scan the code
-  app_->session["printed"] = 0;             // even with nothing printed
+  EXPECT_EQ(app_->session_keeper().time_left(), 45);   // time to scan the code
+  app_->session_keeper().record()["printed"] = 0;             // even with nothing printed
   click(p, "home");
   EXPECT_EQ(ended_as(), "complete");
 }
@@ -186,11 +186,11 @@ TEST_F(Print, UnpaidSessionThatPrintedNothingEndsAsCancel) {
   PrintPage& p = show(Record{{"download_url", nullptr}});
   EXPECT_TRUE(shows(p, "QR"));
   EXPECT_TRUE(shows(p, "Tautan unduh belum tersedia."));
-  app_->session["paid"] = false;
-  app_->session_time_left = 1;
+  app_->session_keeper().record()["paid"] = false;
+  app_->session_keeper().set_time_left(1);
   p.on_timer_expired();
   EXPECT_EQ(ended_as(), "cancel");
-  EXPECT_EQ(app_->current_frame_name, "TapToStartPage");
+  EXPECT_EQ(app_->current_frame_name(), "TapToStartPage");
 }
 
 TEST_F(Print, TimerTicksAndTheHomeLabel) {
@@ -213,8 +213,9 @@ TEST_F(Print, NextSessionsStripIsShownNotTheLastOnesThumbnail) {
   EXPECT_EQ(strip_centre(), QColor(200, 120, 40));
   // The next customer's strip may be handed the very buffer the last one
   // was freed from, with the same size.
-  app_->session["code"] = "S-2";
-  app_->session_composed.setTo(cv::Scalar(30, 160, 90));
+  app_->session_keeper().record()["code"] = "S-2";
+  cv::Mat shown = app_->session_keeper().composed();   // shares the pixels
+  shown.setTo(cv::Scalar(30, 160, 90));
   p.on_show();
   p.redraw_ui();
   EXPECT_EQ(strip_centre(), QColor(30, 160, 90));
@@ -229,9 +230,9 @@ TEST_F(Print, EditModeWithoutSession) {
   p.do_print();
   EXPECT_EQ(text(p, "result"), "Tidak ada sesi foto yang aktif.");
   p.on_timer_expired();
-  EXPECT_EQ(app_->current_frame_name, "PrintPage");
+  EXPECT_EQ(app_->current_frame_name(), "PrintPage");
   p.go_home();
-  EXPECT_EQ(app_->current_frame_name, "TapToStartPage");
+  EXPECT_EQ(app_->current_frame_name(), "TapToStartPage");
 }
 
 TEST_F(Print, CatatanOnlyInTallPanels) {

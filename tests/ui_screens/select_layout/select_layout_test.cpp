@@ -15,7 +15,7 @@ class SelectLayout : public ::testing::Test {
  protected:
   SelectLayoutPage& start(int width = 1280, bool edit_mode = false) {
     return test::show_paired_screen<SelectLayoutPage>(dir_, app_, "SelectLayoutPage", width, edit_mode, [](PhotoBoothApp& a) {
-      a.session = Record{{"code", "S-1"}, {"harga", 25000}};
+      a.session_keeper().set_record(Record{{"code", "S-1"}, {"harga", 25000}});
     });
   }
   std::vector<std::string> texts(SelectLayoutPage& p) { return test::canvas_texts(p.canvas()); }
@@ -43,7 +43,7 @@ TEST_F(SelectLayout, CardSizesFollowThePageWidth) {
     EXPECT_EQ(p.cards()[0].y, p.cards()[3].y);   // one row
   }
   // Two active layouts stand in one row of two.
-  app_->active_flipbook = app_->active_newspaper = false;
+  for (const char* flag : {"active_flipbook", "active_newspaper"}) app_->content_store().set_layout_flag(flag, false);
   SelectLayoutPage& p = *static_cast<SelectLayoutPage*>(app_->frame("SelectLayoutPage"));
   p.redraw_ui();
   ASSERT_EQ(p.cards().size(), 2u);
@@ -52,25 +52,26 @@ TEST_F(SelectLayout, CardSizesFollowThePageWidth) {
 
 TEST_F(SelectLayout, EventPriceOnCardsButTheSessionGetsTheLayoutPrice) {
   SelectLayoutPage& p = start();
-  app_->content["event"] = Record{{"nama", "Pesta"}, {"harga_sesi", 9000}};
+  app_->content_store().put_content("event", Record{{"nama", "Pesta"}, {"harga_sesi", 9000}});
   p.redraw_ui();
   for (const auto& c : p.cards()) EXPECT_EQ(c.price, "Rp 9.000");
   EXPECT_TRUE(shows(p, "\U0001F389  Pesta  \u00B7  harga event Rp 9.000"));
   p._pick_layout(1);
   EXPECT_EQ(p.pressed(), 1);
-  EXPECT_EQ(app_->session["layout_key"], p.cards()[1].key);
-  EXPECT_EQ(app_->session["harga"], app_->active_layouts()[1].price);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name.value_or("") == "PaymentPage"; }, 2000));
+  EXPECT_EQ(app_->session_keeper().record()["layout_key"], p.cards()[1].key);
+  EXPECT_EQ(app_->session_keeper().record()["harga"], app_->content_store().active_layouts()[1].price);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->current_frame_name().value_or("") == "PaymentPage"; }, 2000));
   EXPECT_EQ(p.pressed(), -1);
 }
 
 TEST_F(SelectLayout, NoLayoutsAndAtMostFourBundles) {
   SelectLayoutPage& p = start();
-  app_->active_flipbook = app_->active_newspaper = app_->active_kolase = app_->active_receipt = false;
+  for (const char* flag : {"active_flipbook", "active_newspaper", "active_kolase", "active_receipt"})
+    app_->content_store().set_layout_flag(flag, false);
   Record bundles = Record::array();
   for (int i = 1; i <= 6; ++i) bundles.push_back({{"id", i}, {"nama", "Paket " + std::to_string(i)}, {"layout", "kolase"}, {"harga", 30000}});
   bundles.push_back("not a record");
-  app_->content["bundles"] = bundles;
+  app_->content_store().put_content("bundles", bundles);
   p.redraw_ui();
   EXPECT_TRUE(p.cards().empty());
   EXPECT_TRUE(shows(p, "Belum ada layout yang aktif. Hubungi petugas."));
@@ -110,7 +111,7 @@ TEST_F(SelectLayout, EditModeShowsPlaceholdersAndKeepsTheSession) {
   EXPECT_TRUE(shows(p, "(kartu paket tampil di sini saat ada paket aktif)"));
   p._on_back();
   p.on_timer_expired();
-  EXPECT_TRUE(app_->session.is_object());
+  EXPECT_TRUE(app_->session_keeper().record().is_object());
 }
 
 }  // namespace

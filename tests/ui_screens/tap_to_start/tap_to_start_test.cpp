@@ -41,12 +41,12 @@ TEST_F(TapToStart, TouchesNearTheButtonStartOneSession) {
   p.on_press(cx + reach - 1, cy);   // just inside
   EXPECT_TRUE(p.starting());
   EXPECT_LT(p.press_scale(), 1.0);   // the press animation dips first
-  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->session.is_object(); }, 2000));
-  app_->session["marker"] = true;   // a second start would replace the record
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->session_keeper().record().is_object(); }, 2000));
+  app_->session_keeper().record()["marker"] = true;   // a second start would replace the record
   p.on_press(cx, cy);
   QTest::qWait(400);
-  EXPECT_TRUE(app_->session.value("marker", false));
-  EXPECT_NE(app_->current_frame_name.value_or(""), "TapToStartPage");
+  EXPECT_TRUE(app_->session_keeper().record().value("marker", false));
+  EXPECT_NE(app_->current_frame_name().value_or(""), "TapToStartPage");
   EXPECT_EQ(p.press_scale(), 1.0);
 }
 
@@ -57,21 +57,21 @@ TEST_F(TapToStart, NoSessionStartsAfterThePairingIsLost) {
   const auto [cx, cy] = p.button_centre();
   p.on_press(cx, cy);
   ASSERT_TRUE(p.starting());
-  app_->forget_pairing("Perangkat diputus dari admin. Masukkan kode pairing baru.");
+  app_->device_link().forget_pairing("Perangkat diputus dari admin. Masukkan kode pairing baru.");
   QTest::qWait(400);
-  EXPECT_TRUE(app_->session.is_null());
-  EXPECT_EQ(app_->current_frame_name, "ConnectPage");
+  EXPECT_TRUE(app_->session_keeper().record().is_null());
+  EXPECT_EQ(app_->current_frame_name(), "ConnectPage");
 }
 
 TEST_F(TapToStart, DeviceChip) {
   TapToStartPage& p = start();
-  app_->device_info = Record{{"name", " Booth A "}, {"location", "Belum diatur"}};
+  app_->device_link().set_device_info(Record{{"name", " Booth A "}, {"location", "Belum diatur"}});
   p.redraw_ui();
   EXPECT_TRUE(shows(p, "Booth A"));
-  app_->device_info = Record{{"name", "Booth A"}, {"location", "Mall Kota"}};
+  app_->device_link().set_device_info(Record{{"name", "Booth A"}, {"location", "Mall Kota"}});
   p.redraw_ui();
   EXPECT_TRUE(shows(p, "Booth A   \u00B7   Mall Kota"));
-  app_->device_info = Record{{"name", ""}, {"location", "-"}};
+  app_->device_link().set_device_info(Record{{"name", ""}, {"location", "-"}});
   p.redraw_ui();
   for (const auto& t : texts(p)) EXPECT_EQ(t.find("Booth"), std::string::npos) << t;
   EXPECT_FALSE(shows(p, "-"));
@@ -108,7 +108,7 @@ TEST_F(TapToStart, SizeDragInEditModeScalesTheLastLensThenDrawsTheExactOne) {
   EXPECT_NEAR(exact.cols, quick.cols, 2.0);
 
   // Outside edit mode there is no stand-in.
-  app_->is_edit_mode = false;
+  app_->set_edit_mode(false);
   p.page_config()["size"] = r1 + 23;
   p.redraw_ui();
   const cv::Mat direct = p.lens().clone();

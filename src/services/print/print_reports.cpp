@@ -1,20 +1,21 @@
-// The print journal in the controller: taken up at start, its reports sent,
-// its counts given to the session.
-#include <QPointer>
-
-#include "app/photo_booth_app.hpp"
+// The print journal at the desk: taken up at start, its reports sent, its
+// counts given to the session.
+#include "core_logic/api/report_outbox.hpp"
 #include "core_logic/diag.hpp"
 #include "core_logic/local_time.hpp"
 #include "core_logic/paths.hpp"
 #include "core_logic/printer/paid_print.hpp"
 #include "core_logic/session/session_record.hpp"
+#include "services/ports/server_link.hpp"
+#include "services/ports/session_access.hpp"
+#include "services/print/print_desk.hpp"
 #include "ui_screens/framework/run_async.hpp"
 
 namespace tavelune {
 
-printer::PrintJournal& PhotoBoothApp::print_journal() { return *journal_handle(); }
+printer::PrintJournal& PrintDesk::print_journal() { return *journal_handle(); }
 
-std::shared_ptr<printer::PrintJournal> PhotoBoothApp::journal_handle() {
+std::shared_ptr<printer::PrintJournal> PrintDesk::journal_handle() {
   if (!print_journal_) {
     try {
       print_journal_ = std::make_shared<printer::PrintJournal>(printer::print_journal_file());
@@ -29,13 +30,16 @@ std::shared_ptr<printer::PrintJournal> PhotoBoothApp::journal_handle() {
   return print_journal_;
 }
 
-void PhotoBoothApp::take_printed_count(const std::string& code, int printed_total) {
-  if (!has_session() || session_code() != code || printed_total <= session::printed(session)) return;
+void PrintDesk::take_printed_count(const std::string& code, int printed_total) {
+  SessionAccess& sessions = links_.session;
+  if (!sessions.has_session()) return;
+  Record& session = sessions.record();
+  if (session::code(session) != code || printed_total <= session::printed(session)) return;
   session::set_printed(session, printed_total);
-  remember_paid_session();
+  sessions.remember_paid();
 }
 
-void PhotoBoothApp::settle_prints_at_start() {
+void PrintDesk::settle_prints_at_start() {
   auto journal = journal_handle();
   if (journal->unsettled().empty()) {
     send_due_print_reports();
@@ -46,18 +50,20 @@ void PhotoBoothApp::settle_prints_at_start() {
   run_async(this, [journal, limit] { return settle_open_batches(*journal, limit).size(); },
             std::function<void(std::size_t)>([this, journal](std::size_t still_open) {
               if (still_open) diag("cetak", std::to_string(still_open) + " cetakan belum jelas: printer tidak menjawab");
-              if (has_session()) {
-                const long long before = session::printed(session);
-                take_printed_count(session_code(), journal->strips_printed(session_code()));
-                if (session::printed(session) != before) refresh_current_frame();
+              SessionAccess& sessions = links_.session;
+              if (sessions.has_session()) {
+                const std::string code = session::code(sessions.record());
+                const long long before = session::printed(sessions.record());
+                take_printed_count(code, journal->strips_printed(code));
+                if (session::printed(sessions.record()) != before) sessions.show_changes();
               }
               send_due_print_reports();
             }));
 }
 
-void PhotoBoothApp::send_due_print_reports() {
+void PrintDesk::send_due_print_reports() {
   auto journal = journal_handle();
-  auto client = api;
+  auto client = links_.server.api();
   for (long long id : journal->reports_due()) {
     if (!reports_in_flight_.insert(id).second) continue;
     const auto b = journal->batch(id);
@@ -76,18 +82,18 @@ void PhotoBoothApp::send_due_print_reports() {
       }, std::function<void(bool)>([this, id, log_id](bool) {
         reports_in_flight_.erase(id);
         report_again_.erase(id);
-        prints_reported[log_id] = heartbeats_sent_;
+        prints_reported_[log_id] = links_.server.heartbeats_sent();
       }), std::function<void(const ApiError&, bool)>([this, id](const ApiError& e, bool is_auth) {
         // Still due: sent again at the next heartbeat, never printed again.
         reports_in_flight_.erase(id);
-        _log_api_error("log cetak")(e, is_auth);
+        links_.server.log_api_error("log cetak")(e, is_auth);
         if (report_again_.erase(id)) send_due_print_reports();
       }));
       continue;
     }
     const std::string code = b->code, file = b->log_file;
     const int copies = b->strips;
-    auto keep = _keep_report("log cetak", api::print_log_report(code, status, message, file, copies));
+    auto keep = links_.server.keep_report("log cetak", api::print_log_report(code, status, message, file, copies));
     run_async(this, [client, code, status, message, file, copies, mark_reported] {
       client->print_log(code, status, message, file, copies);
       return mark_reported();

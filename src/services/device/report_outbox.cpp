@@ -1,23 +1,21 @@
 // Reports the server did not take are kept and sent again once it answers.
-#include "app/photo_booth_app.hpp"
+#include <QPointer>
+
 #include "core_logic/diag.hpp"
 #include "core_logic/paths.hpp"
+#include "services/device/device_link.hpp"
+#include "services/device/unpaired_text.hpp"
 #include "ui_screens/framework/run_async.hpp"
 
 namespace tavelune {
-namespace {
 
-const char* UNPAIRED = "Perangkat diputus dari admin. Masukkan kode pairing baru.";
-
-}  // namespace
-
-api::ReportOutbox& PhotoBoothApp::outbox() {
+api::ReportOutbox& DeviceLink::outbox() {
   if (!outbox_) outbox_ = std::make_unique<api::ReportOutbox>(app_path({"cache", "outbox.json"}));
   return *outbox_;
 }
 
-std::function<void(const ApiError&, bool)> PhotoBoothApp::_keep_report(const std::string& label, Record report) {
-  QPointer<PhotoBoothApp> self(this);
+ServerLink::ErrorHandler DeviceLink::keep_report(const std::string& label, Record report) {
+  QPointer<DeviceLink> self(this);
   return [self, label, report](const ApiError& e, bool is_auth) {
     if (!self) return;
     if (api::safe_to_send_again(report, e)) {
@@ -27,16 +25,16 @@ std::function<void(const ApiError&, bool)> PhotoBoothApp::_keep_report(const std
       // The server may have counted it already: sending it again could count it twice.
       diag("api:" + label, e.message() + " (mungkin sudah sampai di server, tidak dikirim ulang)");
     }
-    if (is_auth) self->forget_pairing(UNPAIRED);
+    if (is_auth) self->forget_pairing(UNPAIRED_TEXT);
   };
 }
 
-void PhotoBoothApp::send_outbox() {
-  if (outbox_sending_ || !current_device_id || !api->token() || outbox().empty()) return;
+void DeviceLink::send_outbox() {
+  if (outbox_sending_ || !device_id_ || !api_->token() || outbox().empty()) return;
   outbox_sending_ = true;
   const Record report = outbox().entries().front();
   const long long id = int_or(report, "id", 0);
-  auto client = api;
+  auto client = api_;
   const unsigned long pairing = pairing_serial_;
   run_async(this, [client, report] {
     api::send_report(*client, report);
@@ -56,7 +54,7 @@ void PhotoBoothApp::send_outbox() {
     } else {
       diag("outbox", "laporan tertunda belum terkirim: " + e.message());
     }
-    if (is_auth && pairing == pairing_serial_) forget_pairing(UNPAIRED);
+    if (is_auth && pairing == pairing_serial_) forget_pairing(UNPAIRED_TEXT);
   }));
 }
 

@@ -1,0 +1,30 @@
+// The composition of the kiosk: every service is created here and given the
+// others it needs, through the interfaces it names; none of them sees the
+// window itself.
+#include "app/photo_booth_app.hpp"
+#include "app/service_links.hpp"
+#include "app/window_screens.hpp"
+
+namespace tavelune {
+
+void PhotoBoothApp::create_services() {
+  screens_ = std::make_unique<WindowScreens>(*this);
+  news_ = std::make_unique<AppServerNews>(*this);
+  content_ = std::make_unique<ContentStore>();
+  device_ = std::make_unique<DeviceLink>(
+      DeviceLink::Links{settings_->config(), *screens_, *news_, [this] { return camera_.get(); }, [this] { restart_kiosk(); }});
+  sessions_ = std::make_unique<SessionKeeper>(
+      SessionKeeper::Links{*device_, *screens_, *content_, settings_->config(), [this] { return device_->device_id(); },
+                           [this](const std::string& code) { return print_desk_->print_journal().strips_printed(code); }},
+      SessionKeeper::Options{options_.keep_paid_session, options_.timing.tick_ms, options_.timing.heartbeat_ms});
+  print_desk_ = std::make_unique<PrintDesk>(
+      PrintDesk::Links{*device_, *sessions_, *content_, settings_->config(),
+                       [this] {
+                         std::string name = text_or(content_->payment_info(), "merchant", "");
+                         return name.empty() ? text_or(device_->device_info(), "name", "") : name;
+                       }},
+      PrintDesk::Options{options_.print_follow_ms});
+  device_->link_peers(*sessions_, *print_desk_);
+}
+
+}  // namespace tavelune

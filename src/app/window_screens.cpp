@@ -1,0 +1,40 @@
+#include "app/window_screens.hpp"
+
+#include "app/guarded_call.hpp"
+#include "app/photo_booth_app.hpp"
+#include "ui_screens/framework/kiosk_page.hpp"
+#include "ui_screens/framework/page_names.hpp"
+#include "ui_screens/framework/page_roles.hpp"
+
+namespace tavelune {
+
+void WindowScreens::show(const std::string& page) { app_.show_frame(page); }
+void WindowScreens::redraw_shown() { app_.refresh_current_frame(); }
+std::optional<std::string> WindowScreens::shown() const { return app_.current_frame_name(); }
+bool WindowScreens::edit_mode() const { return app_.edit_mode(); }
+bool WindowScreens::has_page(const std::string& page) const { return app_.frame(page) != nullptr; }
+
+std::optional<int> WindowScreens::timer_seconds(const std::string& page) {
+  KioskPage* p = app_.frame(page);
+  if (!p) return std::nullopt;
+  return p->timer_seconds();
+}
+
+void WindowScreens::timer_tick(const std::string& page, int seconds_left) {
+  if (KioskPage* p = app_.frame(page)) run_hook(p->page_key(), "on_timer_tick", [&] { p->on_timer_tick(seconds_left); });
+}
+
+void WindowScreens::timer_expired(const std::string& page) {
+  if (KioskPage* p = app_.frame(page)) run_hook(p->page_key(), "on_timer_expired", [&] { p->on_timer_expired(); });
+}
+
+bool WindowScreens::payment_pending(const std::string& page) {
+  auto* payment = dynamic_cast<PaymentHolder*>(app_.frame(page));
+  return payment && text_or(payment->current_payment(), "status", "") == "pending";
+}
+
+void WindowScreens::tell_pairing_status(const std::string& status) {
+  if (auto* connect = dynamic_cast<PairingStatus*>(app_.frame(pages::CONNECT))) connect->set_status(status, "#c62828");
+}
+
+}  // namespace tavelune

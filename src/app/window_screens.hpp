@@ -1,0 +1,29 @@
+#pragma once
+#include "services/ports/screen_port.hpp"
+
+namespace tavelune {
+
+class PhotoBoothApp;
+
+// The window's screens as the services see them: navigation, redrawing and
+// the countdown hooks, each hook guarded like every screen hook.
+class WindowScreens final : public ScreenPort {
+ public:
+  explicit WindowScreens(PhotoBoothApp& app) : app_(app) {}
+
+  void show(const std::string& page) override;
+  void redraw_shown() override;
+  std::optional<std::string> shown() const override;
+  bool edit_mode() const override;
+  bool has_page(const std::string& page) const override;
+  std::optional<int> timer_seconds(const std::string& page) override;
+  void timer_tick(const std::string& page, int seconds_left) override;
+  void timer_expired(const std::string& page) override;
+  bool payment_pending(const std::string& page) override;
+  void tell_pairing_status(const std::string& status) override;
+
+ private:
+  PhotoBoothApp& app_;
+};
+
+}  // namespace tavelune

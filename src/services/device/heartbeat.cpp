@@ -1,0 +1,135 @@
+// The heartbeat: telemetry and the hardware summary out, settings, content,
+// commands and pending prints back.
+#include <QTimer>
+
+#include "core_logic/diag.hpp"
+#include "core_logic/host.hpp"
+#include "core_logic/paths.hpp"
+#include "core_logic/printer/print_trouble.hpp"
+#include "core_logic/printer/printer_summary.hpp"
+#include "core_logic/session/session_record.hpp"
+#include "core_logic/version.hpp"
+#include "services/device/device_link.hpp"
+#include "services/device/unpaired_text.hpp"
+#include "services/ports/print_jobs.hpp"
+#include "services/ports/screen_port.hpp"
+#include "services/ports/server_news.hpp"
+#include "services/ports/session_access.hpp"
+#include "ui_screens/framework/run_async.hpp"
+
+namespace tavelune {
+
+void DeviceLink::start_heartbeat(int first_ms, int every_ms) {
+  heartbeat_timer_ = new QTimer(this);
+  heartbeat_timer_->setInterval(every_ms);
+  connect(heartbeat_timer_, &QTimer::timeout, this, &DeviceLink::heartbeat_tick);
+  QTimer::singleShot(first_ms, this, [this] {
+    heartbeat_tick();
+    heartbeat_timer_->start();
+  });
+}
+
+void DeviceLink::heartbeat_tick() {
+  if (!device_id_ || !api_->token() || heartbeat_busy_) return;
+  heartbeat_busy_ = true;
+  Telemetry::Context c;
+  c.screen = links_.screens.shown();
+  c.app_version = APP_VERSION;
+  c.latency_ms = api_->last_latency_ms();
+  if (session_->has_session()) c.session_code = session::code(session_->record());
+  c.hostname = hostname();
+  Record record = telemetry_.snapshot(c, app_dir());
+  // The printer part of the summary asks the spooler, which may be slow or
+  // gone: only the worker waits for it.
+  const std::optional<Record> cached = hardware_cache_;
+  Record local = cached ? *cached : Record{{"os", os_info()}, {"kamera", camera_summary()}};
+  auto client = api_;
+  const unsigned long sent = ++heartbeats_sent_, pairing = pairing_serial_;
+  struct Beat {
+    Record reply, hardware;
+  };
+  // An answer that comes after the pairing changed belongs to no current
+  // pairing: it only ends the heartbeat in flight.
+  run_async(this, [client, record, local, fresh = !cached, config = links_.config]() mutable {
+    Record hardware = local;
+    if (fresh) {
+      const std::string kamera = text_or(local, "kamera", "");
+      hardware.erase("kamera");
+      const Record p = printer::printer_summary(config);
+      for (auto it = p.begin(); it != p.end(); ++it) hardware[it.key()] = it.value();
+      hardware["kamera"] = kamera;
+    }
+    for (auto it = hardware.begin(); it != hardware.end(); ++it) record[it.key()] = it.value();
+    return Beat{client->heartbeat(record), hardware};
+  },
+            std::function<void(Beat)>([this, sent, pairing, fresh = !cached](Beat beat) {
+              if (pairing != pairing_serial_) {
+                heartbeat_busy_ = false;
+                return;
+              }
+              // A printer that did not answer is asked again next time.
+              if (fresh && !hardware_cache_ && beat.hardware.value("printer", Record()) != Record(printer::NO_ANSWER))
+                hardware_cache_ = beat.hardware;
+              heartbeat_reply(beat.reply, sent);
+              send_outbox();   // the server answers again: what it missed goes now
+              prints_->send_due_print_reports();
+            }),
+            std::function<void(const ApiError&, bool)>([this, pairing](const ApiError& e, bool auth) {
+              if (pairing != pairing_serial_) heartbeat_busy_ = false;
+              else heartbeat_failed(e, auth);
+            }));
+}
+
+void DeviceLink::heartbeat_reply(const Record& reply, unsigned long sent) {
+  heartbeat_busy_ = false;
+  server_online_ = true;
+  const Record* device = find_key(reply, "device");
+  apply_device_settings(device && device->is_object() ? *device : Record::object());
+  if (const Record* p = find_key(reply, "payment"); p && p->is_object()) links_.news.payment_settings(*p);
+  if (const Record* c = find_key(reply, "content"); c && c->is_object()) links_.news.content(*c);
+  if (const Record* cmds = find_key(reply, "commands"); cmds && cmds->is_array())
+    for (const auto& cmd : *cmds) run_command(cmd);
+  if (const Record* jobs = find_key(reply, "pending_prints"); jobs && jobs->is_array())
+    for (const auto& job : *jobs) prints_->handle_pending_print(job, sent);
+}
+
+void DeviceLink::heartbeat_failed(const ApiError& error, bool is_auth) {
+  heartbeat_busy_ = false;
+  if (is_auth) {
+    forget_pairing(UNPAIRED_TEXT);
+    return;
+  }
+  server_online_ = false;
+  diag("heartbeat", error.message());
+}
+
+Record DeviceLink::hardware_snapshot(bool paksa) {
+  if (hardware_cache_ && !paksa) return *hardware_cache_;
+  Record h{{"os", os_info()}};
+  const Record printer_part = printer::printer_summary(links_.config);
+  for (auto it = printer_part.begin(); it != printer_part.end(); ++it) h[it.key()] = it.value();
+  h["kamera"] = camera_summary();
+  hardware_cache_ = h;
+  return h;
+}
+
+std::string DeviceLink::camera_summary() const {
+  const Record& config = links_.config;
+  const CameraHandler* camera = links_.camera ? links_.camera() : nullptr;
+  std::string cam = text_or(config, "camera_name", "");
+  cam.erase(0, cam.find_first_not_of(" \t"));
+  cam.erase(cam.find_last_not_of(" \t") + 1);
+  if (cam.empty()) cam = "Kamera " + std::to_string(int_or(config, "camera_index", 0));
+  std::string state = "belum dibuka";
+  if (camera && camera->actual_size().width > 0) {
+    const auto size = camera->actual_size();
+    state = std::to_string(size.width) + "x" + std::to_string(size.height);
+    const std::string aspect = text_or(config, "camera_aspect", "asli");
+    if (aspect != "asli") state += " (" + aspect + ")";
+  } else if (camera && camera->error()) {
+    state = camera->error()->substr(0, 40);
+  }
+  return cam + " - " + state;
+}
+
+}  // namespace tavelune
