@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <vector>
 
 #include "core_logic/config.hpp"
 #include "core_logic/diag.hpp"
@@ -17,8 +18,13 @@ bool scale_set_here = false;
 // already scales reports its scaled size). Qt knows the screens only once an
 // application object exists, and reads its scale factor only when one is
 // made: a short-lived one asks first.
-QSize primary_screen_size(int& argc, char** argv) {
-  QGuiApplication probe(argc, argv);
+QSize primary_screen_size(int argc, char** argv) {
+  // The probe takes Qt's own options out of the list it is given; the real
+  // application must still see them.
+  std::vector<char*> args(argv, argv + argc);
+  args.push_back(nullptr);
+  int count = argc;
+  QGuiApplication probe(count, args.data());
   const QScreen* screen = QGuiApplication::primaryScreen();
   return screen ? screen->geometry().size() : QSize(1280, 800);
 }

@@ -5,12 +5,13 @@
 namespace tavelune::os {
 
 void tune_allocator_for_images() {
-  // Serve blocks up to 256 MiB from the heap, and grow it in 16 MiB steps. A
-  // filter's few image-sized blocks are freed and taken again many times per
-  // photo: only a free top of more than 128 MiB goes back to the system by
-  // itself, so that churn never reaches it, while the free heap the kiosk
-  // keeps between sessions stays bounded.
-  mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
+  // Blocks over 128 KiB (every picture) are mapped on their own and handed
+  // back the moment they are freed, so pictures never pin the heap. Setting
+  // the limits by hand also stops glibc from raising that bound by itself.
+  // Smaller blocks grow the heap in 16 MiB steps; only a free top of more than
+  // 128 MiB goes back to the system by itself, so the churn of a composition
+  // never reaches it, while the free heap kept between sessions stays bounded.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
   mallopt(M_TOP_PAD, 16 * 1024 * 1024);
   // Short-lived workers (uploads, prints, previews) would each start an arena

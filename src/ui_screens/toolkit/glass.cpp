@@ -1,5 +1,6 @@
 #include "ui_screens/toolkit/glass.hpp"
 
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QImage>
 #include <algorithm>
@@ -61,7 +62,16 @@ QPixmap shared_pixmap(const cv::Mat& img) {
     cv::Mat image;
     QPixmap pixmap;
   };
-  static std::vector<Entry> entries;
+  // Pixmaps must not outlive the application: the list goes with it.
+  static std::vector<Entry>* kept = nullptr;
+  if (!kept) {
+    kept = new std::vector<Entry>;
+    qAddPostRoutine([] {
+      delete kept;
+      kept = nullptr;
+    });
+  }
+  std::vector<Entry>& entries = *kept;
   if (img.empty()) return {};
   for (const auto& e : entries)
     if (e.image.data == img.data && e.image.size() == img.size() && e.image.type() == img.type()) return e.pixmap;
