@@ -13,6 +13,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "core_logic/printer/printer_handler.hpp"
+#include "os/private_folder.hpp"
 #include "os/system_printer.hpp"
 #include "support/shell_output.hpp"
 #include "support/decimal_comma_locale.hpp"
@@ -213,11 +214,11 @@ TEST_F(CupsPrinting, StripAndTestPageGeometry) {
   t.printer_name = "Tav_photo";
   t.paper_id = code;
   t.output_file = dir.file("test.pdf").string();
-  ::setenv("TEMP", dir.path().c_str(), 1);
   PrintResult tp = test_page(t);
-  ::unsetenv("TEMP");
   ASSERT_TRUE(tp.ok) << tp.message;
-  EXPECT_TRUE(std::filesystem::exists(dir.file("tavelune_uji_cetak.png")));
+  // Its fixed name is safe only in a folder of the kiosk's own.
+  EXPECT_TRUE(os::is_private_folder(test_page_folder()));
+  EXPECT_TRUE(std::filesystem::exists(test_page_folder() / "tavelune_uji_cetak.png"));
   cv::Mat test = rasterise(dir.file("test.pdf"), dir.path());
   cv::Rect red = box_of(test, cv::Vec3b(200, 60, 60), 80);
   // The whole red outline lies inside the sheet with room to spare on every side.

@@ -12,7 +12,9 @@
 #include "core_logic/image_processor/caption_font.hpp"
 #include "core_logic/image_processor/image_io.hpp"
 #include "core_logic/printer/print_trouble.hpp"
+#include "core_logic/paths.hpp"
 #include "core_logic/printer/timed_backend.hpp"
+#include "os/private_folder.hpp"
 
 namespace tavelune::printer {
 namespace {
@@ -272,11 +274,13 @@ PrintResult print_image(const PrintRequest& q) {
 }
 
 std::filesystem::path test_page_folder() {
-  if (const char* t = std::getenv("TEMP"); t && *t) return t;
+  // Under a fixed name, only in a folder nobody else can write to: in the
+  // shared temporary folder anyone could put a link there first.
+  if (auto own = os::private_temp_folder()) return *own;
+  auto cache = app_path({"cache"});
   std::error_code ec;
-  auto tmp = std::filesystem::temp_directory_path(ec);
-  if (!ec) return tmp;
-  return std::filesystem::current_path();
+  std::filesystem::create_directories(cache, ec);
+  return cache;
 }
 
 cv::Mat draw_test_page(const std::string& printer_name, const std::string& paper_line) {

@@ -77,8 +77,8 @@ struct PrintResult {
 PrintResult print_image(const PrintRequest& request);
 
 // The operator's test page: drawn, saved as "tavelune_uji_cetak.png" in
-// TEMP (else the system's temporary folder, else the current folder) and
-// printed portrait. `request.path` and `landscape` are ignored.
+// test_page_folder() (the kiosk's private temporary folder, else the cache
+// folder of the application) and printed portrait. `request.path` and `landscape` are ignored.
 PrintResult test_page(PrintRequest request);
 cv::Mat draw_test_page(const std::string& printer_name, const std::string& paper_line);
 std::filesystem::path test_page_folder();
