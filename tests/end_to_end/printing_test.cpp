@@ -107,7 +107,7 @@ TEST_F(RigEndToEnd, PaperRunsOutAtThePrintScreenAndTheSheetPrintsOnceAfterTheRef
   auto done = kiosk->wait_for([](const Record& s) { return shows_part(s, "Semua lembar tercetak"); }, 60s);
   ASSERT_TRUE(done) << texts_of(kiosk->last_state());
   EXPECT_EQ(int_or((*done)["session"], "printed", -1), 1);
-  EXPECT_EQ(rig_sheets() - before, 1);
+  EXPECT_EQ(test::sheets_out_once(RIG, before + 1) - before, 1);
   ASSERT_TRUE(wait_until([&] { return logs_of(booth, r.code).size() == 2; }, 10s));
   EXPECT_EQ(logs_of(booth, r.code)[1]["status"], "success");
   EXPECT_EQ(kiosk->quit(), 0) << kiosk->log_tail();
@@ -138,7 +138,7 @@ TEST_F(RigEndToEnd, KilledWhileASheetPrintsItIsCountedAndReportedOnce) {
   EXPECT_EQ(logs_of(booth, r.code)[0]["status"], "success");
   ASSERT_TRUE(kiosk->tap_tag("print_btn"));   // pressed anyway: nothing is left to print
   std::this_thread::sleep_for(1500ms);
-  EXPECT_EQ(rig_sheets() - before, 1);
+  EXPECT_EQ(test::sheets_out_once(RIG, before + 1) - before, 1);
   EXPECT_EQ(logs_of(booth, r.code).size(), 1u);
   EXPECT_EQ(kiosk->quit(), 0) << kiosk->log_tail();
 }
@@ -172,7 +172,7 @@ TEST_F(RigEndToEnd, AReprintWhoseReportFailedIsNotPrintedAgainAfterARestart) {
   ASSERT_TRUE(kiosk) << why;
   ASSERT_TRUE(wait_until([&] { return status() == "success"; }, 30s)) << kiosk->log_tail();
   ASSERT_TRUE(booth.wait_for_content(heartbeats() + 2, 30000));   // and listed no more
-  EXPECT_EQ(rig_sheets() - before, 1);
+  EXPECT_EQ(test::sheets_out_once(RIG, before + 1) - before, 1);
   EXPECT_EQ(kiosk->quit(), 0) << kiosk->log_tail();
 }
 

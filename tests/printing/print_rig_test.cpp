@@ -39,6 +39,7 @@ class PrintRig : public ::testing::Test {
 
   void rig(const std::string& mode) const { test::printer_mode(queue_, mode); }
   int sheets_out() const { return test::sheets_out(queue_); }
+  int sheets_out_once(int expected) const { return test::sheets_out_once(queue_, expected); }
   int jobs_waiting() const { return std::stoi("0" + test::shell_output("lpstat -o " + queue_ + " | wc -l")); }
   PrintRequest request() const {
     PrintRequest q;
@@ -59,7 +60,7 @@ TEST_F(PrintRig, ACompletedJobIsReportedSuccessOnce) {
   const PaidPrintResult r = print_for_session(j, request(), session(1));
   EXPECT_TRUE(r.ok) << r.customer;
   EXPECT_EQ(r.printed_total, 1);
-  EXPECT_EQ(sheets_out() - before, 1);
+  EXPECT_EQ(sheets_out_once(before + 1) - before, 1);
   ASSERT_EQ(j.reports_due().size(), 1u);
   EXPECT_TRUE(j.batch(j.reports_due()[0])->ok);
 }
@@ -96,7 +97,7 @@ TEST_F(PrintRig, AStoppedOrAbortedJobFailsWithItsReasonAndPrintsOnceWhenThePrint
     const PaidPrintResult again = print_for_session(j, request(), session(1));
     EXPECT_TRUE(again.ok) << again.customer;
     EXPECT_EQ(again.printed_total, 1);
-    EXPECT_EQ(sheets_out() - before, 1);
+    EXPECT_EQ(sheets_out_once(before + 1) - before, 1);
   }
 }
 
@@ -118,7 +119,7 @@ TEST_F(PrintRig, ASheetRefusedAfterOthersWereAcceptedCountsTheOthers) {
   const PaidPrintResult again = print_for_session(j, request(), session(3));
   EXPECT_TRUE(again.ok) << again.customer;
   EXPECT_EQ(again.printed_total, 3);
-  EXPECT_EQ(sheets_out(), 3);
+  EXPECT_EQ(test::sheets_out_once(queue_, 3), 3);
   test::shell_output("lpadmin -x " + queue_);
 }
 
@@ -145,7 +146,7 @@ TEST_F(PrintRig, AJobWhoseIdWasNeverStoredIsFoundByItsName) {
   EXPECT_EQ(j.reports_due().size(), 1u);
   const PaidPrintResult r = print_for_session(j, request(), session(1));
   EXPECT_TRUE(r.ok);
-  EXPECT_EQ(sheets_out() - before, 1);
+  EXPECT_EQ(sheets_out_once(before + 1) - before, 1);
 }
 
 // A scheduler that takes the connection and never answers: the print fails

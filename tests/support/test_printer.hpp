@@ -1,8 +1,10 @@
 #pragma once
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "support/shell_output.hpp"
 
@@ -22,6 +24,20 @@ inline int sheets_out(const std::string& queue) {
   std::ifstream log(cups_dir() / "out" / (queue + ".log"));
   int n = 0;
   for (std::string line; std::getline(log, line);) ++n;
+  return n;
+}
+
+// Sheets out once at least `expected` came out or `limit` passed: the
+// scheduler may call a job completed a moment before the test printer's
+// line about it can be read.
+inline int sheets_out_once(const std::string& queue, int expected,
+                           std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  int n = sheets_out(queue);
+  while (n < expected && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    n = sheets_out(queue);
+  }
   return n;
 }
 

@@ -91,7 +91,7 @@ TEST(PrintScreenCups, OutOfPaperIsToldAsItIsAndTheSheetPrintsOnceAfterTheRefill)
   EXPECT_EQ(p.flow().result_text(),
             "Cetak gagal: Kertas habis. 1 dari 2 lembar tercetak.\nTercatat di Monitor Cetak admin \u2014 kasir dapat mencetak ulang.");
   EXPECT_EQ(app->session_keeper().record()["printed"], 1);
-  EXPECT_EQ(rig_sheets() - before, 1);
+  EXPECT_EQ(test::sheets_out_once("Tav_rig", before + 1) - before, 1);
   ASSERT_TRUE(QTest::qWaitFor([&] { return logs().size() == 1; }, 10000));
   EXPECT_EQ(logs()[0]["status"], "failed");
   const std::string reason = logs()[0]["message"];
@@ -103,7 +103,7 @@ TEST(PrintScreenCups, OutOfPaperIsToldAsItIsAndTheSheetPrintsOnceAfterTheRefill)
   p.do_print();   // "COBA LAGI"
   ASSERT_TRUE(QTest::qWaitFor([&] { return !p.flow().printing(); }, 60000));
   EXPECT_EQ(app->session_keeper().record()["printed"], 2) << p.flow().result_text();
-  EXPECT_EQ(rig_sheets() - before, 2);
+  EXPECT_EQ(test::sheets_out_once("Tav_rig", before + 2) - before, 2);
   EXPECT_TRUE(p.flow().button_disabled());
   ASSERT_TRUE(QTest::qWaitFor([&] { return logs().size() == 2; }, 10000));
   EXPECT_EQ(logs()[1]["status"], "success");
