@@ -123,6 +123,8 @@ std::array<double, 3> median_colour(const std::vector<cv::Vec3b>& px) {
   return out;
 }
 
+// One erosion of a 0/1 mask: a cell stays only if it and its four neighbours
+// are set; the outermost row and column are cleared.
 cv::Mat erode_once(const cv::Mat& m) {
   cv::Mat out = cv::Mat::zeros(m.size(), CV_8U);
   for (int y = 1; y + 1 < m.rows; ++y) {
@@ -130,7 +132,7 @@ cv::Mat erode_once(const cv::Mat& m) {
     const uchar* mid = m.ptr<uchar>(y);
     const uchar* dn = m.ptr<uchar>(y + 1);
     uchar* d = out.ptr<uchar>(y);
-    for (int x = 1; x + 1 < m.cols; ++x) d[x] = (mid[x] && up[x] && dn[x] && mid[x - 1] && mid[x + 1]) ? 1 : 0;
+    for (int x = 1; x + 1 < m.cols; ++x) d[x] = mid[x] & up[x] & dn[x] & mid[x - 1] & mid[x + 1];
   }
   return out;
 }
@@ -159,7 +161,10 @@ std::optional<std::vector<Slot>> analyse_opaque(const cv::Mat& rgb_full, double 
   }
 
   std::vector<Slot> best;
-  for (const auto& c : {median_colour(corners), median_colour(border)}) {
+  const std::array<double, 3> candidates[] = {median_colour(corners), median_colour(border)};
+  for (const auto& c : candidates) {
+    // A second candidate equal to the first finds the very same windows.
+    if (&c != &candidates[0] && c == candidates[0]) continue;
     cv::Mat mask(s, CV_8U);
     long long set = 0;
     for (int y = 0; y < sh; ++y) {
@@ -271,49 +276,67 @@ std::vector<Slot> _components_to_slots(const cv::Mat& mask, int sw, int sh, doub
     Slot slot;
     int band;
   };
-  std::vector<Found> found;
-  CV_Assert(sw > 0 && sh > 0 && sw <= 0xFFFF && sh <= 0xFFFF && mask.cols >= sw && mask.rows >= sh);
-  // Cells still to visit, and a queue of cells as (y << 16) | x.
-  std::vector<uchar> todo(static_cast<std::size_t>(sw) * sh);
+  CV_Assert(sw > 0 && sh > 0 && mask.type() == CV_8UC1 && mask.cols >= sw && mask.rows >= sh);
+  // The set cells as runs along each row; runs of neighbouring rows that share
+  // a column belong to one region (4-connected). A region is named after its
+  // first run, so regions come in the order a row-by-row scan first meets them.
+  struct Run {
+    int y, x0, x1;   // x1 past the end
+  };
+  std::vector<Run> runs;
+  std::vector<int> parent;
+  auto root = [&parent](int i) {
+    while (parent[i] != i) i = parent[i] = parent[parent[i]];
+    return i;
+  };
+  std::size_t above = 0, row_start = 0;
   for (int y = 0; y < sh; ++y) {
     const uchar* m = mask.ptr<uchar>(y);
-    for (int x = 0; x < sw; ++x) todo[static_cast<std::size_t>(y) * sw + x] = m[x] != 0;
-  }
-  std::vector<std::uint32_t> queue;
-  queue.reserve(todo.size());
-  for (int y0 = 0; y0 < sh; ++y0) {
-    for (int x0 = 0; x0 < sw; ++x0) {
-      if (!todo[static_cast<std::size_t>(y0) * sw + x0]) continue;
-      queue.clear();
-      queue.push_back((static_cast<std::uint32_t>(y0) << 16) | static_cast<std::uint32_t>(x0));
-      todo[static_cast<std::size_t>(y0) * sw + x0] = 0;
-      int minx = x0, maxx = x0, miny = y0, maxy = y0;
-      auto visit = [&](int x, int y) {
-        uchar& t = todo[static_cast<std::size_t>(y) * sw + x];
-        if (!t) return;
-        t = 0;
-        queue.push_back((static_cast<std::uint32_t>(y) << 16) | static_cast<std::uint32_t>(x));
-      };
-      for (std::size_t head = 0; head < queue.size(); ++head) {
-        const int x = static_cast<int>(queue[head] & 0xFFFF), y = static_cast<int>(queue[head] >> 16);
-        minx = std::min(minx, x);
-        maxx = std::max(maxx, x);
-        miny = std::min(miny, y);
-        maxy = std::max(maxy, y);
-        if (y > 0) visit(x, y - 1);
-        if (y + 1 < sh) visit(x, y + 1);
-        if (x > 0) visit(x - 1, y);
-        if (x + 1 < sw) visit(x + 1, y);
-      }
-      const double n = static_cast<double>(queue.size());
-      const int bw = maxx - minx + 1, bh = maxy - miny + 1;
-      if (n < min_area * sw * sh || bw < 4 || bh < 4) continue;
-      if (minx == 0 && maxx == sw - 1 && miny == 0 && maxy == sh - 1) continue;
-      if (need_rect && n < RECTANGULARITY * bw * bh) continue;
-      Slot s{static_cast<double>(minx) / sw, static_cast<double>(miny) / sh, static_cast<double>(bw) / sw,
-             static_cast<double>(bh) / sh};
-      found.push_back({s, static_cast<int>(std::nearbyint(6.0 * (s[1] + s[3] / 2.0)))});
+    row_start = runs.size();
+    for (int x = 0; x < sw;) {
+      while (x < sw && !m[x]) ++x;
+      if (x == sw) break;
+      const int x0 = x;
+      while (x < sw && m[x]) ++x;
+      parent.push_back(static_cast<int>(runs.size()));
+      runs.push_back({y, x0, x});
     }
+    for (std::size_t a = above, b = row_start; a < row_start && b < runs.size();) {
+      if (runs[a].x0 < runs[b].x1 && runs[b].x0 < runs[a].x1) {
+        const int ra = root(static_cast<int>(a)), rb = root(static_cast<int>(b));
+        if (ra != rb) parent[std::max(ra, rb)] = std::min(ra, rb);
+      }
+      if (runs[a].x1 < runs[b].x1) ++a;
+      else ++b;
+    }
+    above = row_start;
+  }
+  struct Region {
+    long long cells = 0;
+    int minx = 0, maxx = 0, miny = 0, maxy = 0;
+  };
+  std::vector<Region> regions(runs.size());
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const Run& r = runs[i];
+    Region& g = regions[static_cast<std::size_t>(root(static_cast<int>(i)))];
+    if (g.cells == 0) g = {0, r.x0, r.x1 - 1, r.y, r.y};
+    g.cells += r.x1 - r.x0;
+    g.minx = std::min(g.minx, r.x0);
+    g.maxx = std::max(g.maxx, r.x1 - 1);
+    g.maxy = r.y;
+  }
+  std::vector<Found> found;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    if (parent[i] != static_cast<int>(i)) continue;
+    const Region& g = regions[i];
+    const double n = static_cast<double>(g.cells);
+    const int bw = g.maxx - g.minx + 1, bh = g.maxy - g.miny + 1;
+    if (n < min_area * sw * sh || bw < 4 || bh < 4) continue;
+    if (g.minx == 0 && g.maxx == sw - 1 && g.miny == 0 && g.maxy == sh - 1) continue;
+    if (need_rect && n < RECTANGULARITY * bw * bh) continue;
+    Slot s{static_cast<double>(g.minx) / sw, static_cast<double>(g.miny) / sh, static_cast<double>(bw) / sw,
+           static_cast<double>(bh) / sh};
+    found.push_back({s, static_cast<int>(std::nearbyint(6.0 * (s[1] + s[3] / 2.0)))});
   }
   std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
     return a.band != b.band ? a.band < b.band : a.slot[0] < b.slot[0];
