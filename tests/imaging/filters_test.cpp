@@ -270,6 +270,74 @@ TEST(Filters, WideStepsMatchThePlainOperationsForEveryColour) {
   EXPECT_EQ(ops::luma_sum_of_steps(all, {}), cv::sum(ops::luma(all))[0]);
 }
 
+// The split tone of Film, Sunset and Cyber written out from its formula: the
+// colour map shadow + (highlight − shadow)·L/255 rounded, L the rounded luma,
+// then Blend(pixel, map, s) truncated, in single precision like every blend of
+// the filters. Each channel runs through every level 0..255 while the other
+// two take levels from dark to bright; the width leaves a partial vector at
+// the end of each row. Film's lifted blacks come first, fused into the pass.
+TEST(Filters, SplitToneFollowsItsFormulaAtEveryLevel) {
+  struct Tone {
+    const char* name;
+    Rgb shadow, highlight;
+    float strength;
+    double lift;
+  };
+  const Tone tones[] = {{"Film", {46, 68, 56}, {250, 236, 208}, 0.14f, 0.06},
+                        {"Sunset", {120, 58, 92}, {255, 196, 128}, 0.2f, 0},
+                        {"Cyber", {18, 92, 116}, {238, 96, 190}, 0.22f, 0}};
+  const int others[] = {0, 1, 37, 128, 200, 254, 255};
+  std::vector<cv::Vec3b> pixels;
+  for (int c = 0; c < 3; ++c)
+    for (int v = 0; v < 256; ++v)
+      for (int a : others)
+        for (int b : others) {
+          cv::Vec3b p;
+          p[c] = v, p[(c + 1) % 3] = a, p[(c + 2) % 3] = b;
+          pixels.push_back(p);
+        }
+  const cv::Mat levels = cv::Mat(pixels, true).reshape(3, static_cast<int>(pixels.size() / 98));
+  ASSERT_EQ(levels.total(), pixels.size());
+
+  for (const auto& tone : tones) {
+    const ops::Lut lift = ops::lift_lut(tone.lift);
+    const ops::Luts pre{lift, lift, lift};
+    const uchar sh[3] = {tone.shadow.r, tone.shadow.g, tone.shadow.b};
+    const uchar hi[3] = {tone.highlight.r, tone.highlight.g, tone.highlight.b};
+    cv::Mat want(levels.size(), CV_8UC3);
+    for (int i = 0; i < static_cast<int>(levels.total()); ++i) {
+      const cv::Vec3b in = levels.at<cv::Vec3b>(i);
+      const int p[3] = {lift[in[0]], lift[in[1]], lift[in[2]]};
+      const int l = (299 * p[0] + 587 * p[1] + 114 * p[2] + 500) / 1000;
+      for (int c = 0; c < 3; ++c) {
+        const int map = static_cast<int>(std::lround(sh[c] + (hi[c] - sh[c]) * l / 255.0));
+        const float v = static_cast<float>(p[c]) + tone.strength * static_cast<float>(map - p[c]);
+        want.at<cv::Vec3b>(i)[c] = static_cast<uchar>(std::clamp(v, 0.0f, 255.0f));
+      }
+    }
+    const ops::Luts* lifted = tone.lift > 0 ? &pre : nullptr;
+    EXPECT_EQ(cv::norm(ops::split_tone_fused(levels, lifted, tone.shadow, tone.highlight, tone.strength), want,
+                       cv::NORM_INF),
+              0)
+        << tone.name << " plain";
+    if (!ops::wide_pixels()) continue;
+    // The wide forms of the chains the recipes run (a colour step of 1 keeps the
+    // pixel, so the chain's result is the split tone itself).
+    using ops::Step;
+    const Step lookup{.kind = Step::Kind::Lookup, .luts = pre};
+    const Step split{.kind = Step::Kind::SplitTone, .luts = ops::split_tone_luts(tone.shadow, tone.highlight),
+                     .alpha = tone.strength};
+    const Step keep{.kind = Step::Kind::Colour, .alpha = 1.0f};
+    const auto chains = tone.lift > 0 ? std::vector<std::vector<Step>>{{lookup, split}, {lookup, split, keep}}
+                                      : std::vector<std::vector<Step>>{{split}, {split, keep}};
+    for (const auto& chain : chains) {
+      cv::Mat got;
+      ops::run_steps(levels, got, chain);
+      EXPECT_EQ(cv::norm(got, want, cv::NORM_INF), 0) << tone.name << " wide, " << chain.size() << " steps";
+    }
+  }
+}
+
 // Dreamy's blur strength: σ = max(2, ⌊short side / 110⌋) pixels of a plain
 // Gaussian blur (edges repeated), written out per size.
 TEST(Filters, DreamyBlurGrowsWithThePhoto) {
