@@ -2,10 +2,10 @@
 // hears how it ended, and the kiosk waits for the next customer.
 #include <QTimer>
 
+#include "app/memory_release.hpp"
 #include "app/photo_booth_app.hpp"
 #include "core_logic/diag.hpp"
 #include "core_logic/session/session_record.hpp"
-#include "os/allocator.hpp"
 #include "ui_screens/framework/kiosk_page.hpp"
 #include "ui_screens/framework/page_names.hpp"
 #include "ui_screens/framework/page_roles.hpp"
@@ -51,8 +51,8 @@ void PhotoBoothApp::end_session(const std::string& result) {
   if (shown_page_ != pages::CONNECT) show_frame(pages::TAP_TO_START);
   device_->run_pending_restart();   // a remote restart that waited for this session
   // The session's pictures are gone; the heap they needed goes back to the
-  // system once the start screen has been drawn.
-  QTimer::singleShot(RELEASE_MEMORY_AFTER_MS, this, [] { os::release_free_memory(); });
+  // system once the start screen has been drawn, off the GUI thread.
+  QTimer::singleShot(RELEASE_MEMORY_AFTER_MS, this, [this] { release_free_memory_in_background(this); });
 }
 
 }  // namespace tavelune
