@@ -51,17 +51,14 @@ QPixmap to_pixmap(const cv::Mat& img) {
   return QPixmap::fromImage(QImage(m.data, m.cols, m.rows, static_cast<qsizetype>(m.step), format));
 }
 
-namespace {
-
-// Pages with the same background image (the shared picture or decor at the
-// window's size) share one pixmap of it. The image is kept with its pixmap,
-// so its pixels cannot be freed and their address reused while it is here.
-// GUI thread only, like the pages.
+// A few backgrounds are kept; the least recently asked for goes first, so the
+// picture the pages keep drawing stays while one-off pictures come and go.
 QPixmap shared_pixmap(const cv::Mat& img) {
   struct Entry {
     cv::Mat image;
     QPixmap pixmap;
   };
+  constexpr std::size_t KEPT = 4;
   // Pixmaps must not outlive the application: the list goes with it.
   static std::vector<Entry>* kept = nullptr;
   if (!kept) {
@@ -71,16 +68,19 @@ QPixmap shared_pixmap(const cv::Mat& img) {
       kept = nullptr;
     });
   }
-  std::vector<Entry>& entries = *kept;
+  std::vector<Entry>& entries = *kept;   // least recently used first
   if (img.empty()) return {};
-  for (const auto& e : entries)
-    if (e.image.data == img.data && e.image.size() == img.size() && e.image.type() == img.type()) return e.pixmap;
-  if (entries.size() >= 4) entries.erase(entries.begin());
+  auto hit = std::find_if(entries.begin(), entries.end(), [&img](const Entry& e) {
+    return e.image.data == img.data && e.image.size() == img.size() && e.image.type() == img.type();
+  });
+  if (hit != entries.end()) {
+    std::rotate(hit, hit + 1, entries.end());
+    return entries.back().pixmap;
+  }
+  if (entries.size() >= KEPT) entries.erase(entries.begin());
   entries.push_back({img, to_pixmap(img)});
   return entries.back().pixmap;
 }
-
-}  // namespace
 
 GlassPage page_of(KioskPage& page) {
   return GlassPage{[&page]() -> const Record& { return page.page_config(); },

@@ -178,5 +178,11 @@ class Glass {
 // An OpenCV image (grey, RGB or RGBA with straight alpha) as a pixmap.
 QPixmap to_pixmap(const cv::Mat& img);
 
+// Pages with the same background image (the shared picture or decor at the
+// window's size) share one pixmap of it. The image is kept with its pixmap,
+// so its pixels cannot be freed and their address reused while it is here.
+// GUI thread only, like the pages.
+QPixmap shared_pixmap(const cv::Mat& img);
+
 }  // namespace glass
 }  // namespace tavelune

@@ -58,6 +58,23 @@ TEST(Glass, BackgroundVersionFollowsImageAndSize) {
   EXPECT_EQ(f.canvas.find_withtag("all").size(), 1u);
 }
 
+// The picture the pages keep showing is asked for again and again; pictures
+// that came once after it must not push it out, or the next page would make a
+// second pixmap of it while the others still show the first.
+TEST(Glass, SharedBackgroundKeepsThePictureInUse) {
+  const cv::Mat shown(300, 400, CV_8UC3, cv::Scalar(90, 120, 150));
+  const qint64 shown_key = shared_pixmap(shown).cacheKey();
+  std::vector<cv::Mat> once;
+  for (int i = 0; i < 3; ++i) once.emplace_back(300, 400, CV_8UC3, cv::Scalar(i, i, i));
+  const qint64 oldest_once = shared_pixmap(once[0]).cacheKey();
+  for (int i = 1; i < 3; ++i) shared_pixmap(once[i]);
+  EXPECT_EQ(shared_pixmap(shown).cacheKey(), shown_key);
+  const cv::Mat another(300, 400, CV_8UC3, cv::Scalar(7, 7, 7));
+  shared_pixmap(another);
+  EXPECT_EQ(shared_pixmap(shown).cacheKey(), shown_key);
+  EXPECT_NE(shared_pixmap(once[0]).cacheKey(), oldest_once);   // the least recently used went
+}
+
 TEST(Glass, FontFollowsPageRecord) {
   Fixture f;
   EXPECT_EQ(f.g.accent(), theme::ACCENT);
