@@ -4,6 +4,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "bench_folder.hpp"
 #include "core_logic/image_processor/compose.hpp"
 #include "core_logic/image_processor/export.hpp"
 #include "core_logic/image_processor/filters.hpp"
@@ -27,7 +28,7 @@ std::vector<cv::Mat> camera_photos(int n) {
 // A 1200 x 1800 frame with four transparent windows, written once.
 const std::filesystem::path& frame_png() {
   static const std::filesystem::path path = [] {
-    auto p = std::filesystem::temp_directory_path() / "tavelune-bench-frame.png";
+    auto p = tavelune::bench::bench_folder() / "tavelune-bench-frame.png";
     cv::Mat frame(1800, 1200, CV_8UC4, cv::Scalar(90, 20, 160, 255));
     for (int r = 0; r < 2; ++r)
       for (int c = 0; c < 2; ++c) frame(cv::Rect(60 + c * 560, 80 + r * 820, 520, 760)).setTo(cv::Scalar(0, 0, 0, 0));
@@ -39,7 +40,7 @@ const std::filesystem::path& frame_png() {
 
 const std::filesystem::path& opaque_jpg() {
   static const std::filesystem::path path = [] {
-    auto p = std::filesystem::temp_directory_path() / "tavelune-bench-opaque-photos.jpg";
+    auto p = tavelune::bench::bench_folder() / "tavelune-bench-opaque-photos.jpg";
     cv::Mat img(1800, 1200, CV_8UC3, cv::Scalar(240, 240, 245));
     cv::RNG rng(2);
     for (int r = 0; r < 2; ++r) {
@@ -94,7 +95,7 @@ void BM_SaveJpegStrip(benchmark::State& state) {
   cv::Mat strip(1800, 1200, CV_8UC3);
   cv::RNG(4).fill(strip, cv::RNG::UNIFORM, 0, 256);
   cv::GaussianBlur(strip, strip, cv::Size(0, 0), 3);   // photo-like, not noise
-  const auto path = std::filesystem::temp_directory_path() / "tavelune-bench-strip.jpg";
+  const auto path = tavelune::bench::bench_folder() / "tavelune-bench-strip.jpg";
   for (auto _ : state) benchmark::DoNotOptimize(save_jpeg(strip, path));
 }
 BENCHMARK(BM_SaveJpegStrip)->Unit(benchmark::kMillisecond);

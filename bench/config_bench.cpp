@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "bench_folder.hpp"
 #include "core_logic/config.hpp"
 
 namespace {
@@ -10,7 +11,7 @@ namespace {
 // Every inspector change saves the whole configuration on the GUI thread, so a
 // save must stay far below a frame even with all eight page records in it.
 void BM_SaveConfig(benchmark::State& state) {
-  auto dir = std::filesystem::temp_directory_path() / "tavelune-bench-config";
+  auto dir = tavelune::bench::bench_folder() / "tavelune-bench-config";
   std::filesystem::create_directories(dir);
   tavelune::Record c = tavelune::config_defaults();
   for (int i = 0; i < 8; ++i)

@@ -4,6 +4,7 @@
 // the upload (compose, JPEG, print sheet).
 #include <benchmark/benchmark.h>
 
+#include "bench_folder.hpp"
 #include "qt_bench_main.hpp"
 
 #include <QTest>
@@ -86,7 +87,7 @@ BENCHMARK(BM_EditorRedrawWarm)->Unit(benchmark::kMillisecond);
 // made and saved.
 void BM_FinalizeWithoutUpload(benchmark::State& state) {
   const auto photos = four_photos();
-  const auto dir = std::filesystem::temp_directory_path() / "tavelune-final-screen-bench-out";
+  const auto dir = tavelune::bench::bench_folder() / "tavelune-final-screen-bench-out";
   imaging::ComposeOptions o;
   o.layout_key = "kolase";
   o.caption = "TAVELUNE";
