@@ -129,7 +129,7 @@ void BM_SliderMoveRedrawsShownScreen(benchmark::State& state) {
     page->canvas().viewport()->repaint();
   }
   state.SetLabel(row->setup().key + ", " + std::to_string(steps + 1) + " positions");
-  b.app->persist_screen_configs();
+  b.app->page_styles().persist();
 }
 BENCHMARK(BM_SliderMoveRedrawsShownScreen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

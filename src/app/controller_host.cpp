@@ -12,7 +12,7 @@ const KioskTiming& ControllerHost::timing() const { return app_.timing(); }
 
 const Record& ControllerHost::config_data() const { return app_.settings().config(); }
 Record& ControllerHost::screen_configs() { return app_.settings().screen_configs(); }
-void ControllerHost::persist_screen_configs() { app_.persist_screen_configs(); }
+void ControllerHost::persist_screen_configs() { app_.page_styles().persist(); }
 const std::optional<std::string>& ControllerHost::custom_bg_path() const { return app_.settings().custom_bg_path(); }
 
 std::optional<long long> ControllerHost::current_device_id() const { return app_.device_link().device_id(); }

@@ -1,5 +1,7 @@
 #include "app/inspector_host_adapter.hpp"
 
+#include <QWidget>
+
 #include "app/photo_booth_app.hpp"
 #include "core_logic/config.hpp"
 #include "core_logic/diag.hpp"
@@ -17,14 +19,17 @@ void InspectorHostAdapter::sembunyikan_panel(bool sembunyi) { app_.inspector().s
 void InspectorHostAdapter::close_inspector() { app_.inspector().close_inspector(); }
 
 Record& InspectorHostAdapter::screen_configs() { return app_.settings().screen_configs(); }
-void InspectorHostAdapter::persist_screen_configs() { app_.persist_screen_configs(); }
+void InspectorHostAdapter::persist_screen_configs() { app_.page_styles().persist(); }
 void InspectorHostAdapter::set_local_background(const std::optional<std::string>& path) {
-  app_.set_local_background(path);
+  app_.page_styles().set_local_background(path);
 }
-void InspectorHostAdapter::reset_page_style(const std::string& page) { app_.reset_page_style(page); }
-void InspectorHostAdapter::follow_admin_theme() { app_.follow_admin_theme(); }
+void InspectorHostAdapter::reset_page_style(const std::string& page) { app_.page_styles().reset_page_style(page); }
+void InspectorHostAdapter::follow_admin_theme() {
+  app_.page_styles().follow_admin_theme();
+  if (app_.inspector().panel_holder()) app_.inspector().panel_holder()->raise();
+}
 void InspectorHostAdapter::apply_theme_preset(const std::string& key, const std::vector<std::string>& pages) {
-  app_.apply_theme_preset(key, pages);
+  app_.page_styles().apply_theme_preset(key, pages);
 }
 
 Record& InspectorHostAdapter::config_data() { return app_.settings().config(); }

@@ -12,7 +12,7 @@
 #include "ui_screens/frames/frames_page.hpp"
 #include "ui_screens/payment/payment_page.hpp"
 #include "ui_screens/print/print_page.hpp"
-#include "ui_screens/framework/page_names.hpp"
+#include "kiosk_base/page_names.hpp"
 
 namespace tavelune {
 namespace {

@@ -1,6 +1,7 @@
 // The composition of the kiosk: every service is created here and given the
 // others it needs, through the interfaces it names; none of them sees the
 // window itself.
+#include "app/page_styles.hpp"
 #include "app/photo_booth_app.hpp"
 #include "app/service_links.hpp"
 #include "app/window_screens.hpp"
@@ -25,6 +26,7 @@ void PhotoBoothApp::create_services() {
                        }},
       PrintDesk::Options{options_.print_follow_ms});
   device_->link_peers(*sessions_, *print_desk_);
+  styles_ = std::make_unique<PageStyles>(PageStyles::Links{*settings_, *content_, print_desk_->templates(), *window_});
 }
 
 }  // namespace tavelune

@@ -245,8 +245,8 @@ TEST_F(FaultPaths, LateRefusalOfThePreviousPairingKeepsTheNewOne) {
 // it is not sent again.
 TEST_F(FaultPaths, SlowRepliesOnEveryCallFreezeNothing) {
   auto& app = start_app();
-  app.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&app));
+  app.window().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&app.window()));
   app.settings().screen_configs()["EditorPage"]["timer"] = 2;
   sim_->control("fault", {{"endpoint", "*"}, {"kind", "delay"}, {"delay_ms", 10000}, {"count", 1000}});
   LoopWatch watch;

@@ -590,7 +590,7 @@ TEST_F(KioskFlow, ReprintsPrintOncePerRequest) {
 
 TEST_F(KioskFlow, RemoteRestartWaitsForTheSessionAndRunsOnce) {
   auto& app = start_app();
-  app.show();
+  app.window().show();
   app.start_session();
   sim_->control("command", {{"command", "restart"}});
   ASSERT_TRUE(heartbeat_once());
@@ -602,7 +602,7 @@ TEST_F(KioskFlow, RemoteRestartWaitsForTheSessionAndRunsOnce) {
   EXPECT_FALSE(restarted_in_session);
   EXPECT_EQ(state()["acks"].size(), 1u);
   EXPECT_TRUE(app.is_shut_down());   // the camera let go, and the window closed
-  EXPECT_FALSE(app.isVisible());
+  EXPECT_FALSE(app.window().isVisible());
   ASSERT_TRUE(heartbeat_once());
   EXPECT_FALSE(wait_until([&] { return restarts > 1; }, 1000));
 }

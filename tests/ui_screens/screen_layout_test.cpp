@@ -129,9 +129,9 @@ TEST(ScreenLayout, NoTextCollidesOrLeavesItsPanelOnAnyDisplay) {
     test::TempAppDir dir;
     dir.write("config.json", test::offline_paired_config().dump());
     auto app = test::make_test_app();
-    app->resize(d.width, d.height);
-    app->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
+    app->window().resize(d.width, d.height);
+    app->window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->window()));
     busy_day(*app);
     for (const View& v : VIEWS) {
       if (v.paid) app->session_keeper().record()["paid"] = true;
@@ -159,9 +159,9 @@ TEST(ScreenLayout, EditHandlesLeaveTheTextsVisible) {
   dir.write("config.json", test::offline_paired_config().dump());
   auto app = test::make_test_app();
   app->set_edit_mode(true);
-  app->resize(1280, 800);
-  app->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
+  app->window().resize(1280, 800);
+  app->window().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->window()));
   busy_day(*app);
   for (const char* page : {"TapToStartPage", "SelectLayoutPage", "PaymentPage", "EditorPage", "PrintPage"}) {
     app->show_frame(page);
@@ -207,9 +207,9 @@ TEST(ScreenLayout, StripPreviewsKeepTheirMarginOnEverySide) {
   auto app = test::make_test_app();
   auto cam = std::make_shared<test::TestCamera>();
   app->replace_camera(test::TestCamera::handler(cam));
-  app->resize(1280, 800);
-  app->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
+  app->window().resize(1280, 800);
+  app->window().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->window()));
   busy_day(*app);
   finished(*app);
   app->session_keeper().record()["paid"] = true;

@@ -11,7 +11,7 @@
 #include "services/ports/server_news.hpp"
 #include "services/ports/session_access.hpp"
 #include "services/server_numbers.hpp"
-#include "ui_screens/framework/page_names.hpp"
+#include "kiosk_base/page_names.hpp"
 
 namespace tavelune {
 namespace {

@@ -9,7 +9,7 @@
 #include "services/ports/server_link.hpp"
 #include "services/ports/session_access.hpp"
 #include "services/print/print_desk.hpp"
-#include "ui_screens/framework/run_async.hpp"
+#include "kiosk_base/run_async.hpp"
 
 namespace tavelune {
 

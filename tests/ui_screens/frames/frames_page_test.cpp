@@ -186,8 +186,8 @@ TEST_F(Frames, UnreadableTemplateLeavesTheCardUsableWithTheLayoutWindows) {
     dir_.write(std::filesystem::relative(path, dir_.path()).string(), "bukan gambar");
     app_->session_keeper().set_record(paid_session("receipt"));
     app_->content_store().put_frames("receipt", Record::array({Record{{"id", 9}, {"nama", "Rusak"}, {"url", url}}}));
-    app_->resize(1280, 800);
-    app_->show();
+    app_->window().resize(1280, 800);
+    app_->window().show();
     app_->show_frame("FramesPage");
     page = dynamic_cast<FramesPage*>(app_->frame("FramesPage"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->flow().cards()[0].failed; }, 5000));
