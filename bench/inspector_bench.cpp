@@ -30,7 +30,7 @@ struct KioskBehindPanel : test::FakeInspectorHost {
   std::optional<std::string> current_frame_name() const override { return app.current_frame_name(); }
   void show_frame(const std::string& page) override { app.show_frame(page); }
   KioskPage* frame(const std::string& page) const override { return app.frame(page); }
-  Record& screen_configs() override { return app.settings().screen_configs(); }
+  Record& screen_configs() override { return app.settings().screen_configs_for_editing(); }
   void set_session_time_left(int seconds) override { app.session_keeper().set_time_left(seconds); }
 };
 

@@ -71,7 +71,7 @@ void InspectorControl::request_inspector() {
     return;
   }
   // A PIN set or cleared with the operator tool counts at once.
-  adopt_outside_changes(app_.settings().config());
+  app_.settings().adopt_outside_changes();
   if (!operator_pin::is_set(app_.settings().config())) {
     toggle_inspector();
     return;

@@ -20,10 +20,11 @@ void PageStyles::persist() { links_.settings.persist_screen_configs(); }
 
 void PageStyles::apply_page_style(const std::string& page, const Record& changes) {
   if (!pages::is_page(page) || !changes.is_object()) return;
-  Record& cfg = links_.settings.screen_configs()[page];
+  Record cfg = links_.settings.page_config(page);
   if (!cfg.is_object()) cfg = pages::default_page_config(page, theme::family());
   for (const auto& [key, value] : changes.items()) cfg[key] = value;
   cfg["local"] = true;   // the admin theme no longer overrides this page
+  links_.settings.set_page_config(page, std::move(cfg));
   if (KioskPage* f = links_.window.frame(page)) run_hook(page, "apply_style", [&] { f->apply_style(); });
   persist();
 }
@@ -50,16 +51,17 @@ void PageStyles::apply_theme_preset(const std::string& key, const std::vector<st
 bool PageStyles::admin_theme_onto(const std::string& page) {
   const Record* theme = links_.content.theme();
   if (!theme) return false;
-  Record& cfg = links_.settings.screen_configs()[page];
+  Record cfg = links_.settings.page_config(page);
   cfg["color"] = text_or(*theme, "accent_color", theme::ACCENT);
   cfg["font"] = text_or(*theme, "font", theme::family());
   if (page == pages::TAP_TO_START) cfg["shape"] = text_or(*theme, "shape", "circle");
+  links_.settings.set_page_config(page, std::move(cfg));
   return true;
 }
 
 void PageStyles::reset_page_style(const std::string& page) {
   if (!pages::is_page(page)) return;
-  links_.settings.screen_configs()[page] = pages::default_page_config(page, theme::family());
+  links_.settings.set_page_config(page, pages::default_page_config(page, theme::family()));
   // The page follows the admin theme again at once, though edit mode keeps
   // the theme push below from reaching it.
   admin_theme_onto(page);
@@ -86,12 +88,16 @@ void PageStyles::apply_admin_theme(bool force) {
   const Record* theme = links_.content.theme();
   if (!theme || links_.window.edit_mode()) return;
   for (const char* page : pages::ALL_PAGES) {
-    Record& cfg = links_.settings.screen_configs()[page];
+    Record cfg = links_.settings.page_config(page);
     if (!cfg.is_object()) cfg = pages::default_page_config(page, theme::family());
-    if (bool_or(cfg, "local", false) && !force) continue;
+    if (bool_or(cfg, "local", false) && !force) {
+      links_.settings.set_page_config(page, std::move(cfg));
+      continue;
+    }
     cfg["color"] = text_or(*theme, "accent_color", theme::ACCENT);
     cfg["font"] = text_or(*theme, "font", theme::family());
     if (std::string(page) == pages::TAP_TO_START) cfg["shape"] = text_or(*theme, "shape", "circle");
+    links_.settings.set_page_config(page, std::move(cfg));
     if (KioskPage* f = links_.window.frame(page)) f->apply_style();
   }
   const std::string bg = text_or(*theme, "background", "");

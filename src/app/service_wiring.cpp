@@ -13,7 +13,7 @@ void PhotoBoothApp::create_services() {
   news_ = std::make_unique<AppServerNews>(*this);
   content_ = std::make_unique<ContentStore>();
   device_ = std::make_unique<DeviceLink>(
-      DeviceLink::Links{settings_->config(), *screens_, *news_, [this] { return camera_.get(); }, [this] { restart_kiosk(); }});
+      DeviceLink::Links{*settings_, *screens_, *news_, [this] { return camera_.get(); }, [this] { restart_kiosk(); }});
   sessions_ = std::make_unique<SessionKeeper>(
       SessionKeeper::Links{*device_, *screens_, *content_, settings_->config(), [this] { return device_->device_id(); },
                            [this](const std::string& code) { return print_desk_->print_journal().strips_printed(code); }},

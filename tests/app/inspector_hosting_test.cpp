@@ -200,7 +200,7 @@ TEST(InspectorPanel, HiddenPanelShowsBadgeAndHandleThenClosesItselfAfterTwoMinut
   k.app->inspector().toggle_inspector();
   k.app->show_frame("CapturePage");
   ASSERT_EQ(k.app->current_frame_name(), "CapturePage");
-  k.app->settings().screen_configs()["CapturePage"]["marker"] = "kept";
+  k.app->settings().screen_configs_for_editing()["CapturePage"]["marker"] = "kept";
 
   k.app->inspector().sembunyikan_panel(true);
   EXPECT_EQ(k.app->inspector().panel_holder()->x(), 1280);

@@ -33,9 +33,9 @@ std::shared_ptr<printer::PrintJournal> PrintDesk::journal_handle() {
 void PrintDesk::take_printed_count(const std::string& code, int printed_total) {
   SessionAccess& sessions = links_.session;
   if (!sessions.has_session()) return;
-  Record& session = sessions.record();
+  const Record& session = sessions.record();
   if (session::code(session) != code || printed_total <= session::printed(session)) return;
-  session::set_printed(session, printed_total);
+  sessions.update_record([&](Record& s) { session::set_printed(s, printed_total); });
   sessions.remember_paid();
 }
 
