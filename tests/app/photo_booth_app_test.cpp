@@ -59,7 +59,7 @@ TEST(Controller, StartsOnConnectPageWhenUnpairedAndWritesTheFile) {
   Kiosk k;
   EXPECT_EQ(k.app->current_frame_name(), "ConnectPage");
   EXPECT_FALSE(k.app->device_link().device_id());
-  EXPECT_EQ(k.app->windowTitle(), "Tavelune Kiosk");
+  EXPECT_EQ(k.app->window().windowTitle(), "Tavelune Kiosk");
   EXPECT_EQ(k.app->window().size(), QSize(1280, 800));
   Record stored = Record::parse(dir.read("config.json"));
   std::vector<std::string> keys;
