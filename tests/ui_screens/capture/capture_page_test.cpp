@@ -239,7 +239,7 @@ TEST_F(Capture, TheNextCustomerNeverSeesTheLastPhotosInTheFrame) {
   shoot(p);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !p.flow().frame_preview().empty(); }, 5000));
   p.flow().on_hide();
-  app_->session_keeper().photos().clear();
+  app_->session_keeper().set_photos({});
   p.flow().on_show();
   EXPECT_TRUE(p.flow().frame_preview().empty());
 }
@@ -250,7 +250,7 @@ TEST_F(Capture, EightPhotosEightDotsAndTheCounterNeverPassesTheNeed) {
   EXPECT_EQ(p.canvas().find_withtag("dots").size(), 8u);
   EXPECT_TRUE(shows(p, "Foto 0 / 8"));
   EXPECT_TRUE(shows(p, "Berikutnya: foto 1"));
-  app_->session_keeper().photos().assign(9, cv::Mat(4, 4, CV_8UC3, cv::Scalar(1, 2, 3)));   // more than needed somehow
+  app_->session_keeper().set_photos(std::vector<cv::Mat>(9, cv::Mat(4, 4, CV_8UC3, cv::Scalar(1, 2, 3))));   // more than needed somehow
   p.redraw_ui();
   EXPECT_TRUE(shows(p, "Foto 8 / 8"));
   EXPECT_TRUE(shows(p, "Semua foto lengkap \u2714"));

@@ -82,7 +82,7 @@ class Print : public ::testing::Test {
                          {"download_url", sim_->base_url() + "d/S-1"}});
       for (auto it = session_extra.begin(); it != session_extra.end(); ++it) a.session_keeper().update_record([&](Record& s) { s[it.key()] = it.value(); });
       a.session_keeper().set_composed(strip);
-      a.session_keeper().photos().assign(3, cv::Mat(720, 1280, CV_8UC3, cv::Scalar(1, 2, 3)));
+      a.session_keeper().set_photos(std::vector<cv::Mat>(3, cv::Mat(720, 1280, CV_8UC3, cv::Scalar(1, 2, 3))));
     }, config_);
     return p;
   }
