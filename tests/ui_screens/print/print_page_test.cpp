@@ -72,7 +72,7 @@ class Print : public ::testing::Test {
   PrintPage& show(const Record& session_extra = Record::object(), int width = 1280, int height = 800, bool edit = false,
                   bool with_session = true) {
     PrintPage& p = test::show_paired_screen<PrintPage>(dir_, app_, "PrintPage", width, edit, [&](PhotoBoothApp& a) {
-      a.resize(width, height);
+      a.window().resize(width, height);
       if (!with_session) return;
       // A strip wide enough to be its own print sheet: one sheet per copy.
       const cv::Mat strip(1200, 1800, CV_8UC3, cv::Scalar(200, 120, 40));
