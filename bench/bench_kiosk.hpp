@@ -20,8 +20,8 @@ inline std::unique_ptr<PhotoBoothApp> make_bench_kiosk(Record session) {
 }
 
 inline void show_bench_kiosk(PhotoBoothApp& app) {
-  app.resize(1920, 1080);
-  app.show();
+  app.window().resize(1920, 1080);
+  app.window().show();
   QTest::qWait(200);
 }
 

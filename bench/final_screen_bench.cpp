@@ -38,7 +38,7 @@ std::unique_ptr<PhotoBoothApp> make_kiosk() {
   // A layout of four windows: the customer's four photos on the strip.
   auto app = make_bench_kiosk(Record{{"code", "S-B"}, {"paid", true}, {"layout", "Strip"}, {"layout_key", "kolase"},
                                      {"frame_shots", 4}, {"filter", "Warm"}, {"filter_intensity", 100}});
-  app->session_keeper().photos() = four_photos();
+  app->session_keeper().set_photos(four_photos());
   show_bench_kiosk(*app);
   return app;
 }

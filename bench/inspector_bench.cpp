@@ -30,7 +30,7 @@ struct KioskBehindPanel : test::FakeInspectorHost {
   std::optional<std::string> current_frame_name() const override { return app.current_frame_name(); }
   void show_frame(const std::string& page) override { app.show_frame(page); }
   KioskPage* frame(const std::string& page) const override { return app.frame(page); }
-  Record& screen_configs() override { return app.settings().screen_configs(); }
+  Record& screen_configs() override { return app.settings().screen_configs_for_editing(); }
   void set_session_time_left(int seconds) override { app.session_keeper().set_time_left(seconds); }
 };
 
@@ -129,7 +129,7 @@ void BM_SliderMoveRedrawsShownScreen(benchmark::State& state) {
     page->canvas().viewport()->repaint();
   }
   state.SetLabel(row->setup().key + ", " + std::to_string(steps + 1) + " positions");
-  b.app->persist_screen_configs();
+  b.app->page_styles().persist();
 }
 BENCHMARK(BM_SliderMoveRedrawsShownScreen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

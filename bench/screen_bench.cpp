@@ -30,8 +30,8 @@ struct Kiosk {
     o.timing.first_heartbeat_ms = 1 << 30;
     o.timing.warmup_start_ms = 1 << 30;
     app = std::make_unique<PhotoBoothApp>(o);
-    app->resize(1920, 1080);
-    app->show();
+    app->window().resize(1920, 1080);
+    app->window().show();
     QTest::qWait(200);
     page = dynamic_cast<ConnectPage*>(app->frame("ConnectPage"));
   }

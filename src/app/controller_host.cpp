@@ -11,8 +11,8 @@ void ControllerHost::request_inspector() { app_.inspector().request_inspector();
 const KioskTiming& ControllerHost::timing() const { return app_.timing(); }
 
 const Record& ControllerHost::config_data() const { return app_.settings().config(); }
-Record& ControllerHost::screen_configs() { return app_.settings().screen_configs(); }
-void ControllerHost::persist_screen_configs() { app_.persist_screen_configs(); }
+Record& ControllerHost::screen_configs() { return app_.settings().screen_configs_for_editing(); }
+void ControllerHost::persist_screen_configs() { app_.page_styles().persist(); }
 const std::optional<std::string>& ControllerHost::custom_bg_path() const { return app_.settings().custom_bg_path(); }
 
 std::optional<long long> ControllerHost::current_device_id() const { return app_.device_link().device_id(); }
@@ -22,8 +22,8 @@ std::shared_ptr<ApiClient> ControllerHost::api() const { return app_.device_link
 CameraHandler* ControllerHost::camera() const { return app_.camera(); }
 void ControllerHost::on_paired(const Record& reply) { app_.device_link().on_paired(reply); }
 
-Record& ControllerHost::session() { return app_.session_keeper().record(); }
-std::vector<cv::Mat>& ControllerHost::session_photos() { return app_.session_keeper().photos(); }
+Record& ControllerHost::session() { return app_.session_keeper().record_for_screens(); }
+std::vector<cv::Mat>& ControllerHost::session_photos() { return app_.session_keeper().photos_for_screens(); }
 const cv::Mat& ControllerHost::session_composed() const { return app_.session_keeper().composed(); }
 int ControllerHost::session_time_left() const { return app_.session_keeper().time_left(); }
 void ControllerHost::start_session() { app_.start_session(); }

@@ -18,7 +18,7 @@
 #include "core_logic/diag.hpp"
 #include "core_logic/operator_pin.hpp"
 #include "ui_screens/framework/kiosk_page.hpp"
-#include "ui_screens/framework/page_names.hpp"
+#include "kiosk_base/page_names.hpp"
 #include "ui_screens/inspector/inspector_sidebar.hpp"
 #include "ui_screens/toolkit/theme.hpp"
 
@@ -45,7 +45,7 @@ InspectorControl::InspectorControl(PhotoBoothApp& app, const KioskTiming& timing
   if (!operator_pin::is_set(app_.settings().config()) && !config_file_damaged())
     diag("inspector", "PIN operator belum diatur — inspector terbuka tanpa PIN (tavelune-tool pin set)");
   corner_hold_ = new CornerHold(
-      &app_, [this] { return corner_hold_seconds(app_.settings().config()); }, timing_.corner_hold_tick_ms,
+      &app_.window(), [this] { return corner_hold_seconds(app_.settings().config()); }, timing_.corner_hold_tick_ms,
       [this] { request_inspector(); });
   hidden_close_timer_ = new QTimer(this);
   hidden_close_timer_->setSingleShot(true);
@@ -71,14 +71,14 @@ void InspectorControl::request_inspector() {
     return;
   }
   // A PIN set or cleared with the operator tool counts at once.
-  adopt_outside_changes(app_.settings().config());
+  app_.settings().adopt_outside_changes();
   if (!operator_pin::is_set(app_.settings().config())) {
     toggle_inspector();
     return;
   }
   if (!pin_keypad_) {
     pin_keypad_ = new PinKeypad(
-        &app_, pin_attempts_, [this] { return operator_pin::stored_hash(app_.settings().config()); },
+        &app_.window(), pin_attempts_, [this] { return operator_pin::stored_hash(app_.settings().config()); },
         [this] { toggle_inspector(); });
     pin_keypad_->set_on_attempts_changed([this] { store_pin_attempts(); });
   }
@@ -109,14 +109,14 @@ void InspectorControl::toggle_inspector() {
 }
 
 void InspectorControl::build_inspector_panel() {
-  panel_width_ = panel_width_for(app_.isVisible() ? app_.width() : 0);
-  panel_holder_ = new QWidget(&app_);
+  panel_width_ = panel_width_for(app_.window().isVisible() ? app_.window().width() : 0);
+  panel_holder_ = new QWidget(&app_.window());
   panel_holder_->setObjectName("inspectorHolder");
   panel_holder_->setAutoFillBackground(true);
   QPalette pal = panel_holder_->palette();
   pal.setColor(QPalette::Window, QColor(theme::BG));
   panel_holder_->setPalette(pal);
-  panel_holder_->setGeometry(app_.width(), 0, panel_width_, app_.height());   // just outside the right edge
+  panel_holder_->setGeometry(app_.window().width(), 0, panel_width_, app_.window().height());   // just outside the right edge
   auto* layout = new QVBoxLayout(panel_holder_);
   layout->setContentsMargins(0, 0, 0, 0);
   sidebar_ = new InspectorSidebar(panel_holder_, host(), panel_width_);
@@ -126,11 +126,12 @@ void InspectorControl::build_inspector_panel() {
 void InspectorControl::slide_panel(bool in) {
   if (!panel_holder_) return;
   panel_in_ = in;
-  panel_holder_->setGeometry(in ? app_.width() - panel_width_ : app_.width(), 0, panel_width_, app_.height());
+  panel_holder_->setGeometry(in ? app_.window().width() - panel_width_ : app_.window().width(), 0, panel_width_,
+                            app_.window().height());
   make_room_(in ? panel_width_ : 0);
   // A panel out of sight takes no keys: Tab must not reach its PIN row or
   // its buttons while the kiosk serves customers.
-  if (!in && panel_holder_->isAncestorOf(QApplication::focusWidget())) app_.setFocus(Qt::OtherFocusReason);
+  if (!in && panel_holder_->isAncestorOf(QApplication::focusWidget())) app_.window().setFocus(Qt::OtherFocusReason);
   panel_holder_->setEnabled(in);
   panel_holder_->setVisible(in);
   if (in) panel_holder_->raise();
@@ -138,8 +139,8 @@ void InspectorControl::slide_panel(bool in) {
 
 void InspectorControl::show_hidden_panel_marks(bool show) {
   if (show) {
-    if (!edit_badge_) edit_badge_ = make_edit_badge(&app_, [this] { sembunyikan_panel(false); });
-    if (!edge_handle_) edge_handle_ = make_edge_handle(&app_, [this] { sembunyikan_panel(false); });
+    if (!edit_badge_) edit_badge_ = make_edit_badge(&app_.window(), [this] { sembunyikan_panel(false); });
+    if (!edge_handle_) edge_handle_ = make_edge_handle(&app_.window(), [this] { sembunyikan_panel(false); });
     place_overlays();
     edge_handle_->show();
     edit_badge_->show();
@@ -179,7 +180,7 @@ void InspectorControl::close_inspector() {
   for (const std::string name : pages::CREATION_ORDER) {
     if (KioskPage* page = app_.frame(name)) guarded_call("inspector", name + ".end_edit", [&] { page->end_edit(); });
   }
-  app_.persist_screen_configs();
+  app_.page_styles().persist();
   // The pairing screen, when the operator looked at it on a paired kiosk,
   // would hold customers off; it goes back to the start screen as well.
   const bool paired_on_pairing_screen = app_.current_frame_name() == std::string(pages::CONNECT) &&
@@ -201,18 +202,18 @@ void InspectorControl::panel_follows(const std::string& page) {
 
 void InspectorControl::place_overlays() {
   if (panel_holder_) slide_panel(panel_in_);
-  place_edit_badge(edit_badge_, &app_);
-  place_edge_handle(edge_handle_, &app_);
-  if (pin_keypad_) pin_keypad_->setGeometry(app_.rect());
+  place_edit_badge(edit_badge_, &app_.window());
+  place_edge_handle(edge_handle_, &app_.window());
+  if (pin_keypad_) pin_keypad_->setGeometry(app_.window().rect());
 }
 
 void InspectorControl::watch_window_event(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Resize) {
-    if (watched == &app_) place_overlays();
+    if (watched == &app_.window()) place_overlays();
     return;
   }
   auto* widget = qobject_cast<QWidget*>(watched);
-  if (!corner_hold_ || !widget || widget->window() != &app_) return;
+  if (!corner_hold_ || !widget || widget->window() != &app_.window()) return;
   auto* mouse = static_cast<QMouseEvent*>(event);
   if (mouse->button() != Qt::LeftButton) return;
   if (event->type() == QEvent::MouseButtonRelease) {
@@ -221,7 +222,7 @@ void InspectorControl::watch_window_event(QObject* watched, QEvent* event) {
   }
   if (app_.edit_mode() || (pin_keypad_ && pin_keypad_->isVisible())) return;
   if (app_.current_frame_name() && pages::listed(pages::OWN_HOLD, *app_.current_frame_name())) return;
-  corner_hold_->press(widget->mapTo(&app_, mouse->position().toPoint()));
+  corner_hold_->press(widget->mapTo(&app_.window(), mouse->position().toPoint()));
 }
 
 }  // namespace tavelune

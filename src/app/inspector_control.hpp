@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core_logic/operator_pin.hpp"
-#include "ui_screens/framework/kiosk_timing.hpp"
+#include "kiosk_base/kiosk_timing.hpp"
 
 class QEvent;
 class QPushButton;

@@ -1,5 +1,7 @@
 #include "app/inspector_host_adapter.hpp"
 
+#include <QWidget>
+
 #include "app/photo_booth_app.hpp"
 #include "core_logic/config.hpp"
 #include "core_logic/diag.hpp"
@@ -16,18 +18,21 @@ void InspectorHostAdapter::set_session_time_left(int seconds) { app_.session_kee
 void InspectorHostAdapter::sembunyikan_panel(bool sembunyi) { app_.inspector().sembunyikan_panel(sembunyi); }
 void InspectorHostAdapter::close_inspector() { app_.inspector().close_inspector(); }
 
-Record& InspectorHostAdapter::screen_configs() { return app_.settings().screen_configs(); }
-void InspectorHostAdapter::persist_screen_configs() { app_.persist_screen_configs(); }
+Record& InspectorHostAdapter::screen_configs() { return app_.settings().screen_configs_for_editing(); }
+void InspectorHostAdapter::persist_screen_configs() { app_.page_styles().persist(); }
 void InspectorHostAdapter::set_local_background(const std::optional<std::string>& path) {
-  app_.set_local_background(path);
+  app_.page_styles().set_local_background(path);
 }
-void InspectorHostAdapter::reset_page_style(const std::string& page) { app_.reset_page_style(page); }
-void InspectorHostAdapter::follow_admin_theme() { app_.follow_admin_theme(); }
+void InspectorHostAdapter::reset_page_style(const std::string& page) { app_.page_styles().reset_page_style(page); }
+void InspectorHostAdapter::follow_admin_theme() {
+  app_.page_styles().follow_admin_theme();
+  if (app_.inspector().panel_holder()) app_.inspector().panel_holder()->raise();
+}
 void InspectorHostAdapter::apply_theme_preset(const std::string& key, const std::vector<std::string>& pages) {
-  app_.apply_theme_preset(key, pages);
+  app_.page_styles().apply_theme_preset(key, pages);
 }
 
-Record& InspectorHostAdapter::config_data() { return app_.settings().config(); }
+Record& InspectorHostAdapter::config_data() { return app_.settings().config_for_inspector(); }
 bool InspectorHostAdapter::save_config() { return app_.settings().save(); }
 void InspectorHostAdapter::lupakan_hardware_cache() { app_.device_link().lupakan_hardware_cache(); }
 
@@ -45,15 +50,7 @@ bool InspectorHostAdapter::operator_pin_set() const { return operator_pin::is_se
 
 bool InspectorHostAdapter::set_operator_pin(const std::string& current, const std::string& pin, std::string& error) {
   if (!app_.inspector().operator_pin_matches(current, error)) return false;
-  // Changed on a copy: the kiosk keeps its old PIN when the file cannot be written.
-  Record updated = app_.settings().config();
-  updated.erase(operator_pin::ATTEMPTS_KEY);
-  if (!operator_pin::set_pin(updated, pin, error)) return false;
-  if (!tavelune::save_config(updated)) {
-    error = "PIN tidak tersimpan: config.json tidak dapat ditulis.";
-    return false;
-  }
-  app_.settings().config() = std::move(updated);
+  if (!app_.settings().set_operator_pin(pin, error)) return false;
   diag("inspector", pin.empty() ? "PIN operator dihapus" : "PIN operator diganti");
   return true;
 }

@@ -8,7 +8,7 @@
 #include "ui_screens/print/print_page.hpp"
 #include "ui_screens/select_layout/select_layout_page.hpp"
 #include "ui_screens/tap_to_start/tap_to_start_page.hpp"
-#include "ui_screens/framework/page_names.hpp"
+#include "kiosk_base/page_names.hpp"
 
 namespace tavelune {
 

@@ -9,7 +9,7 @@
 #include "app/bundled_fonts.hpp"
 #include "app/display_scale_setup.hpp"
 #include "app/photo_booth_app.hpp"
-#include "ui_screens/framework/run_async.hpp"
+#include "kiosk_base/run_async.hpp"
 #include "app/screenshot_mode.hpp"
 #include "app/shutdown_signals.hpp"
 #include "app/test_control.hpp"
@@ -76,9 +76,9 @@ int main(int argc, char** argv) {
     app = std::make_unique<PhotoBoothApp>(options);
     test_control::attach(*app);
     pasang_sinyal_berhenti([&app] {
-      if (app) app->close();
+      if (app) app->window().close();
     });
-    app->show();
+    app->window().show();
     rc = qt_app.exec();
   } catch (const std::exception& e) {
     diag("kiosk", std::string("berhenti karena galat: ") + e.what());

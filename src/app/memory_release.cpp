@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "os/allocator.hpp"
-#include "ui_screens/framework/run_async.hpp"
+#include "kiosk_base/run_async.hpp"
 
 namespace tavelune {
 namespace {

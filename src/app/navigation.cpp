@@ -1,6 +1,6 @@
 #include "app/navigation.hpp"
 
-#include "ui_screens/framework/page_names.hpp"
+#include "kiosk_base/page_names.hpp"
 
 namespace tavelune::nav {
 

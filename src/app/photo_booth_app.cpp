@@ -1,26 +1,10 @@
 #include "app/photo_booth_app.hpp"
-#include "app/kiosk_screens.hpp"
-#include "app/controller_host.hpp"
-#include "app/service_links.hpp"
-#include "app/window_screens.hpp"
 
-#include <QApplication>
-#include <QKeyEvent>
-#include <QScreen>
-#include <QStackedLayout>
-#include <QTimer>
 #include <cstdlib>
-#include <filesystem>
 
-#include "app/guarded_call.hpp"
-#include "app/navigation.hpp"
-#include "core_logic/diag.hpp"
-#include "core_logic/host.hpp"
-#include "core_logic/operator_pin.hpp"
-#include "core_logic/paths.hpp"
+#include "core_logic/config.hpp"
 #include "core_logic/session/session_record.hpp"
-#include "ui_screens/framework/kiosk_page.hpp"
-#include "ui_screens/framework/page_roles.hpp"
+#include "kiosk_base/page_names.hpp"
 #include "ui_screens/framework/page_config.hpp"
 #include "ui_screens/toolkit/theme.hpp"
 
@@ -32,40 +16,36 @@ PhotoBoothApp::Options PhotoBoothApp::Options::from_environment() {
   return o;
 }
 
-PhotoBoothApp::PhotoBoothApp(Options options)
-    : host_(std::make_unique<ControllerHost>(*this)), options_(std::move(options)) {
+PhotoBoothApp::PhotoBoothApp(Options options) : options_(std::move(options)) {
   // 1. The window.
-  setWindowTitle("Tavelune Kiosk");
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, QColor(theme::BG));
-  setPalette(pal);
-  apply_window_mode(options_.windowed);
-  qApp->installEventFilter(this);
+  window_ = std::make_unique<KioskWindow>(
+      KioskWindow::Links{[this] { return nav_state(); }, [this](const std::string& page) { page_shown(page); },
+                         [this](QObject* watched, QEvent* event) {
+                           if (inspector_) inspector_->watch_window_event(watched, event);
+                         },
+                         [this] {
+                           if (inspector_) inspector_->request_inspector();
+                         }},
+      options_.timing, options_.windowed);
 
   // 2-3. Configuration, state and the services.
   load_state();
   create_services();
-  inspector_ = std::make_unique<InspectorControl>(
-      *this, options_.timing, [this](int room) { screen_row_->setContentsMargins(0, 0, room, 0); });
+  host_ = std::make_unique<ControllerHost>(*this);
+  inspector_ = std::make_unique<InspectorControl>(*this, options_.timing,
+                                                  [this](int room) { window_->make_room(room); });
 
   // 4-6. The screens, all in one cell, styled once.
-  build_screens(options_.page_factory);
+  window_->build_screens(options_.page_factory, *host_);
 
   // 7. The merged configurations go back to the file at once.
-  persist_screen_configs();
+  styles_->persist();
 
   // 8. Idle warm-up.
-  warmup_timer_ = new QTimer(this);
-  warmup_timer_->setInterval(options_.timing.warmup_ms);
-  connect(warmup_timer_, &QTimer::timeout, this, &PhotoBoothApp::idle_warmup);
-  QTimer::singleShot(options_.timing.warmup_start_ms, this, [this] {
-    idle_warmup();
-    warmup_timer_->start();
-  });
+  window_->start_warmup();
 
   // 10. First screen: a paid session left by a killed run comes first.
-  if (!sessions_->resume_paid()) show_frame(paired() ? pages::TAP_TO_START : pages::CONNECT);
+  if (!sessions_->resume_paid()) show_frame(device_->device_id() ? pages::TAP_TO_START : pages::CONNECT);
   if (options_.keep_paid_session) print_desk_->settle_prints_at_start();
 
   // 11. Heartbeat.
@@ -73,19 +53,8 @@ PhotoBoothApp::PhotoBoothApp(Options options)
 }
 
 PhotoBoothApp::~PhotoBoothApp() {
-  qApp->removeEventFilter(this);
+  window_->stop_watching();
   shutdown();
-}
-
-void PhotoBoothApp::apply_window_mode(bool windowed) {
-  if (windowed) {
-    resize(1280, 800);
-  } else {
-    // A kiosk may run a bare X session: without a window manager nothing acts
-    // on the full-screen request, so the window covers the screen by itself.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->geometry());
-    setWindowState(windowState() | Qt::WindowFullScreen);
-  }
 }
 
 void PhotoBoothApp::load_state() {
@@ -101,114 +70,24 @@ void PhotoBoothApp::load_state() {
                                            text_or(settings_->config(), "camera_aspect", "asli"));
 }
 
-void PhotoBoothApp::build_screens(const PageFactory& factory) {
-  auto* outer = new QHBoxLayout(this);
-  screen_row_ = outer;
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->setSpacing(0);
-  // The container sits on the left and takes all room until the inspector
-  // panel claims some on the right.
-  auto* container = new QWidget(this);
-  outer->addWidget(container, 1);
-  stack_ = new QStackedLayout(container);
-  stack_->setContentsMargins(0, 0, 0, 0);
-
-  for (const std::string name : pages::CREATION_ORDER) {
-    KioskPage* page = factory ? factory(name, container, *host_) : make_kiosk_screen(name, container, *host_);
-    if (!page) page = new PlaceholderPage(name, container, *host_);
-    frames_[name] = page;
-    stack_->addWidget(page);
-  }
-  for (const std::string name : pages::CREATION_ORDER)
-    run_hook(name, "apply_style", [&] { frames_[name]->apply_style(); });
-}
-
-KioskPage* PhotoBoothApp::frame(const std::string& page_name) const {
-  auto it = frames_.find(page_name);
-  return it == frames_.end() ? nullptr : it->second;
-}
-
-void PhotoBoothApp::show_frame(const std::string& page_name) {
+nav::NavState PhotoBoothApp::nav_state() const {
   nav::NavState state;
-  state.paired = paired();
-  state.has_session = has_session();
+  state.paired = device_->device_id().has_value();
+  state.has_session = sessions_->has_session();
   state.paid = state.has_session && session::is_paid(sessions_->record());
-  state.edit_mode = edit_mode_;
-  const std::string target = nav::redirect_target(page_name, state);
-  KioskPage* page = frame(target);
-  if (!page) return;
+  return state;
+}
 
-  if (shown_page_ && *shown_page_ != target) {
-    if (KioskPage* old = frame(*shown_page_)) {
-      run_hook(old->page_key(), "on_hide", [&] { old->on_hide(); });
-      run_hook(old->page_key(), "end_edit", [&] { old->end_edit(); });
-    }
-  }
-  shown_page_ = target;
-  stack_->setCurrentWidget(page);
-  page->raise();
-  run_hook(target, "on_show", [&] { page->on_show(); });
-  page->gambar_tertunda = false;
-  run_hook(target, "redraw_ui", [&] { page->redraw_ui(); });
-  sessions_->start_countdown(target);
+void PhotoBoothApp::page_shown(const std::string& page) {
+  sessions_->start_countdown(page);
   sessions_->remember_paid();
-  if (edit_mode_) {
-    QTimer::singleShot(options_.timing.begin_edit_delay_ms, page, [this, page] {
-      if (edit_mode_ && shown_page_ == page->page_key())
-        run_hook(page->page_key(), "begin_edit", [&] { page->begin_edit(); });
-    });
-    inspector_->panel_follows(target);
-  }
-}
-
-void PhotoBoothApp::refresh_current_frame() {
-  if (!shown_page_) return;
-  if (KioskPage* page = frame(*shown_page_))
-    run_hook(page->page_key(), "redraw_ui", [&] { page->redraw_ui(); });
-}
-
-void PhotoBoothApp::idle_warmup() {
-  if (!shown_page_ || has_session() || edit_mode_) return;
-  if (*shown_page_ != pages::CONNECT && *shown_page_ != pages::TAP_TO_START) return;
-  for (const std::string name : pages::WARMUP_ORDER) {
-    KioskPage* page = frame(name);
-    if (!page || name == *shown_page_ || !page->gambar_tertunda) continue;
-    try {
-      page->gambar_ulang_penuh();
-    } catch (const std::exception& e) {
-      diag("pemanasan", name + ": " + e.what());
-    } catch (...) {
-      diag("pemanasan", name + ": unknown error");
-    }
-    return;
-  }
+  if (window_->edit_mode()) inspector_->panel_follows(page);
 }
 
 void PhotoBoothApp::shutdown() {
   if (shut_down_) return;
   shut_down_ = true;
   if (camera_) camera_->stop();
-}
-
-bool PhotoBoothApp::eventFilter(QObject* watched, QEvent* event) {
-  const auto type = event->type();
-  if (inspector_ && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::Resize))
-    inspector_->watch_window_event(watched, event);
-  if (event->type() == QEvent::KeyPress) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (widget && widget->window() == this) {
-      if (key->key() == Qt::Key_Escape) {
-        close();
-        return true;
-      }
-      if (key->key() == Qt::Key_F2 && !key->isAutoRepeat()) {
-        inspector_->request_inspector();
-        return true;
-      }
-    }
-  }
-  return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace tavelune

@@ -9,21 +9,13 @@
 namespace tavelune {
 
 void InspectorControl::store_pin_attempts() {
-  adopt_outside_changes(app_.settings().config());
-  const Record* kept = find_key(app_.settings().config(), operator_pin::ATTEMPTS_KEY);
-  if (pin_attempts_.failures() == 0) {
-    if (!kept) return;
-    app_.settings().config().erase(operator_pin::ATTEMPTS_KEY);
-  } else {
-    const Record now = pin_attempts_.to_record();
-    if (kept && *kept == now) return;
-    app_.settings().config()[operator_pin::ATTEMPTS_KEY] = now;
-  }
-  save_config(app_.settings().config());
+  app_.settings().store_key(operator_pin::ATTEMPTS_KEY, pin_attempts_.failures() == 0
+                                                           ? std::nullopt
+                                                           : std::optional<Record>(pin_attempts_.to_record()));
 }
 
 bool InspectorControl::operator_pin_matches(const std::string& pin, std::string& error) {
-  adopt_outside_changes(app_.settings().config());
+  app_.settings().adopt_outside_changes();
   if (!operator_pin::is_set(app_.settings().config())) return true;
   if (pin.empty()) {
     error = "Masukkan PIN sekarang untuk mengganti atau menghapus PIN.";

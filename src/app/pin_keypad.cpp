@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "core_logic/diag.hpp"
-#include "ui_screens/framework/run_async.hpp"
+#include "kiosk_base/run_async.hpp"
 #include "ui_screens/toolkit/theme.hpp"
 
 namespace tavelune {

@@ -23,7 +23,7 @@ void PhotoBoothApp::restart_kiosk() {
       diag("restart", "menjalankan ulang gagal: " + cmd[0]);
   }
   std::fflush(stdout);
-  close();
+  window_->close();
 }
 
 }  // namespace tavelune

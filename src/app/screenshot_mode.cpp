@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "app/photo_booth_app.hpp"
-#include "ui_screens/framework/run_async.hpp"
+#include "kiosk_base/run_async.hpp"
 #include "app/screenshot_states.hpp"
 #include "ui_screens/inspector/inspector_sidebar.hpp"
 #include "core_logic/json_depth.hpp"
@@ -76,8 +76,8 @@ int take_screenshot(const ScreenshotRequest& r) {
   // The picture has the asked size in device pixels; the screens are laid out
   // in the logical pixels of the display scale.
   const double scale = qApp->devicePixelRatio();
-  app.resize(qRound(r.width / scale), qRound(r.height / scale));
-  app.show();
+  app.window().resize(qRound(r.width / scale), qRound(r.height / scale));
+  app.window().show();
   prepare_screenshot_state(app, r.page, r.state);
   app.show_frame(r.page);
   pump_events_for(150);   // debounced redraws and deferred handles settle
@@ -89,7 +89,7 @@ int take_screenshot(const ScreenshotRequest& r) {
     // at its narrower width all settle well within this.
     pump_events_for(800);
   }
-  const QPixmap shot = app.grab();
+  const QPixmap shot = app.window().grab();
   if (!shot.save(QString::fromStdString(r.out), "PNG")) {
     std::cerr << "error: cannot write " << r.out << "\n";
     return 1;

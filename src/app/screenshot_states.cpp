@@ -12,7 +12,7 @@
 #include "ui_screens/frames/frames_page.hpp"
 #include "ui_screens/payment/payment_page.hpp"
 #include "ui_screens/print/print_page.hpp"
-#include "ui_screens/framework/page_names.hpp"
+#include "kiosk_base/page_names.hpp"
 
 namespace tavelune {
 namespace {
@@ -80,8 +80,8 @@ bool is_screenshot_state(const std::string& page, const std::string& state) {
 }
 
 void prepare_screenshot_state(PhotoBoothApp& app, const std::string& page, const std::string& state) {
-  Record& made_up = app.session_keeper().record();
-  std::vector<cv::Mat>& photos = app.session_keeper().photos();
+  SessionKeeper& sessions = app.session_keeper();
+  const Record& made_up = sessions.record();
   if (page == pages::FRAMES && state == "template") {
     Record list = Record::array();
     for (int n = 1; n <= 7; ++n) list.push_back(write_demo_template(app, n));
@@ -89,26 +89,35 @@ void prepare_screenshot_state(PhotoBoothApp& app, const std::string& page, const
     app.content_store().set_layout_templates(key.empty() ? "kolase" : key, list);
   }
   if ((page == pages::EDITOR || page == pages::PRINT) && !state.empty() && made_up.is_object()) {
-    photos.clear();
+    std::vector<cv::Mat> photos;
     for (int i = 0; i < 4; ++i) photos.push_back(demo_photo(i));
+    sessions.set_photos(photos);
     if (state == "many") app.content_store().put_content("filters", many_filters());
     if (page == pages::PRINT) {
       imaging::ComposeOptions o;
       o.layout_key = text_or(made_up, "layout_key", "kolase");
       o.filter_name = text_or(made_up, "filter", "Warm");
       app.session_keeper().set_composed(imaging::compose(photos, o));
-      const std::string code = session::code(made_up);
-      session::set_finished_files(made_up, "", "", "http://127.0.0.1:8765/d/" + (code.empty() ? "S-1" : code));
-      if (state == "printed") session::add_printed(made_up, session::quantity(made_up) - session::printed(made_up));
+      sessions.update_record([&](Record& s) {
+        const std::string code = session::code(s);
+        session::set_finished_files(s, "", "", "http://127.0.0.1:8765/d/" + (code.empty() ? "S-1" : code));
+        if (state == "printed") session::add_printed(s, session::quantity(s) - session::printed(s));
+      });
     }
   }
   if (page == pages::CAPTURE && !state.empty()) {
     app.replace_camera(std::make_unique<CameraHandler>(0, 1280, 720, true, 24, "asli", camera::synthetic_factory({})));
     if (state == "complete") {
       const std::string url = write_demo_template(app, 1);
-      session::choose_frame(made_up, {.template_url = url});
-      session::set_template_file(made_up, url, app.print_desk().templates().cache_path(url)->string());
-      app.settings().screen_configs()[pages::CAPTURE]["countdown"] = 1;   // not stored: the file is not written again
+      const std::string file = app.print_desk().templates().cache_path(url)->string();
+      sessions.update_record([&](Record& s) {
+        session::choose_frame(s, {.template_url = url});
+        session::set_template_file(s, url, file);
+      });
+      // Not stored: the file is not written again.
+      Record capture = app.settings().page_config(pages::CAPTURE);
+      capture["countdown"] = 1;
+      app.settings().set_page_config(pages::CAPTURE, std::move(capture));
     }
   }
 }

@@ -1,7 +1,7 @@
 #include "app/service_links.hpp"
 
 #include "app/photo_booth_app.hpp"
-#include "ui_screens/framework/page_names.hpp"
+#include "kiosk_base/page_names.hpp"
 
 namespace tavelune {
 

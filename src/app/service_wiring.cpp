@@ -1,6 +1,7 @@
 // The composition of the kiosk: every service is created here and given the
 // others it needs, through the interfaces it names; none of them sees the
 // window itself.
+#include "app/page_styles.hpp"
 #include "app/photo_booth_app.hpp"
 #include "app/service_links.hpp"
 #include "app/window_screens.hpp"
@@ -12,7 +13,7 @@ void PhotoBoothApp::create_services() {
   news_ = std::make_unique<AppServerNews>(*this);
   content_ = std::make_unique<ContentStore>();
   device_ = std::make_unique<DeviceLink>(
-      DeviceLink::Links{settings_->config(), *screens_, *news_, [this] { return camera_.get(); }, [this] { restart_kiosk(); }});
+      DeviceLink::Links{*settings_, *screens_, *news_, [this] { return camera_.get(); }, [this] { restart_kiosk(); }});
   sessions_ = std::make_unique<SessionKeeper>(
       SessionKeeper::Links{*device_, *screens_, *content_, settings_->config(), [this] { return device_->device_id(); },
                            [this](const std::string& code) { return print_desk_->print_journal().strips_printed(code); }},
@@ -25,6 +26,7 @@ void PhotoBoothApp::create_services() {
                        }},
       PrintDesk::Options{options_.print_follow_ms});
   device_->link_peers(*sessions_, *print_desk_);
+  styles_ = std::make_unique<PageStyles>(PageStyles::Links{*settings_, *content_, print_desk_->templates(), *window_});
 }
 
 }  // namespace tavelune

@@ -7,9 +7,9 @@
 #include "core_logic/diag.hpp"
 #include "core_logic/session/session_record.hpp"
 #include "ui_screens/framework/kiosk_page.hpp"
-#include "ui_screens/framework/page_names.hpp"
+#include "kiosk_base/page_names.hpp"
 #include "ui_screens/framework/page_roles.hpp"
-#include "ui_screens/framework/run_async.hpp"
+#include "kiosk_base/run_async.hpp"
 
 namespace tavelune {
 namespace {
@@ -35,10 +35,10 @@ void PhotoBoothApp::end_session(const std::string& result) {
       pay->drop_payment();
     }
   }
-  const bool had = has_session();
+  const bool had = sessions_->has_session();
   const std::string code = sessions_->code(), layout = session::layout_title(sessions_->record());
   sessions_->clear();
-  if (had && paired()) {
+  if (had && device_->device_id()) {
     auto client = device_->api();
     run_async(this, [client, result, code, layout] { return client->queue(result, code, layout); }, {},
               device_->keep_report("antrean", api::queue_report(result, code, layout)));
@@ -48,7 +48,7 @@ void PhotoBoothApp::end_session(const std::string& result) {
     device_->keep_for_later(api::queue_report(result, code, layout));
   }
   device_->session_ended();
-  if (shown_page_ != pages::CONNECT) show_frame(pages::TAP_TO_START);
+  if (current_frame_name() != pages::CONNECT) show_frame(pages::TAP_TO_START);
   device_->run_pending_restart();   // a remote restart that waited for this session
   // The session's pictures are gone; the heap they needed goes back to the
   // system once the start screen has been drawn, off the GUI thread.

@@ -113,7 +113,7 @@ class Channel : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Paint && first_paint_ns_ == 0) {
       auto* w = qobject_cast<QWidget*>(watched);
-      if (w && w->window() == &app_ && qobject_cast<Canvas*>(w->parentWidget())) {
+      if (w && w->window() == &app_.window() && qobject_cast<Canvas*>(w->parentWidget())) {
         first_paint_ns_ = monotonic_ns();
         qApp->removeEventFilter(this);
       }
@@ -154,13 +154,13 @@ class Channel : public QObject {
     if (cmd == "key") {
       const int key = key_code(text_or(request, "key", ""));
       if (!key) return {{"ok", false}, {"error", "unknown key"}};
-      QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &app_;
+      QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &app_.window();
       QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString::fromStdString(text_or(request, "key", "")));
       QCoreApplication::sendEvent(target, &press);
       return {{"ok", true}};
     }
     if (cmd == "quit") {
-      QTimer::singleShot(0, &app_, [this] { app_.close(); });
+      QTimer::singleShot(0, &app_, [this] { app_.window().close(); });
       return {{"ok", true}};
     }
     return {{"ok", false}, {"error", "unknown command"}};
@@ -173,7 +173,8 @@ class Channel : public QObject {
     out["time_left"] = app_.session_keeper().time_left();
     out["first_paint_ns"] = first_paint_ns_;
     // The window in logical pixels and the display scale it is drawn at.
-    out["display"] = {{"width", app_.width()}, {"height", app_.height()}, {"scale", app_.devicePixelRatioF()}};
+    out["display"] = {{"width", app_.window().width()}, {"height", app_.window().height()},
+                      {"scale", app_.window().devicePixelRatioF()}};
     out["now_ns"] = monotonic_ns();
     // Heap blocks in use, as against what the allocator keeps free for reuse:
     // tells a leak from a heap that grew once and stays.

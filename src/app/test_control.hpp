@@ -1,5 +1,5 @@
 #pragma once
-#include "ui_screens/framework/kiosk_timing.hpp"
+#include "kiosk_base/kiosk_timing.hpp"
 
 namespace tavelune {
 

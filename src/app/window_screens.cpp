@@ -3,7 +3,7 @@
 #include "app/guarded_call.hpp"
 #include "app/photo_booth_app.hpp"
 #include "ui_screens/framework/kiosk_page.hpp"
-#include "ui_screens/framework/page_names.hpp"
+#include "kiosk_base/page_names.hpp"
 #include "ui_screens/framework/page_roles.hpp"
 
 namespace tavelune {

@@ -80,8 +80,8 @@ class FaultPaths : public ::testing::Test {
   std::string paid_session(PhotoBoothApp& app, int qty = 1) {
     app.start_session();
     app.session_keeper().choose_layout("Kolase & Strip", 20000, "kolase");
-    app.session_keeper().record()["qty"] = qty;
-    test::pay_at_server(*app.device_link().api(), app.session_keeper().record());
+    app.session_keeper().update_record([&](Record& s) { s["qty"] = qty; });
+    app.session_keeper().update_record([&](Record& s) { test::pay_at_server(*app.device_link().api(), s); });
     app.show_frame("FramesPage");
     return app.session_keeper().record()["code"];
   }
@@ -156,7 +156,7 @@ TEST_F(FaultPaths, ServerStopsAfterPayment) {
   EXPECT_FALSE(frames.flow().cards().empty());
   frames.flow().confirm();
   ASSERT_TRUE(wait_until([&] { return app.current_frame_name() == "CapturePage"; }, 10000));
-  app.session_keeper().photos() = photos(3);
+  app.session_keeper().set_photos(photos(3));
   const Outcome done = finalize(app);
   EXPECT_TRUE(done->first);
   EXPECT_EQ(done->second.rfind("Foto tersusun, tetapi unggah ke server gagal: ", 0), 0u) << done->second;
@@ -199,7 +199,7 @@ TEST_F(FaultPaths, PairingWithdrawnDuringCaptureLetsThePaidSessionFinish) {
   EXPECT_EQ(app.current_frame_name(), "CapturePage");
   ASSERT_TRUE(app.session_keeper().record().is_object());
 
-  app.session_keeper().photos() = photos(3);
+  app.session_keeper().set_photos(photos(3));
   ASSERT_TRUE(finalize(app)->first);
   app.show_frame("PrintPage");
   EXPECT_EQ(app.current_frame_name(), "PrintPage");
@@ -245,19 +245,19 @@ TEST_F(FaultPaths, LateRefusalOfThePreviousPairingKeepsTheNewOne) {
 // it is not sent again.
 TEST_F(FaultPaths, SlowRepliesOnEveryCallFreezeNothing) {
   auto& app = start_app();
-  app.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&app));
-  app.settings().screen_configs()["EditorPage"]["timer"] = 2;
+  app.window().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&app.window()));
+  app.settings().screen_configs_for_editing()["EditorPage"]["timer"] = 2;
   sim_->control("fault", {{"endpoint", "*"}, {"kind", "delay"}, {"delay_ms", 10000}, {"count", 1000}});
   LoopWatch watch;
   // Paid as the payment screen records it (the server is too slow to ask).
   app.start_session();
   app.session_keeper().choose_layout("Kolase & Strip", 20000, "kolase");
-  session::record_paid(app.session_keeper().record(), {{"status", "paid"}, {"method", "qris"}, {"copies", 1}});
+  app.session_keeper().update_record([](Record& s) { session::record_paid(s, {{"status", "paid"}, {"method", "qris"}, {"copies", 1}}); });
   app.show_frame("FramesPage");
   const std::string code = app.session_keeper().record()["code"];
   app.device_link().heartbeat_tick();
-  app.session_keeper().photos() = photos(3);
+  app.session_keeper().set_photos(photos(3));
   app.show_frame("EditorPage");
   screen<EditorPage>("EditorPage").flow().confirm();
   ASSERT_TRUE(wait_until([&] { return app.current_frame_name() == "PrintPage"; }, 30000));
@@ -277,7 +277,7 @@ TEST_F(FaultPaths, SlowRepliesOnEveryCallFreezeNothing) {
 // is never sent away by the timer, and carries on when it is back.
 TEST_F(FaultPaths, CameraVanishingDuringTheCountdownKeepsThePaidSession) {
   auto& app = start_app();
-  app.settings().screen_configs()["CapturePage"]["countdown"] = 2;
+  app.settings().screen_configs_for_editing()["CapturePage"]["countdown"] = 2;
   paid_session(app);
   app.show_frame("CapturePage");
   auto& capture = screen<CapturePage>("CapturePage");
@@ -306,7 +306,7 @@ TEST_F(FaultPaths, CameraVanishingDuringTheCountdownKeepsThePaidSession) {
 TEST_F(FaultPaths, PrinterQueueStoppedBeforePrinting) {
   auto& app = start_app();
   const std::string code = paid_session(app);
-  app.session_keeper().photos() = photos(3);
+  app.session_keeper().set_photos(photos(3));
   ASSERT_TRUE(finalize(app)->first);
   app.show_frame("PrintPage");
   auto& page = screen<PrintPage>("PrintPage");
@@ -335,7 +335,7 @@ TEST_F(FaultPaths, UnwritableOutputAndAFullDisk) {
   const std::string code = paid_session(app);
   std::filesystem::remove_all(dir_.path() / "output");
   dir_.write("output", "in the way");
-  app.session_keeper().photos() = photos(3);
+  app.session_keeper().set_photos(photos(3));
   testing::internal::CaptureStdout();
   const Outcome done = finalize(app);
   const std::string log = testing::internal::GetCapturedStdout();
@@ -351,7 +351,7 @@ TEST_F(FaultPaths, UnwritableOutputAndAFullDisk) {
   EXPECT_TRUE(print(app, 1)->first);
 
   // No room for any file at all.
-  app.session_keeper().record().erase("output_file");
+  app.session_keeper().update_record([](Record& s) { s.erase("output_file"); });
   std::signal(SIGXFSZ, SIG_IGN);
   rlimit before{};
   getrlimit(RLIMIT_FSIZE, &before);
@@ -389,7 +389,7 @@ TEST_F(FaultPaths, KilledAfterPaymentResumesThePaidSession) {
   EXPECT_EQ(app_->session_keeper().record()["qty"], 2);
   EXPECT_EQ(app_->session_keeper().record()["payment_method"], "qris");
 
-  app_->session_keeper().photos() = photos(3);
+  app_->session_keeper().set_photos(photos(3));
   ASSERT_TRUE(finalize(*app_)->first);
   app_->show_frame("PrintPage");
   ASSERT_TRUE(wait_until([&] { return !app_->session_keeper().awaiting_payment_confirmation(); }));
@@ -427,8 +427,8 @@ TEST_F(FaultPaths, SigkillRightAfterPaymentThenStartAgain) {
         PhotoBoothApp killed(test::quiet_app_options());
         killed.start_session();
         killed.session_keeper().choose_layout("Kolase & Strip", 20000, "kolase");
-        killed.session_keeper().record()["qty"] = 2;
-        test::pay_at_server(*killed.device_link().api(), killed.session_keeper().record());
+        killed.session_keeper().update_record([&](Record& s) { s["qty"] = 2; });
+        killed.session_keeper().update_record([&](Record& s) { test::pay_at_server(*killed.device_link().api(), s); });
         killed.show_frame("FramesPage");
         std::raise(SIGKILL);
       },
@@ -528,7 +528,7 @@ TEST_F(FaultPaths, AResumedSessionPrintsOnlyOnceTheServerConfirmsIt) {
   const std::string code = paid_session(app, 2);
   const auto files = session::save_strip_files(cv::Mat(600, 200, CV_8UC3, cv::Scalar(9, 9, 9)), {}, code,
                                                {dir_.path() / "output"});
-  session::set_finished_files(app.session_keeper().record(), files.output_file, files.print_file, std::nullopt);
+  app.session_keeper().update_record([&](Record& s) { session::set_finished_files(s, files.output_file, files.print_file, std::nullopt); });
   app.show_frame("PrintPage");
   ASSERT_TRUE(test::wait_for_server_calls(app));
   app_.reset();

@@ -50,22 +50,22 @@ struct Kiosk {
     testing::internal::CaptureStdout();
     app = std::make_unique<PhotoBoothApp>(o);
     start_log = testing::internal::GetCapturedStdout();
-    app->resize(width, 800);
-    app->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(app.get()));
+    app->window().resize(width, 800);
+    app->window().show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&app->window()));
   }
   // Mouse press / release at a point of the window, through the widget under it.
   void press(QPoint at) {
-    QWidget* w = app->childAt(at);
-    if (!w) w = app.get();
-    QTest::mousePress(w, Qt::LeftButton, {}, w->mapFrom(app.get(), at));
+    QWidget* w = app->window().childAt(at);
+    if (!w) w = &app->window();
+    QTest::mousePress(w, Qt::LeftButton, {}, w->mapFrom(&app->window(), at));
   }
   void release(QPoint at) {
-    QWidget* w = app->childAt(at);
-    if (!w) w = app.get();
-    QTest::mouseRelease(w, Qt::LeftButton, {}, w->mapFrom(app.get(), at));
+    QWidget* w = app->window().childAt(at);
+    if (!w) w = &app->window();
+    QTest::mouseRelease(w, Qt::LeftButton, {}, w->mapFrom(&app->window(), at));
   }
-  int right_margin() const { return app->layout()->contentsMargins().right(); }
+  int right_margin() const { return app->window().layout()->contentsMargins().right(); }
 };
 
 TEST(CornerHold, OnlyTheTopRightSquareStartsAHold) {
@@ -200,7 +200,7 @@ TEST(InspectorPanel, HiddenPanelShowsBadgeAndHandleThenClosesItselfAfterTwoMinut
   k.app->inspector().toggle_inspector();
   k.app->show_frame("CapturePage");
   ASSERT_EQ(k.app->current_frame_name(), "CapturePage");
-  k.app->settings().screen_configs()["CapturePage"]["marker"] = "kept";
+  k.app->settings().screen_configs_for_editing()["CapturePage"]["marker"] = "kept";
 
   k.app->inspector().sembunyikan_panel(true);
   EXPECT_EQ(k.app->inspector().panel_holder()->x(), 1280);
@@ -237,10 +237,10 @@ TEST(PageStyles, PresetOnEveryPageIsLocalAndStored) {
   test::TempAppDir dir;
   Kiosk k(dir);
   const Record before = k.app->settings().screen_configs();
-  k.app->apply_theme_preset("no-such-preset");
+  k.app->page_styles().apply_theme_preset("no-such-preset");
   EXPECT_EQ(k.app->settings().screen_configs(), before);
 
-  k.app->apply_theme_preset("bintang");
+  k.app->page_styles().apply_theme_preset("bintang");
   const Record stored = load_config()["screen_configs"];
   for (const char* page : pages::ALL_PAGES) {
     for (const Record* cfg : {static_cast<const Record*>(&k.app->settings().screen_configs()[page]), &stored[page]}) {
@@ -251,12 +251,12 @@ TEST(PageStyles, PresetOnEveryPageIsLocalAndStored) {
     }
   }
   // A preset without a font of its own takes the theme family; only the given pages change.
-  k.app->apply_theme_preset("bulat", {"PrintPage"});
+  k.app->page_styles().apply_theme_preset("bulat", {"PrintPage"});
   EXPECT_EQ(text_or(k.app->settings().screen_configs()["PrintPage"], "font", ""), theme::family());
   EXPECT_EQ(text_or(k.app->settings().screen_configs()["PrintPage"], "shape", ""), "circle");
   EXPECT_EQ(text_or(k.app->settings().screen_configs()["EditorPage"], "shape", ""), "star");
 
-  k.app->reset_page_style("EditorPage");
+  k.app->page_styles().reset_page_style("EditorPage");
   EXPECT_FALSE(bool_or(k.app->settings().screen_configs()["EditorPage"], "local", false));
   Record reset = k.app->settings().screen_configs()["EditorPage"];
   reset.erase("pos_v");   // the layout version the screen stamps on its record
@@ -270,17 +270,17 @@ TEST(PageStyles, ClearingTheLocalBackgroundBringsBackTheThemeBackground) {
   dir.write("mine.png", "x");
   k.app->settings().set_theme_background(dir.file("theme.png").string());
 
-  k.app->set_local_background(dir.file("mine.png").string());
+  k.app->page_styles().set_local_background(dir.file("mine.png").string());
   EXPECT_EQ(k.app->settings().custom_bg_path(), dir.file("mine.png").string());
   EXPECT_EQ(text_or(load_config(), "custom_bg_path", ""), dir.file("mine.png").string());
 
-  k.app->set_local_background(std::string());
+  k.app->page_styles().set_local_background(std::string());
   EXPECT_EQ(k.app->settings().custom_bg_path(), dir.file("theme.png").string());
   EXPECT_FALSE(k.app->settings().local_background());
   EXPECT_TRUE(load_config()["custom_bg_path"].is_null());
 
   k.app->settings().set_theme_background(std::nullopt);
-  k.app->set_local_background(std::nullopt);
+  k.app->page_styles().set_local_background(std::nullopt);
   EXPECT_FALSE(k.app->settings().custom_bg_path());
 }
 
@@ -386,7 +386,7 @@ TEST(OperatorPinGate, APinSetOrClearedBesideTheRunningKioskStays) {
   ASSERT_TRUE(operator_pin::set_pin(file, "8642", error));
   ASSERT_TRUE(save_config(file));
 
-  k.app->persist_screen_configs();
+  k.app->page_styles().persist();
   EXPECT_TRUE(operator_pin::verify_pin("8642", operator_pin::stored_hash(load_config())));
   k.app->inspector().request_inspector();
   ASSERT_NE(k.app->inspector().pin_keypad(), nullptr);
@@ -443,7 +443,7 @@ TEST(InspectorPanel, APanelOutOfSightTakesNoKeysAndTheBadgeNeedsEditMode) {
   EXPECT_FALSE(k.app->inspector().panel_holder()->isEnabled());
   EXPECT_FALSE(k.app->inspector().panel_holder()->isAncestorOf(QApplication::focusWidget()));
   for (int i = 0; i < 40; ++i) {
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : k.app.get(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &k.app->window(), Qt::Key_Tab);
     ASSERT_FALSE(k.app->inspector().panel_holder()->isAncestorOf(QApplication::focusWidget())) << "Tab " << i;
   }
 

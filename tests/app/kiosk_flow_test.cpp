@@ -110,12 +110,12 @@ TEST_F(KioskFlow, SessionFromStartToPrintedUploadedStrip) {
   ASSERT_TRUE(wait_until([&] { return app.session_keeper().record().contains("queue_number"); }));
 
   app.session_keeper().choose_layout("Kolase & Strip", 20000, "kolase");
-  app.session_keeper().record()["qty"] = 2;
+  app.session_keeper().update_record([&](Record& s) { s["qty"] = 2; });
   EXPECT_EQ(app.session_keeper().price(), 30000);
-  app.session_keeper().record()["paid"] = true;
+  app.session_keeper().update_record([&](Record& s) { s["paid"] = true; });
   app.show_frame("CapturePage");
   EXPECT_EQ(app.current_frame_name(), "CapturePage");
-  app.session_keeper().photos() = photos(3);
+  app.session_keeper().set_photos(photos(3));
   std::vector<std::string> progress;
   std::optional<std::pair<bool, std::string>> done;
   app.print_desk().finalize_photos([&](const std::string& p) { progress.push_back(p); },
@@ -174,7 +174,7 @@ TEST_F(KioskFlow, OneActiveLayoutAndLateReplies) {
   EXPECT_EQ(state()["queue"].back()["queue_number"], own_number.get<int>() + 1);   // the held one came last
   EXPECT_EQ(app.session_keeper().record()["queue_number"], own_number);
   // Finalising a session that ends before the worker is done writes nothing into the next.
-  app.session_keeper().photos() = photos(1);
+  app.session_keeper().set_photos(photos(1));
   bool finished = false;
   app.print_desk().finalize_photos({}, [&](bool, const std::string&) { finished = true; });
   app.end_session("cancel");
@@ -187,7 +187,7 @@ TEST_F(KioskFlow, OneActiveLayoutAndLateReplies) {
   app.session_keeper().choose_bundle({{"id", 5}, {"nama", "Hemat"}, {"layout", "kolase"}, {"harga", 30000}, {"copies", 0}, {"frame_id", 11}});
   EXPECT_EQ(app.session_keeper().record()["qty"], 1);
   EXPECT_EQ(app.session_keeper().record()["layout"], "Paket Hemat");
-  app.session_keeper().record()["qty"] = 2;
+  app.session_keeper().update_record([&](Record& s) { s["qty"] = 2; });
   app.session_keeper().choose_layout("Kolase & Strip", 18000, "kolase");
   EXPECT_EQ(app.session_keeper().record()["qty"], 1);
   EXPECT_FALSE(app.session_keeper().record().contains("frame_id"));
@@ -196,7 +196,7 @@ TEST_F(KioskFlow, OneActiveLayoutAndLateReplies) {
 
 TEST_F(KioskFlow, CountdownPausesForAPendingQrisPaymentAndExpiresOnce) {
   auto& app = start_app();
-  app.settings().screen_configs()["PaymentPage"]["timer"] = 3;
+  app.settings().screen_configs_for_editing()["PaymentPage"]["timer"] = 3;
   app.start_session();
   app.session_keeper().choose_layout("Flipbook", 25000, "flipbook");
   app.show_frame("PaymentPage");
@@ -216,16 +216,16 @@ TEST_F(KioskFlow, CountdownPausesForAPendingQrisPaymentAndExpiresOnce) {
 TEST_F(KioskFlow, PrintAccountingAndFailures) {
   auto& app = start_app();
   app.start_session();
-  app.session_keeper().record()["paid"] = true;
-  app.session_keeper().record()["qty"] = 3;
-  app.session_keeper().record()["printed"] = 2;
+  app.session_keeper().update_record([&](Record& s) { s["paid"] = true; });
+  app.session_keeper().update_record([&](Record& s) { s["qty"] = 3; });
+  app.session_keeper().update_record([&](Record& s) { s["printed"] = 2; });
   const std::string code = app.session_keeper().record()["code"];
   cv::Mat strip(1800, 1200, CV_8UC3, cv::Scalar(1, 2, 3));
   const auto file = dir_.path() / "output" / (code + ".jpg");
   std::filesystem::create_directories(file.parent_path());
   cv::imwrite(file.string(), strip);
-  app.session_keeper().record()["output_file"] = file.string();
-  app.session_keeper().record()["print_file"] = file.string();
+  app.session_keeper().update_record([&](Record& s) { s["output_file"] = file.string(); });
+  app.session_keeper().update_record([&](Record& s) { s["print_file"] = file.string(); });
   std::optional<std::pair<bool, std::string>> r;
   app.print_desk().request_print(5, [&](bool ok, const std::string& m) { r = std::pair{ok, m}; });
   ASSERT_TRUE(wait_until([&] { return r.has_value(); }));
@@ -237,7 +237,7 @@ TEST_F(KioskFlow, PrintAccountingAndFailures) {
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->second, "Sudah dicetak 3 dari 3 lembar yang dibayar.");
 
-  app.session_keeper().record()["printed"] = 2;
+  app.session_keeper().update_record([&](Record& s) { s["printed"] = 2; });
   printer_->fail = true;
   r.reset();
   app.print_desk().request_print(1, [&](bool ok, const std::string& m) { r = std::pair{ok, m}; });
@@ -381,8 +381,8 @@ TEST_F(KioskFlow, SlowHeartbeatSuppressesTheNextSend) {
 
 TEST_F(KioskFlow, ThemeAndMalformedServerFields) {
   auto& app = start_app();
-  app.settings().screen_configs()["PrintPage"]["local"] = true;
-  app.settings().screen_configs()["PrintPage"]["color"] = "#123456";
+  app.settings().screen_configs_for_editing()["PrintPage"]["local"] = true;
+  app.settings().screen_configs_for_editing()["PrintPage"]["color"] = "#123456";
   app.apply_content({{"theme", {{"accent_color", "#2f9be0"}, {"shape", "star"}}}, {"frames", Record::object()}});
   EXPECT_EQ(app.settings().screen_configs()["ConnectPage"]["color"], "#2f9be0");
   EXPECT_EQ(app.settings().screen_configs()["TapToStartPage"]["shape"], "star");
@@ -440,16 +440,16 @@ TEST_F(KioskFlow, FramesOfferedToASession) {
 
 TEST_F(KioskFlow, HardwareSummaryAndUnwritableOutput) {
   auto& app = start_app();
-  app.settings().config()["paper_key"] = "foto:4R";
-  app.settings().config()["paper_w_mm"] = 101.6;
-  app.settings().config()["paper_h_mm"] = 152.4;
-  app.settings().config()["print_quality"] = "tinggi";
-  app.settings().config()["print_borderless"] = true;
+  app.settings().config_for_inspector()["paper_key"] = "foto:4R";
+  app.settings().config_for_inspector()["paper_w_mm"] = 101.6;
+  app.settings().config_for_inspector()["paper_h_mm"] = 152.4;
+  app.settings().config_for_inspector()["print_quality"] = "tinggi";
+  app.settings().config_for_inspector()["print_borderless"] = true;
   Record h = app.device_link().hardware_snapshot(true);
   EXPECT_EQ(h["kertas"], "4R 102x152mm - pas - tinggi - borderless");
   EXPECT_EQ(h["printer"], "Fake_Photo");
   EXPECT_EQ(h["kamera"], "Kamera 0 - belum dibuka");
-  app.settings().config()["print_quality"] = "";
+  app.settings().config_for_inspector()["print_quality"] = "";
   EXPECT_EQ(app.device_link().hardware_snapshot()["kertas"], h["kertas"]);   // cached until forgotten
   app.device_link().lupakan_hardware_cache();
   EXPECT_EQ(app.device_link().hardware_snapshot()["kertas"], "4R 102x152mm - pas - borderless");
@@ -460,7 +460,7 @@ TEST_F(KioskFlow, HardwareSummaryAndUnwritableOutput) {
   dir_.write("output", "in the way");
   app.start_session();
   app.session_keeper().choose_layout("Receipt", 15000, "receipt");
-  app.session_keeper().photos() = photos(2);
+  app.session_keeper().set_photos(photos(2));
   std::optional<std::pair<bool, std::string>> done;
   testing::internal::CaptureStdout();
   app.print_desk().finalize_photos({}, [&](bool ok, const std::string& m) { done = std::pair{ok, m}; });
@@ -513,13 +513,13 @@ TEST_F(KioskFlow, ServerValuesBeyondTheirRangeAreNeverBent) {
   EXPECT_EQ(app.session_keeper().shots_for_layout("kolase"), 3);      // not 1
 
   app.start_session();
-  app.session_keeper().record()["layout_key"] = "kolase";
-  app.session_keeper().record()["frame_shots"] = 1000;
+  app.session_keeper().update_record([&](Record& s) { s["layout_key"] = "kolase"; });
+  app.session_keeper().update_record([&](Record& s) { s["frame_shots"] = 1000; });
   testing::internal::CaptureStdout();
   EXPECT_EQ(app.session_keeper().shots(), 3);
   EXPECT_EQ(app.session_keeper().shots(), 3);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "[frames] shots 1000 ditolak: paling banyak 12 foto\n");
-  app.session_keeper().record()["frame_shots"] = 12;
+  app.session_keeper().update_record([&](Record& s) { s["frame_shots"] = 12; });
   EXPECT_EQ(app.session_keeper().shots(), 8);   // what the frame screen promised the customer
 }
 
@@ -532,14 +532,14 @@ namespace {
 // A paid session with its strip in output/, ready to print.
 std::string paid_session_with_strip(PhotoBoothApp& app, const std::filesystem::path& dir, int qty) {
   app.start_session();
-  app.session_keeper().record()["paid"] = true;
-  app.session_keeper().record()["qty"] = qty;
+  app.session_keeper().update_record([&](Record& s) { s["paid"] = true; });
+  app.session_keeper().update_record([&](Record& s) { s["qty"] = qty; });
   const std::string code = app.session_keeper().record()["code"];
   const auto file = dir / "output" / (code + ".jpg");
   std::filesystem::create_directories(file.parent_path());
   cv::imwrite(file.string(), cv::Mat(1800, 1200, CV_8UC3, cv::Scalar(1, 2, 3)));
-  app.session_keeper().record()["output_file"] = file.string();
-  app.session_keeper().record()["print_file"] = file.string();
+  app.session_keeper().update_record([&](Record& s) { s["output_file"] = file.string(); });
+  app.session_keeper().update_record([&](Record& s) { s["print_file"] = file.string(); });
   return code;
 }
 
@@ -590,7 +590,7 @@ TEST_F(KioskFlow, ReprintsPrintOncePerRequest) {
 
 TEST_F(KioskFlow, RemoteRestartWaitsForTheSessionAndRunsOnce) {
   auto& app = start_app();
-  app.show();
+  app.window().show();
   app.start_session();
   sim_->control("command", {{"command", "restart"}});
   ASSERT_TRUE(heartbeat_once());
@@ -602,7 +602,7 @@ TEST_F(KioskFlow, RemoteRestartWaitsForTheSessionAndRunsOnce) {
   EXPECT_FALSE(restarted_in_session);
   EXPECT_EQ(state()["acks"].size(), 1u);
   EXPECT_TRUE(app.is_shut_down());   // the camera let go, and the window closed
-  EXPECT_FALSE(app.isVisible());
+  EXPECT_FALSE(app.window().isVisible());
   ASSERT_TRUE(heartbeat_once());
   EXPECT_FALSE(wait_until([&] { return restarts > 1; }, 1000));
 }
@@ -670,8 +670,8 @@ TEST_F(KioskFlow, FinalisationAndTheTemplateCacheShareOneDownload) {
   const std::string url = sim_->base_url() + "templates/holes_kolase.png";
   app.start_session();
   app.session_keeper().choose_layout("Kolase & Strip", 20000, "kolase");
-  app.session_keeper().record()["frame_template"] = url;
-  app.session_keeper().photos() = photos(3);
+  app.session_keeper().update_record([&](Record& s) { s["frame_template"] = url; });
+  app.session_keeper().set_photos(photos(3));
   std::optional<std::filesystem::path> cached;
   std::optional<std::pair<bool, std::string>> done;
   app.print_desk().templates().ensure(url, [&](auto p) { cached = p; });
@@ -744,8 +744,8 @@ TEST_F(KioskFlow, PaidSheetsAreReadOnceAndPrintedExactly) {
   for (const auto& [copies, sheets] : rows) {
     SCOPED_TRACE(copies.dump());
     paid_session_with_strip(app, dir_.path(), 1);
-    app.session_keeper().record()["code"] = "S-SHEETS-" + copies.dump();   // codes of one second are alike
-    session::record_paid(app.session_keeper().record(), {{"method", "qris"}, {"copies", copies}});
+    app.session_keeper().update_record([&](Record& s) { s["code"] = "S-SHEETS-" + copies.dump(); });   // codes of one second are alike
+    app.session_keeper().update_record([&](Record& s) { session::record_paid(s, {{"method", "qris"}, {"copies", copies}}); });
     EXPECT_EQ(app.session_keeper().record()["qty"], sheets);
     EXPECT_EQ(payment.quantity(), sheets);
     EXPECT_EQ(print::sheet_counts(app.session_keeper().record()).paid, sheets);

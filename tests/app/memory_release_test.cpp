@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "app/memory_release.hpp"
-#include "ui_screens/framework/run_async.hpp"
+#include "kiosk_base/run_async.hpp"
 
 namespace tavelune {
 namespace {

@@ -59,8 +59,8 @@ TEST(Controller, StartsOnConnectPageWhenUnpairedAndWritesTheFile) {
   Kiosk k;
   EXPECT_EQ(k.app->current_frame_name(), "ConnectPage");
   EXPECT_FALSE(k.app->device_link().device_id());
-  EXPECT_EQ(k.app->windowTitle(), "Tavelune Kiosk");
-  EXPECT_EQ(k.app->size(), QSize(1280, 800));
+  EXPECT_EQ(k.app->window().windowTitle(), "Tavelune Kiosk");
+  EXPECT_EQ(k.app->window().size(), QSize(1280, 800));
   Record stored = Record::parse(dir.read("config.json"));
   std::vector<std::string> keys;
   for (auto& [key, v] : stored.items()) keys.push_back(key);
@@ -156,14 +156,14 @@ TEST(Controller, IdleWarmupRedrawsOnePendingHiddenPagePerRun) {
 TEST(Controller, EscapeClosesTheWindowAndF2AsksForTheInspector) {
   test::TempAppDir dir;
   Kiosk k;
-  k.app->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(k.app.get()));
+  k.app->window().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&k.app->window()));
   testing::internal::CaptureStdout();
   QTest::keyClick(k.app->frame("ConnectPage"), Qt::Key_F2);
   testing::internal::GetCapturedStdout();
   EXPECT_TRUE(k.app->edit_mode());   // no operator PIN set: the inspector opens at once
   QTest::keyClick(k.app->frame("ConnectPage"), Qt::Key_Escape);
-  EXPECT_FALSE(k.app->isVisible());
+  EXPECT_FALSE(k.app->window().isVisible());
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "services/session/session_keeper.hpp"
 #include "support/service_stand_ins.hpp"
 #include "support/temp_app_dir.hpp"
-#include "ui_screens/framework/page_names.hpp"
+#include "kiosk_base/page_names.hpp"
 
 namespace tavelune {
 namespace {

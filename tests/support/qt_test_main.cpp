@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
-#include "ui_screens/framework/run_async.hpp"
+#include "kiosk_base/run_async.hpp"
 
 // Widget tests run without a display unless a platform is chosen explicitly.
 int main(int argc, char** argv) {

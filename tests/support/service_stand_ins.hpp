@@ -84,7 +84,8 @@ struct StandInSession : SessionAccess {
   bool unconfirmed = false;
   int remembered = 0, redraws = 0;
   bool has_session() const override { return session.is_object(); }
-  Record& record() override { return session; }
+  const Record& record() const override { return session; }
+  void update_record(const std::function<void(Record&)>& change) override { change(session); }
   unsigned long serial() const override { return serial_no; }
   const std::vector<cv::Mat>& photos() const override { return taken; }
   int shots() const override { return 3; }

@@ -65,9 +65,9 @@ Page& show_paired_screen(TempAppDir& dir, std::unique_ptr<PhotoBoothApp>& app, c
   dir.write("config.json", config.dump());
   app = make_test_app();
   app->set_edit_mode(edit_mode);
-  app->resize(width, 800);
-  app->show();
-  EXPECT_TRUE(QTest::qWaitForWindowExposed(app.get()));
+  app->window().resize(width, 800);
+  app->window().show();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(&app->window()));
   if (prepare) prepare(*app);
   app->show_frame(page);
   auto* screen = dynamic_cast<Page*>(app->frame(page));

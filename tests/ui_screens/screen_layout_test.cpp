@@ -49,8 +49,8 @@ struct View {
 };
 // Four photos of a session, in the colours of a real room.
 void four_photos(PhotoBoothApp& a) {
-  a.session_keeper().photos().clear();
-  for (int i = 0; i < 4; ++i) a.session_keeper().photos().emplace_back(720, 1280, CV_8UC3, cv::Scalar(60 + 40 * i, 140, 200 - 30 * i));
+  a.session_keeper().photos_for_screens().clear();
+  for (int i = 0; i < 4; ++i) a.session_keeper().photos_for_screens().emplace_back(720, 1280, CV_8UC3, cv::Scalar(60 + 40 * i, 140, 200 - 30 * i));
 }
 // Server filters in five categories, names up to the longest drawn whole.
 void many_filters(PhotoBoothApp& a) {
@@ -67,12 +67,12 @@ void finished(PhotoBoothApp& a) {
   four_photos(a);
   a.content_store().drop_content("filters");
   a.session_keeper().set_composed(cv::Mat(1800, 600, CV_8UC3, cv::Scalar(240, 240, 240)));
-  a.session_keeper().record()["download_url"] = "http://127.0.0.1:9/d/S-1";
-  a.session_keeper().record()["qty"] = 12;
-  a.session_keeper().record()["printed"] = 1;
-  a.session_keeper().record()["payment_method"] = "qris";
-  a.session_keeper().record()["filter"] = "Senja Keemasan Pantai Barat";
-  a.session_keeper().record()["queue_number"] = 128;
+  a.session_keeper().update_record([&](Record& s) { s["download_url"] = "http://127.0.0.1:9/d/S-1"; });
+  a.session_keeper().update_record([&](Record& s) { s["qty"] = 12; });
+  a.session_keeper().update_record([&](Record& s) { s["printed"] = 1; });
+  a.session_keeper().update_record([&](Record& s) { s["payment_method"] = "qris"; });
+  a.session_keeper().update_record([&](Record& s) { s["filter"] = "Senja Keemasan Pantai Barat"; });
+  a.session_keeper().update_record([&](Record& s) { s["queue_number"] = 128; });
 }
 void review(KioskPage& page, PaymentPage::View view, const Record& payment, const std::string& voucher = "",
             const std::string& paid = "") {
@@ -100,7 +100,7 @@ const View VIEWS[] = {
     {"EditorPage server filters in categories", "EditorPage", {}, true, many_filters},
     {"EditorPage confirm without photos", "EditorPage",
      [](KioskPage& p) { dynamic_cast<EditorPage&>(p).confirm(); }, true,
-     [](PhotoBoothApp& a) { a.session_keeper().photos().clear(); }},
+     [](PhotoBoothApp& a) { a.session_keeper().set_photos({}); }},
     {"PrintPage without a strip", "PrintPage", {}, true},
     {"PrintPage failed print", "PrintPage",
      [](KioskPage& p) {
@@ -108,12 +108,12 @@ const View VIEWS[] = {
        print.do_print();   // nothing composed: the controller refuses, with its reason
        QTest::qWaitFor([&] { return !print.flow().printing(); }, 5000);
      },
-     true, [](PhotoBoothApp& a) { a.session_keeper().record()["qty"] = 2; }},
+     true, [](PhotoBoothApp& a) { a.session_keeper().update_record([](Record& s) { s["qty"] = 2; }); }},
     {"PrintPage finished strip", "PrintPage", {}, true, finished},
     {"PrintPage all sheets printed", "PrintPage", {}, true,
      [](PhotoBoothApp& a) {
        finished(a);
-       a.session_keeper().record()["printed"] = 12;
+       a.session_keeper().update_record([&](Record& s) { s["printed"] = 12; });
      }},
 };
 
@@ -129,12 +129,12 @@ TEST(ScreenLayout, NoTextCollidesOrLeavesItsPanelOnAnyDisplay) {
     test::TempAppDir dir;
     dir.write("config.json", test::offline_paired_config().dump());
     auto app = test::make_test_app();
-    app->resize(d.width, d.height);
-    app->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
+    app->window().resize(d.width, d.height);
+    app->window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->window()));
     busy_day(*app);
     for (const View& v : VIEWS) {
-      if (v.paid) app->session_keeper().record()["paid"] = true;
+      if (v.paid) app->session_keeper().update_record([&](Record& s) { s["paid"] = true; });
       if (v.setup) v.setup(*app);
       app->show_frame(v.page);
       ASSERT_EQ(app->current_frame_name(), v.page);
@@ -159,9 +159,9 @@ TEST(ScreenLayout, EditHandlesLeaveTheTextsVisible) {
   dir.write("config.json", test::offline_paired_config().dump());
   auto app = test::make_test_app();
   app->set_edit_mode(true);
-  app->resize(1280, 800);
-  app->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
+  app->window().resize(1280, 800);
+  app->window().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->window()));
   busy_day(*app);
   for (const char* page : {"TapToStartPage", "SelectLayoutPage", "PaymentPage", "EditorPage", "PrintPage"}) {
     app->show_frame(page);
@@ -207,12 +207,12 @@ TEST(ScreenLayout, StripPreviewsKeepTheirMarginOnEverySide) {
   auto app = test::make_test_app();
   auto cam = std::make_shared<test::TestCamera>();
   app->replace_camera(test::TestCamera::handler(cam));
-  app->resize(1280, 800);
-  app->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
+  app->window().resize(1280, 800);
+  app->window().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->window()));
   busy_day(*app);
   finished(*app);
-  app->session_keeper().record()["paid"] = true;
+  app->session_keeper().update_record([&](Record& s) { s["paid"] = true; });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.page);
     app->show_frame(c.page);

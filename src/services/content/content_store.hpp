@@ -7,7 +7,7 @@
 #include "core_logic/record.hpp"
 #include "services/ports/offer.hpp"
 #include "services/ports/paper_stock.hpp"
-#include "ui_screens/framework/layout_menu_item.hpp"
+#include "kiosk_base/layout_menu_item.hpp"
 
 namespace tavelune {
 

@@ -16,6 +16,7 @@ class QTimer;
 
 namespace tavelune {
 
+class ConfigStore;
 class PrintJobs;
 class ScreenPort;
 class ServerNews;
@@ -29,7 +30,7 @@ class DeviceLink : public QObject, public ServerLink {
   Q_OBJECT
  public:
   struct Links {
-    Record& config;   // the pairing is written here and stored
+    ConfigStore& config;   // read, and the pairing kept in it
     ScreenPort& screens;
     ServerNews& news;
     std::function<CameraHandler*()> camera;

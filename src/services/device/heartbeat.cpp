@@ -10,12 +10,13 @@
 #include "core_logic/session/session_record.hpp"
 #include "core_logic/version.hpp"
 #include "services/device/device_link.hpp"
+#include "services/ports/config_store.hpp"
 #include "services/device/unpaired_text.hpp"
 #include "services/ports/print_jobs.hpp"
 #include "services/ports/screen_port.hpp"
 #include "services/ports/server_news.hpp"
 #include "services/ports/session_access.hpp"
-#include "ui_screens/framework/run_async.hpp"
+#include "kiosk_base/run_async.hpp"
 
 namespace tavelune {
 
@@ -50,7 +51,7 @@ void DeviceLink::heartbeat_tick() {
   };
   // An answer that comes after the pairing changed belongs to no current
   // pairing: it only ends the heartbeat in flight.
-  run_async(this, [client, record, local, fresh = !cached, config = links_.config]() mutable {
+  run_async(this, [client, record, local, fresh = !cached, config = links_.config.config()]() mutable {
     Record hardware = local;
     if (fresh) {
       const std::string kamera = text_or(local, "kamera", "");
@@ -106,7 +107,7 @@ void DeviceLink::heartbeat_failed(const ApiError& error, bool is_auth) {
 Record DeviceLink::hardware_snapshot(bool paksa) {
   if (hardware_cache_ && !paksa) return *hardware_cache_;
   Record h{{"os", os_info()}};
-  const Record printer_part = printer::printer_summary(links_.config);
+  const Record printer_part = printer::printer_summary(links_.config.config());
   for (auto it = printer_part.begin(); it != printer_part.end(); ++it) h[it.key()] = it.value();
   h["kamera"] = camera_summary();
   hardware_cache_ = h;
@@ -114,7 +115,7 @@ Record DeviceLink::hardware_snapshot(bool paksa) {
 }
 
 std::string DeviceLink::camera_summary() const {
-  const Record& config = links_.config;
+  const Record& config = links_.config.config();
   const CameraHandler* camera = links_.camera ? links_.camera() : nullptr;
   std::string cam = text_or(config, "camera_name", "");
   cam.erase(0, cam.find_first_not_of(" \t"));

@@ -7,11 +7,12 @@
 #include "core_logic/session/session_record.hpp"
 #include "services/device/device_link.hpp"
 #include "services/device/unpaired_text.hpp"
+#include "services/ports/config_store.hpp"
 #include "services/ports/screen_port.hpp"
 #include "services/ports/server_news.hpp"
 #include "services/ports/session_access.hpp"
 #include "services/server_numbers.hpp"
-#include "ui_screens/framework/page_names.hpp"
+#include "kiosk_base/page_names.hpp"
 
 namespace tavelune {
 namespace {
@@ -24,7 +25,7 @@ std::string non_empty_text_or(const Record& rec, const char* key, const std::str
 }  // namespace
 
 DeviceLink::DeviceLink(Links links, QObject* parent) : QObject(parent), links_(std::move(links)) {
-  const Record& config = links_.config;
+  const Record& config = links_.config.config();
   const std::string token = text_or(config, "device_token", "");
   if (!token.empty()) {
     if (const Record* id = find_key(config, "device_id")) device_id_ = as_int(*id);
@@ -43,17 +44,16 @@ void DeviceLink::link_peers(SessionAccess& session, PrintJobs& prints) {
 
 void DeviceLink::on_paired(const Record& reply) {
   ++pairing_serial_;
-  Record& config = links_.config;
   // The id may come as numeric text; it is kept as the integer it names.
   const Record* idv = find_key(reply, "device_id");
   const auto device_id = idv ? int_value(*idv) : std::nullopt;
-  config["device_id"] = device_id ? Record(*device_id) : Record();
-  config["device_token"] = reply.value("device_token", Record());
-  config["device_name"] = reply.value("device_name", Record());
   const std::string lokasi = text_or(reply, "lokasi", "");
-  config["location"] = lokasi.empty() ? "Belum diatur" : lokasi;
-  adopt_outside_changes(config);
-  save_config(config);
+  Record pairing = Record::object();
+  pairing["device_id"] = device_id ? Record(*device_id) : Record();
+  pairing["device_token"] = reply.value("device_token", Record());
+  pairing["device_name"] = reply.value("device_name", Record());
+  pairing["location"] = lokasi.empty() ? "Belum diatur" : lokasi;
+  links_.config.set_pairing(pairing);
   api_->set_token(text_or(reply, "device_token", ""));
   if (device_id) device_id_ = device_id;
   if (auto name = text_or(reply, "device_name", ""); !name.empty()) device_info_["name"] = name;
@@ -65,7 +65,7 @@ void DeviceLink::on_paired(const Record& reply) {
 
 void DeviceLink::forget_pairing(const std::string& message) {
   ++pairing_serial_;
-  clear_pairing(links_.config);
+  links_.config.clear_pairing();
   api_->set_token(std::nullopt);
   device_id_.reset();
   const std::string status = message.empty() ? "Perangkat diputus. Masukkan kode pairing baru." : message;

@@ -7,7 +7,7 @@
 #include "services/ports/screen_port.hpp"
 #include "services/ports/session_access.hpp"
 #include "services/server_numbers.hpp"
-#include "ui_screens/framework/run_async.hpp"
+#include "kiosk_base/run_async.hpp"
 
 namespace tavelune {
 

@@ -5,7 +5,7 @@
 #include "core_logic/paths.hpp"
 #include "services/device/device_link.hpp"
 #include "services/device/unpaired_text.hpp"
-#include "ui_screens/framework/run_async.hpp"
+#include "kiosk_base/run_async.hpp"
 
 namespace tavelune {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "ui_screens/framework/layout_menu_item.hpp"
+#include "kiosk_base/layout_menu_item.hpp"
 
 namespace tavelune {
 

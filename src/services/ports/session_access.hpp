@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -19,7 +20,9 @@ class SessionAccess {
   virtual ~SessionAccess() = default;
 
   virtual bool has_session() const = 0;
-  virtual Record& record() = 0;   // null: no session
+  virtual const Record& record() const = 0;   // null: no session
+  // Changes the record through the session record's operations (src/core_logic/session).
+  virtual void update_record(const std::function<void(Record&)>& change) = 0;
   virtual unsigned long serial() const = 0;
   bool is_current(unsigned long session_serial) const { return has_session() && serial() == session_serial; }
   virtual const std::vector<cv::Mat>& photos() const = 0;

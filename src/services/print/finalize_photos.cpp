@@ -14,7 +14,7 @@
 #include "services/ports/server_link.hpp"
 #include "services/ports/session_access.hpp"
 #include "services/print/print_desk.hpp"
-#include "ui_screens/framework/run_async.hpp"
+#include "kiosk_base/run_async.hpp"
 
 namespace tavelune {
 
@@ -107,8 +107,10 @@ void PrintDesk::finalize_photos(std::function<void(const std::string&)> on_progr
     SessionAccess& sessions = links_.session;
     if (sessions.is_current(serial)) {
       sessions.set_composed(r.strip);
-      session::set_finished_files(sessions.record(), r.output_file, r.print_file, r.download_url);
-      session::set_output_note(sessions.record(), r.save_note);
+      sessions.update_record([&](Record& s) {
+        session::set_finished_files(s, r.output_file, r.print_file, r.download_url);
+        session::set_output_note(s, r.save_note);
+      });
       sessions.remember_paid();
     }
     // The download link is lost for this customer, the picture is not: the

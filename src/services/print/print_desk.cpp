@@ -13,7 +13,7 @@
 #include "services/ports/paper_stock.hpp"
 #include "services/ports/server_link.hpp"
 #include "services/ports/session_access.hpp"
-#include "ui_screens/framework/run_async.hpp"
+#include "kiosk_base/run_async.hpp"
 
 namespace tavelune {
 

@@ -9,7 +9,7 @@
 #include "services/ports/server_link.hpp"
 #include "services/ports/session_access.hpp"
 #include "services/print/print_desk.hpp"
-#include "ui_screens/framework/run_async.hpp"
+#include "kiosk_base/run_async.hpp"
 
 namespace tavelune {
 
@@ -33,9 +33,9 @@ std::shared_ptr<printer::PrintJournal> PrintDesk::journal_handle() {
 void PrintDesk::take_printed_count(const std::string& code, int printed_total) {
   SessionAccess& sessions = links_.session;
   if (!sessions.has_session()) return;
-  Record& session = sessions.record();
+  const Record& session = sessions.record();
   if (session::code(session) != code || printed_total <= session::printed(session)) return;
-  session::set_printed(session, printed_total);
+  sessions.update_record([&](Record& s) { session::set_printed(s, printed_total); });
   sessions.remember_paid();
 }
 

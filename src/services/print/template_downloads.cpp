@@ -3,7 +3,7 @@
 #include "core_logic/api/template_cache.hpp"
 #include "core_logic/diag.hpp"
 #include "services/ports/server_link.hpp"
-#include "ui_screens/framework/run_async.hpp"
+#include "kiosk_base/run_async.hpp"
 
 namespace tavelune {
 

@@ -11,8 +11,8 @@
 #include "services/ports/offer.hpp"
 #include "services/ports/screen_port.hpp"
 #include "services/ports/server_link.hpp"
-#include "ui_screens/framework/page_names.hpp"
-#include "ui_screens/framework/run_async.hpp"
+#include "kiosk_base/page_names.hpp"
+#include "kiosk_base/run_async.hpp"
 
 namespace tavelune {
 

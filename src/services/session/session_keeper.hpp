@@ -47,14 +47,20 @@ class SessionKeeper : public QObject, public SessionAccess {
 
   // --- the record ---
   bool has_session() const override { return session_.is_object(); }
-  Record& record() override { return session_; }
-  const Record& record() const { return session_; }
+  const Record& record() const override { return session_; }
+  void update_record(const std::function<void(Record&)>& change) override { change(session_); }
   unsigned long serial() const override { return serial_; }
   std::string code() const;
   // Puts a made-up session in place (renders, stand-ins); the serial stays.
   void set_record(Record session) { session_ = std::move(session); }
   const std::vector<cv::Mat>& photos() const override { return photos_; }
-  std::vector<cv::Mat>& photos() { return photos_; }
+  // The photos taken so far, set outright (renders, tests).
+  void set_photos(std::vector<cv::Mat> photos) { photos_ = std::move(photos); }
+  // What the screens' host hands the screens: they change the record only
+  // through the session record's operations (a structure test checks) and
+  // the capture screen adds and drops photos. Nothing else writes here.
+  Record& record_for_screens() { return session_; }
+  std::vector<cv::Mat>& photos_for_screens() { return photos_; }
   const cv::Mat& composed() const { return composed_; }
   void set_composed(const cv::Mat& strip) override { composed_ = strip; }
 

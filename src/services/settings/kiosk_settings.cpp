@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "core_logic/config.hpp"
+#include "core_logic/operator_pin.hpp"
 
 namespace tavelune {
 
@@ -14,8 +15,49 @@ KioskSettings::KioskSettings(Record config) : config_(std::move(config)) {
   }
 }
 
+void KioskSettings::set_pairing(const Record& pairing) {
+  for (const auto& [key, value] : pairing.items()) config_[key] = value;
+  tavelune::adopt_outside_changes(config_);
+  save_config(config_);
+}
+
+void KioskSettings::clear_pairing() { tavelune::clear_pairing(config_); }
+
+void KioskSettings::adopt_outside_changes() { tavelune::adopt_outside_changes(config_); }
+
+void KioskSettings::store_key(const std::string& key, const std::optional<Record>& value) {
+  adopt_outside_changes();
+  const Record* kept = find_key(config_, key.c_str());
+  if (!value) {
+    if (!kept) return;
+    config_.erase(key);
+  } else {
+    if (kept && *kept == *value) return;
+    config_[key] = *value;
+  }
+  save_config(config_);
+}
+
+bool KioskSettings::set_operator_pin(const std::string& pin, std::string& error) {
+  // Changed on a copy: the kiosk keeps its old PIN when the file cannot be written.
+  Record updated = config_;
+  updated.erase(operator_pin::ATTEMPTS_KEY);
+  if (!operator_pin::set_pin(updated, pin, error)) return false;
+  if (!save_config(updated)) {
+    error = "PIN tidak tersimpan: config.json tidak dapat ditulis.";
+    return false;
+  }
+  config_ = std::move(updated);
+  return true;
+}
+
+Record KioskSettings::page_config(const std::string& page) const {
+  const Record* cfg = find_key(screen_configs_, page.c_str());
+  return cfg ? *cfg : Record();
+}
+
 bool KioskSettings::save() {
-  adopt_outside_changes(config_);
+  adopt_outside_changes();
   return save_config(config_);
 }
 

@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "ui_screens/framework/kiosk_host.hpp"
-#include "ui_screens/framework/run_async.hpp"
-#include "ui_screens/framework/page_names.hpp"
+#include "kiosk_base/run_async.hpp"
+#include "kiosk_base/page_names.hpp"
 #include "ui_screens/framework/session_template.hpp"
 #include "core_logic/diag.hpp"
 #include "core_logic/image_processor/compose.hpp"

@@ -6,7 +6,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "ui_screens/framework/kiosk_host.hpp"
-#include "ui_screens/framework/page_names.hpp"
+#include "kiosk_base/page_names.hpp"
 #include "core_logic/image_processor/resample.hpp"
 #include "ui_screens/capture/capture_images.hpp"
 #include "ui_screens/toolkit/glass_images.hpp"

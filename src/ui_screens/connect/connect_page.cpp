@@ -5,8 +5,8 @@
 #include <exception>
 
 #include "ui_screens/framework/kiosk_host.hpp"
-#include "ui_screens/framework/run_async.hpp"
-#include "ui_screens/framework/page_names.hpp"
+#include "kiosk_base/run_async.hpp"
+#include "kiosk_base/page_names.hpp"
 #include "core_logic/host.hpp"
 #include "core_logic/telemetry.hpp"
 #include "core_logic/version.hpp"

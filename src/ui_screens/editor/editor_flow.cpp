@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "ui_screens/framework/kiosk_host.hpp"
-#include "ui_screens/framework/page_names.hpp"
+#include "kiosk_base/page_names.hpp"
 #include "ui_screens/framework/session_template.hpp"
 #include "core_logic/session/session_keys.hpp"
 #include "core_logic/diag.hpp"

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "ui_screens/framework/kiosk_host.hpp"
-#include "ui_screens/framework/page_names.hpp"
+#include "kiosk_base/page_names.hpp"
 #include "core_logic/diag.hpp"
 #include "ui_screens/editor/editor_images.hpp"
 #include "ui_screens/editor/filter_items.hpp"

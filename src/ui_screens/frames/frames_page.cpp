@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "ui_screens/framework/kiosk_host.hpp"
-#include "ui_screens/framework/page_names.hpp"
+#include "kiosk_base/page_names.hpp"
 #include "ui_screens/frames/frame_images.hpp"
 #include "ui_screens/toolkit/glass_images.hpp"
 #include "ui_screens/toolkit/theme.hpp"

@@ -11,8 +11,8 @@
 #include "core_logic/api/api_client.hpp"
 #include "core_logic/camera_handler.hpp"
 #include "core_logic/record.hpp"
-#include "ui_screens/framework/kiosk_timing.hpp"
-#include "ui_screens/framework/layout_menu_item.hpp"
+#include "kiosk_base/kiosk_timing.hpp"
+#include "kiosk_base/layout_menu_item.hpp"
 
 namespace tavelune {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core_logic/record.hpp"
-#include "ui_screens/framework/page_names.hpp"
+#include "kiosk_base/page_names.hpp"
 
 // The per-screen configuration record and the tables the inspector offers.
 namespace tavelune::pages {

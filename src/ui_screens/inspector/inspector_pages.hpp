@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui_screens/framework/page_names.hpp"
+#include "kiosk_base/page_names.hpp"
 
 // The screens the inspector edits, in the order of its navigation grid.
 namespace tavelune::inspector {

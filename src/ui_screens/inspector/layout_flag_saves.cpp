@@ -3,7 +3,7 @@
 #include <QWidget>
 
 #include "core_logic/api/api_client.hpp"
-#include "ui_screens/framework/run_async.hpp"
+#include "kiosk_base/run_async.hpp"
 #include "ui_screens/inspector/section_context.hpp"
 #include "ui_screens/toolkit/theme.hpp"
 

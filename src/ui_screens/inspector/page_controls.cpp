@@ -10,7 +10,7 @@
 #include "core_logic/sound.hpp"
 #include "ui_screens/framework/kiosk_page.hpp"
 #include "ui_screens/framework/page_config.hpp"
-#include "ui_screens/framework/run_async.hpp"
+#include "kiosk_base/run_async.hpp"
 #include "ui_screens/inspector/hex_colour.hpp"
 #include "ui_screens/inspector/inspector_host.hpp"
 #include "ui_screens/inspector/panel_builders.hpp"

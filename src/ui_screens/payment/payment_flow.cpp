@@ -13,8 +13,8 @@
 #include "core_logic/session/session_record.hpp"
 #include "core_logic/text_case.hpp"
 #include "ui_screens/framework/kiosk_host.hpp"
-#include "ui_screens/framework/page_names.hpp"
-#include "ui_screens/framework/run_async.hpp"
+#include "kiosk_base/page_names.hpp"
+#include "kiosk_base/run_async.hpp"
 #include "ui_screens/toolkit/theme.hpp"
 
 namespace tavelune {

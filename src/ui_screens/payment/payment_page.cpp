@@ -5,7 +5,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "ui_screens/framework/kiosk_host.hpp"
-#include "ui_screens/framework/page_names.hpp"
+#include "kiosk_base/page_names.hpp"
 #include "core_logic/session/session_record.hpp"
 #include "ui_screens/toolkit/theme.hpp"
 

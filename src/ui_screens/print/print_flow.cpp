@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "ui_screens/framework/kiosk_host.hpp"
-#include "ui_screens/framework/page_names.hpp"
+#include "kiosk_base/page_names.hpp"
 #include "core_logic/session/session_keys.hpp"
 #include "core_logic/diag.hpp"
 #include "core_logic/image_processor/export.hpp"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "ui_screens/framework/kiosk_host.hpp"
-#include "ui_screens/framework/page_names.hpp"
+#include "kiosk_base/page_names.hpp"
 #include "core_logic/diag.hpp"
 #include "core_logic/image_processor/resample.hpp"
 #include "ui_screens/print/print_view.hpp"

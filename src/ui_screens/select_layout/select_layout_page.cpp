@@ -6,7 +6,7 @@
 #include <exception>
 
 #include "ui_screens/framework/kiosk_host.hpp"
-#include "ui_screens/framework/page_names.hpp"
+#include "kiosk_base/page_names.hpp"
 #include "core_logic/diag.hpp"
 #include "core_logic/image_processor/layouts.hpp"
 #include "ui_screens/toolkit/image_draw.hpp"

@@ -8,7 +8,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "ui_screens/framework/kiosk_host.hpp"
-#include "ui_screens/framework/page_names.hpp"
+#include "kiosk_base/page_names.hpp"
 #include "core_logic/format_number.hpp"
 #include "core_logic/image_processor/resample.hpp"
 #include "core_logic/text_case.hpp"

@@ -21,8 +21,8 @@ class Capture : public ::testing::Test {
     CapturePage& p = test::show_paired_screen<CapturePage>(dir_, app_, "CapturePage", 1280, edit, [&](PhotoBoothApp& a) {
       a.replace_camera(test::TestCamera::handler(cam_));
       a.session_keeper().set_record(Record{{"code", "S-1"}, {"paid", true}, {"layout", "Kolase & Strip"}, {"layout_key", "kolase"}});
-      for (auto it = session_extra.begin(); it != session_extra.end(); ++it) a.session_keeper().record()[it.key()] = it.value();
-      for (auto it = page_config.begin(); it != page_config.end(); ++it) a.settings().screen_configs()["CapturePage"][it.key()] = it.value();
+      for (auto it = session_extra.begin(); it != session_extra.end(); ++it) a.session_keeper().update_record([&](Record& s) { s[it.key()] = it.value(); });
+      for (auto it = page_config.begin(); it != page_config.end(); ++it) a.settings().screen_configs_for_editing()["CapturePage"][it.key()] = it.value();
     });
     return p;
   }
@@ -209,7 +209,7 @@ TEST_F(Capture, CameraLostMidCountdownKeepsThePhotosAndRestartsTheTimer) {
   CapturePage& p = show({{"countdown", 1}});
   wait_live(p);
   shoot(p);
-  app_->settings().screen_configs()["CapturePage"]["countdown"] = 3;
+  app_->settings().screen_configs_for_editing()["CapturePage"]["countdown"] = 3;
   p.flow().start_auto();
   ASSERT_TRUE(p.flow().busy());
   cam_->delivers = false;   // the cable comes out
@@ -239,7 +239,7 @@ TEST_F(Capture, TheNextCustomerNeverSeesTheLastPhotosInTheFrame) {
   shoot(p);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !p.flow().frame_preview().empty(); }, 5000));
   p.flow().on_hide();
-  app_->session_keeper().photos().clear();
+  app_->session_keeper().set_photos({});
   p.flow().on_show();
   EXPECT_TRUE(p.flow().frame_preview().empty());
 }
@@ -250,7 +250,7 @@ TEST_F(Capture, EightPhotosEightDotsAndTheCounterNeverPassesTheNeed) {
   EXPECT_EQ(p.canvas().find_withtag("dots").size(), 8u);
   EXPECT_TRUE(shows(p, "Foto 0 / 8"));
   EXPECT_TRUE(shows(p, "Berikutnya: foto 1"));
-  app_->session_keeper().photos().assign(9, cv::Mat(4, 4, CV_8UC3, cv::Scalar(1, 2, 3)));   // more than needed somehow
+  app_->session_keeper().set_photos(std::vector<cv::Mat>(9, cv::Mat(4, 4, CV_8UC3, cv::Scalar(1, 2, 3))));   // more than needed somehow
   p.redraw_ui();
   EXPECT_TRUE(shows(p, "Foto 8 / 8"));
   EXPECT_TRUE(shows(p, "Semua foto lengkap \u2714"));
@@ -278,7 +278,7 @@ TEST_F(Capture, FramePreviewShowsPlaceholdersAndTheGlyphWhenItFails) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !p.flow().frame_preview().empty(); }, 5000));
   EXPECT_FALSE(p.flow().frame_preview_failed());
   EXPECT_EQ(p.canvas().find_withtag("fp_glyph").size(), 1u);
-  app_->session_keeper().record()["frame_color"] = "bukan warna";
+  app_->session_keeper().update_record([&](Record& s) { s["frame_color"] = "bukan warna"; });
   testing::internal::CaptureStdout();
   p.flow().compose_frame_preview();
   ASSERT_TRUE(QTest::qWaitFor([&] { return p.flow().frame_preview_failed(); }, 5000));

@@ -26,9 +26,9 @@ class Pairing : public ::testing::Test {
   ConnectPage& start(const std::string& server_url) {
     dir_.write("config.json", Record{{"server_url", server_url}}.dump());
     app_ = test::make_test_app();
-    app_->resize(1280, 800);
-    app_->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(app_.get()));
+    app_->window().resize(1280, 800);
+    app_->window().show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&app_->window()));
     auto* page = dynamic_cast<ConnectPage*>(app_->frame("ConnectPage"));
     EXPECT_NE(page, nullptr);
     EXPECT_EQ(app_->current_frame_name().value_or(""), "ConnectPage");

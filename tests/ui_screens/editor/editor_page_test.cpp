@@ -172,8 +172,8 @@ class Editor : public ::testing::Test {
     return test::show_paired_screen<EditorPage>(dir_, app_, "EditorPage", 1280, edit, [&](PhotoBoothApp& a) {
       a.session_keeper().set_record(Record{{"code", "S-1"}, {"paid", true}, {"layout", "Kolase & Strip"}, {"layout_key", "kolase"},
                          {"qty", 1}, {"filter", "None"}, {"filter_intensity", 100}});
-      for (auto it = session_extra.begin(); it != session_extra.end(); ++it) a.session_keeper().record()[it.key()] = it.value();
-      for (int i = 0; i < photos; ++i) a.session_keeper().photos().emplace_back(720, 1280, CV_8UC3, cv::Scalar(30 * i, 120, 200));
+      for (auto it = session_extra.begin(); it != session_extra.end(); ++it) a.session_keeper().update_record([&](Record& s) { s[it.key()] = it.value(); });
+      for (int i = 0; i < photos; ++i) a.session_keeper().photos_for_screens().emplace_back(720, 1280, CV_8UC3, cv::Scalar(30 * i, 120, 200));
       if (!filters.is_null()) a.content_store().put_content("filters", filters);
     }, config_);
   }
@@ -236,7 +236,7 @@ TEST_F(Editor, BuiltInFiltersInOneGroupWithoutHeadingAndChoosingOneWritesTheSess
 
 TEST_F(Editor, AnUnreadablePhotoIsLeftOutOfThePreviewAndTheSamples) {
   EditorPage& p = show(2);
-  app_->session_keeper().photos().insert(app_->session_keeper().photos().begin(), cv::Mat());
+  app_->session_keeper().photos_for_screens().insert(app_->session_keeper().photos_for_screens().begin(), cv::Mat());
   p.on_show();
   EXPECT_FALSE(shows(p, "Pratinjau belum siap"));
   for (const auto& s : p.flow().samples()) EXPECT_EQ(s.size(), cv::Size(120, 120));

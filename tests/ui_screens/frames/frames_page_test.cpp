@@ -186,8 +186,8 @@ TEST_F(Frames, UnreadableTemplateLeavesTheCardUsableWithTheLayoutWindows) {
     dir_.write(std::filesystem::relative(path, dir_.path()).string(), "bukan gambar");
     app_->session_keeper().set_record(paid_session("receipt"));
     app_->content_store().put_frames("receipt", Record::array({Record{{"id", 9}, {"nama", "Rusak"}, {"url", url}}}));
-    app_->resize(1280, 800);
-    app_->show();
+    app_->window().resize(1280, 800);
+    app_->window().show();
     app_->show_frame("FramesPage");
     page = dynamic_cast<FramesPage*>(app_->frame("FramesPage"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->flow().cards()[0].failed; }, 5000));
@@ -301,10 +301,10 @@ TEST_F(FramesWithServer, LatePreviewOfAnEarlierCardChangesNothing) {
 TEST_F(FramesWithServer, PaidSessionReachesTheEditorWithRealPhotos) {
   FramesPage& p = show([&](PhotoBoothApp& a) {
     a.session_keeper().set_record(paid_session("kolase"));
-    a.session_keeper().record()["layout"] = "Kolase & Strip";
+    a.session_keeper().update_record([&](Record& s) { s["layout"] = "Kolase & Strip"; });
     a.content_store().put_frames("kolase", Record::array({Record{{"id", 11}, {"nama", "Ungu Klasik"}, {"url", url("holes_kolase.png")}}}));
     a.replace_camera(std::make_unique<CameraHandler>(0, 640, 360, true, 24, "asli", camera::synthetic_factory({})));
-    a.settings().screen_configs()["CapturePage"]["countdown"] = 1;
+    a.settings().screen_configs_for_editing()["CapturePage"]["countdown"] = 1;
   }, false, config_);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !p.flow().preview_image().empty(); }, 6000));
   p.flow().confirm();
@@ -344,10 +344,10 @@ TEST_F(FramesWithServer, TemplateLandingAfterTheFirstPhotoKeepsTheCount) {
   const Record four = Record::parse("[[0.08,0.04,0.84,0.2],[0.08,0.28,0.84,0.2],[0.08,0.52,0.84,0.2],[0.08,0.76,0.84,0.2]]");
   CapturePage& capture = test::show_paired_screen<CapturePage>(dir_, app_, "CapturePage", 1280, false, [&](PhotoBoothApp& a) {
     a.session_keeper().set_record(paid_session("kolase"));
-    a.session_keeper().record()["frame_template"] = url("slots_frame.png");
-    a.session_keeper().record()["frame_slots"] = four;
+    a.session_keeper().update_record([&](Record& s) { s["frame_template"] = url("slots_frame.png"); });
+    a.session_keeper().update_record([&](Record& s) { s["frame_slots"] = four; });
     a.replace_camera(std::make_unique<CameraHandler>(0, 640, 360, true, 24, "asli", camera::synthetic_factory({})));
-    a.settings().screen_configs()["CapturePage"]["countdown"] = 1;
+    a.settings().screen_configs_for_editing()["CapturePage"]["countdown"] = 1;
   }, config_);
   CaptureFlow& flow = capture.flow();
   EXPECT_EQ(flow.shots_needed(), 3);

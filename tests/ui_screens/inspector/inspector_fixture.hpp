@@ -6,7 +6,7 @@
 #include "support/fake_host.hpp"
 #include "support/fake_inspector_host.hpp"
 #include "ui_screens/framework/kiosk_page.hpp"
-#include "ui_screens/framework/page_names.hpp"
+#include "kiosk_base/page_names.hpp"
 
 namespace tavelune::test {
 

@@ -40,7 +40,7 @@ class Payment : public ::testing::Test {
         [&](PhotoBoothApp& a) {
           a.content_store().set_payment_value("qris_ready", true);
           a.session_keeper().set_record(Record{{"code", "S-1"}, {"layout", "Kolase & Strip"}, {"layout_key", "kolase"}, {"harga", 20000}, {"qty", 1}});
-          for (auto it = session_extra.begin(); it != session_extra.end(); ++it) a.session_keeper().record()[it.key()] = it.value();
+          for (auto it = session_extra.begin(); it != session_extra.end(); ++it) a.session_keeper().update_record([&](Record& s) { s[it.key()] = it.value(); });
         },
         config_);
     if (wait_for_price) price_arrives(p);
@@ -93,13 +93,13 @@ TEST_F(Payment, QuantityLimitsAndOnlyTheLastPriceCounts) {
   p.flow()._change_qty(+1);   // at the top: nothing, no request
   EXPECT_EQ(p.flow().generation(), gen);
 
-  app_->session_keeper().record()["bundle"] = Record{{"copies", 2}};
+  app_->session_keeper().update_record([&](Record& s) { s["bundle"] = Record{{"copies", 2}}; });
   for (int i = 0; i < 8; ++i) p.flow()._change_qty(-1);
   EXPECT_EQ(app_->session_keeper().record()["qty"], 2);
 
   // A bundle of more copies than the stepper's top keeps its copies both ways.
-  app_->session_keeper().record()["bundle"] = Record{{"copies", 8}};
-  app_->session_keeper().record()["qty"] = 8;
+  app_->session_keeper().update_record([&](Record& s) { s["bundle"] = Record{{"copies", 8}}; });
+  app_->session_keeper().update_record([&](Record& s) { s["qty"] = 8; });
   const int before = p.flow().generation();
   p.flow()._change_qty(+1);
   p.flow()._change_qty(-1);
@@ -254,12 +254,12 @@ TEST_F(Payment, PaidRemainderAfterAVoucherNamesWhatWasPaid) {
 TEST_F(PaymentNeverPaid, LateAnswersAndBackCancelAtTheServer) {
   PaymentPage& p = start();
   p.flow().start_qris();
-  app_->session_keeper().record()["code"] = "S-2";   // a new session before the answer
+  app_->session_keeper().update_record([&](Record& s) { s["code"] = "S-2"; });   // a new session before the answer
   ASSERT_TRUE(test::wait_for_server_calls(*app_));
   EXPECT_FALSE(p.current_payment().is_object() && p.current_payment().contains("payment_id"));
   EXPECT_FALSE(p.flow().busy());
 
-  app_->session_keeper().record()["code"] = "S-1";
+  app_->session_keeper().update_record([&](Record& s) { s["code"] = "S-1"; });
   p.flow().show_sub_view(View::MethodSelectionView);
   p.flow().start_qris();
   ASSERT_TRUE(QTest::qWaitFor([&] { return text_or(p.current_payment(), "status", "") == "pending"; }, 5000));

@@ -72,7 +72,7 @@ class Print : public ::testing::Test {
   PrintPage& show(const Record& session_extra = Record::object(), int width = 1280, int height = 800, bool edit = false,
                   bool with_session = true) {
     PrintPage& p = test::show_paired_screen<PrintPage>(dir_, app_, "PrintPage", width, edit, [&](PhotoBoothApp& a) {
-      a.resize(width, height);
+      a.window().resize(width, height);
       if (!with_session) return;
       // A strip wide enough to be its own print sheet: one sheet per copy.
       const cv::Mat strip(1200, 1800, CV_8UC3, cv::Scalar(200, 120, 40));
@@ -80,9 +80,9 @@ class Print : public ::testing::Test {
       a.session_keeper().set_record(Record{{"code", "S-1"}, {"paid", true}, {"payment_method", "qris"}, {"layout", "Kolase & Strip"},
                          {"layout_key", "kolase"}, {"qty", 3}, {"output_file", file.string()}, {"print_file", file.string()},
                          {"download_url", sim_->base_url() + "d/S-1"}});
-      for (auto it = session_extra.begin(); it != session_extra.end(); ++it) a.session_keeper().record()[it.key()] = it.value();
+      for (auto it = session_extra.begin(); it != session_extra.end(); ++it) a.session_keeper().update_record([&](Record& s) { s[it.key()] = it.value(); });
       a.session_keeper().set_composed(strip);
-      a.session_keeper().photos().assign(3, cv::Mat(720, 1280, CV_8UC3, cv::Scalar(1, 2, 3)));
+      a.session_keeper().set_photos(std::vector<cv::Mat>(3, cv::Mat(720, 1280, CV_8UC3, cv::Scalar(1, 2, 3))));
     }, config_);
     return p;
   }
@@ -164,7 +164,7 @@ TEST_F(Print, SecondPressWhilePrintingAndExpiryRestartTheTimer) {
 TEST_F(Print, FailedPrintKeepsTheSheetsAndSelesaiEndsAsComplete) {
   printer_->fail = true;
   PrintPage& p = show(Record{{"printed", 1}});
-  app_->session_keeper().record()["paid"] = false;   // what counts is the print that came back
+  app_->session_keeper().update_record([&](Record& s) { s["paid"] = false; });   // what counts is the print that came back
   p.redraw_ui();
   EXPECT_EQ(text(p, "payment"), "\u25CF  Belum dibayar");
   p.do_print();
@@ -177,7 +177,7 @@ TEST_F(Print, FailedPrintKeepsTheSheetsAndSelesaiEndsAsComplete) {
   EXPECT_EQ(app_->session_keeper().record()["printed"], 1);
   EXPECT_TRUE(p.flow().print_done());
   EXPECT_EQ(app_->session_keeper().time_left(), 45);   // time to scan the code
-  app_->session_keeper().record()["printed"] = 0;             // even with nothing printed
+  app_->session_keeper().update_record([&](Record& s) { s["printed"] = 0; });             // even with nothing printed
   click(p, "home");
   EXPECT_EQ(ended_as(), "complete");
 }
@@ -186,7 +186,7 @@ TEST_F(Print, UnpaidSessionThatPrintedNothingEndsAsCancel) {
   PrintPage& p = show(Record{{"download_url", nullptr}});
   EXPECT_TRUE(shows(p, "QR"));
   EXPECT_TRUE(shows(p, "Tautan unduh belum tersedia."));
-  app_->session_keeper().record()["paid"] = false;
+  app_->session_keeper().update_record([&](Record& s) { s["paid"] = false; });
   app_->session_keeper().set_time_left(1);
   p.on_timer_expired();
   EXPECT_EQ(ended_as(), "cancel");
@@ -213,7 +213,7 @@ TEST_F(Print, NextSessionsStripIsShownNotTheLastOnesThumbnail) {
   EXPECT_EQ(strip_centre(), QColor(200, 120, 40));
   // The next customer's strip may be handed the very buffer the last one
   // was freed from, with the same size.
-  app_->session_keeper().record()["code"] = "S-2";
+  app_->session_keeper().update_record([&](Record& s) { s["code"] = "S-2"; });
   cv::Mat shown = app_->session_keeper().composed();   // shares the pixels
   shown.setTo(cv::Scalar(30, 160, 90));
   p.on_show();

@@ -42,7 +42,7 @@ TEST_F(TapToStart, TouchesNearTheButtonStartOneSession) {
   EXPECT_TRUE(p.starting());
   EXPECT_LT(p.press_scale(), 1.0);   // the press animation dips first
   ASSERT_TRUE(QTest::qWaitFor([&] { return app_->session_keeper().record().is_object(); }, 2000));
-  app_->session_keeper().record()["marker"] = true;   // a second start would replace the record
+  app_->session_keeper().update_record([&](Record& s) { s["marker"] = true; });   // a second start would replace the record
   p.on_press(cx, cy);
   QTest::qWait(400);
   EXPECT_TRUE(app_->session_keeper().record().value("marker", false));

@@ -2,7 +2,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
-#include "ui_screens/framework/run_async.hpp"
+#include "kiosk_base/run_async.hpp"
 
 namespace tavelune {
 namespace {
