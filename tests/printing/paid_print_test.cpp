@@ -237,6 +237,22 @@ TEST_F(PaidPrint, AJournalThatCannotBeReadIsKeptAsideNotWrittenOver) {
   EXPECT_EQ(aside, 1);
 }
 
+// A spooler that stops answering while a job is followed: the job is left
+// open (it may still print, and is settled later), neither waited for to the
+// end of the follow limit nor canceled.
+TEST(FollowJob, ASpoolerGoneQuietLeavesTheJobOpenWithinItsQuietTime) {
+  test::FakePrinter fake;
+  const int id = fake.print_page("Fake_Photo", {}, printer::RgbView{}, {}, "x", std::nullopt);
+  fake.jobs[id] = JobState::processing;
+  fake.silent = true;
+  const auto start = std::chrono::steady_clock::now();
+  const JobOutcome o = follow_job(fake, id, 120s, 10ms, 200ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 60s);
+  EXPECT_EQ(o.end, JobOutcome::End::unsettled);
+  EXPECT_EQ(o.customer_reason, NO_ANSWER);
+  EXPECT_EQ(fake.jobs[id], JobState::processing);
+}
+
 TEST(PrintTrouble, ReasonsInCustomerWords) {
   const std::pair<const char*, const char*> rows[] = {
       {"media-empty-error printer-stopped", "Kertas habis"}, {"media-needed", "Kertas habis"},
