@@ -189,6 +189,42 @@ TEST_F(PaidPrint, NothingNewIsSubmittedWhileAnEarlierJobMayStillPrint) {
   EXPECT_EQ(fake_->printed_count(), 1u);   // the waiting job was the paid sheet
 }
 
+// The kiosk stops waiting for a submission that does not come back, but the
+// call goes on and may still hand the sheet over. Until it has come back the
+// sheet is neither looked up as lost nor offered again; then it counts as it
+// went, and is reported once.
+TEST_F(PaidPrint, ASubmissionGivenUpKeepsItsBatchOpenUntilItsCallComesBack) {
+  fake_->hold = true;
+  set_backend(with_time_limits(fake_, {5s, 200ms}));
+  PrintJournal j(journal_file());
+  const PaidPrintResult r = print_for_session(j, request(), session(1, 1));
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.customer, "Printer tidak menjawab. 0 dari 1 lembar tercetak.");
+  ASSERT_EQ(j.unsettled().size(), 1u);
+  const std::string name = j.batch(j.unsettled()[0])->sheets.at(0).job_name;
+  EXPECT_TRUE(backend()->still_submitting(name));
+
+  EXPECT_EQ(settle_open_batches(j, 2s).size(), 1u);
+  const PaidPrintResult again = print_for_session(j, request(), session(1, 1));   // "COBA LAGI"
+  EXPECT_FALSE(again.ok);
+  EXPECT_EQ(again.customer, "Cetakan sebelumnya masih menunggu printer. Printer tidak menjawab.");
+  EXPECT_EQ(fake_->started, 1);
+  EXPECT_TRUE(j.reports_due().empty());
+
+  fake_->hold = false;   // the call comes back late: the job was made after all
+  const auto give_up = std::chrono::steady_clock::now() + 20s;
+  while (backend()->still_submitting(name) && std::chrono::steady_clock::now() < give_up) std::this_thread::sleep_for(10ms);
+  ASSERT_FALSE(backend()->still_submitting(name));
+  EXPECT_TRUE(settle_open_batches(j, 2s).empty());
+  EXPECT_EQ(j.strips_printed("S-1"), 1);
+  ASSERT_EQ(j.reports_due().size(), 1u);
+  EXPECT_TRUE(j.batch(j.reports_due()[0])->ok);
+  const PaidPrintResult after = print_for_session(j, request(), session(1, 1));
+  EXPECT_TRUE(after.ok);
+  EXPECT_EQ(after.printed_total, 1);
+  EXPECT_EQ(fake_->started, 1);   // one sheet for one paid
+}
+
 TEST_F(PaidPrint, AJournalThatCannotBeReadIsKeptAsideNotWrittenOver) {
   std::filesystem::create_directories(journal_file().parent_path());
   std::ofstream(journal_file()) << "{\"batches\": [{\"id\": \"x\"";
@@ -199,6 +235,22 @@ TEST_F(PaidPrint, AJournalThatCannotBeReadIsKeptAsideNotWrittenOver) {
   for (const auto& e : std::filesystem::directory_iterator(journal_file().parent_path()))
     aside += e.path().filename().string().rfind("print_journal.json.rusak-", 0) == 0;
   EXPECT_EQ(aside, 1);
+}
+
+// A spooler that stops answering while a job is followed: the job is left
+// open (it may still print, and is settled later), neither waited for to the
+// end of the follow limit nor canceled.
+TEST(FollowJob, ASpoolerGoneQuietLeavesTheJobOpenWithinItsQuietTime) {
+  test::FakePrinter fake;
+  const int id = fake.print_page("Fake_Photo", {}, printer::RgbView{}, {}, "x", std::nullopt);
+  fake.jobs[id] = JobState::processing;
+  fake.silent = true;
+  const auto start = std::chrono::steady_clock::now();
+  const JobOutcome o = follow_job(fake, id, 120s, 10ms, 200ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 60s);
+  EXPECT_EQ(o.end, JobOutcome::End::unsettled);
+  EXPECT_EQ(o.customer_reason, NO_ANSWER);
+  EXPECT_EQ(fake.jobs[id], JobState::processing);
 }
 
 TEST(PrintTrouble, ReasonsInCustomerWords) {

@@ -101,6 +101,25 @@ TEST_F(PrintRig, AStoppedOrAbortedJobFailsWithItsReasonAndPrintsOnceWhenThePrint
   }
 }
 
+// An admin reprint on a printer that runs out of paper: reported "failed"
+// with the printer's reason, never "success", no sheet counted and nothing
+// left waiting in the queue to come out later.
+TEST_F(PrintRig, AReprintThePrinterStopsIsReportedFailedWithItsReason) {
+  PrintJournal j(dir_.file("journal.json"));
+  const int before = sheets_out();
+  rig("paper-out");
+  PrintRequest q = request();
+  q.path = strip_;
+  const long long id = print_reprint(j, q, {41, std::filesystem::path(strip_).filename().string(), 1, "", ""});
+  const JournalBatch b = *j.batch(id);
+  EXPECT_EQ(b.report, ReportState::due);
+  EXPECT_FALSE(b.ok);
+  EXPECT_NE(report_message(b).find("media-empty-error"), std::string::npos) << report_message(b);
+  EXPECT_EQ(b.strips_printed(), 0);
+  EXPECT_EQ(jobs_waiting(), 0);
+  EXPECT_EQ(sheets_out(), before);
+}
+
 // The scheduler takes two sheets and refuses the third (the queue's page
 // quota): two count, the report says so, and a retry prints only the third.
 TEST_F(PrintRig, ASheetRefusedAfterOthersWereAcceptedCountsTheOthers) {

@@ -2,14 +2,26 @@
 // the paper stock.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
 #include "core_logic/session/session_record.hpp"
 #include "services/content/content_store.hpp"
 #include "services/print/print_desk.hpp"
+#include "support/fake_printer.hpp"
 #include "support/service_stand_ins.hpp"
 #include "support/temp_app_dir.hpp"
 
 namespace tavelune {
 namespace {
+
+template <typename Pred>
+bool wait_until(Pred done, int ms = 10000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
 
 class Desk : public ::testing::Test {
  protected:
@@ -68,6 +80,39 @@ TEST_F(Desk, PrintOptionsComeFromTheConfiguration) {
   EXPECT_EQ(*q.kertas_mm, (std::pair<double, double>{102, 152}));
   EXPECT_TRUE(q.borderless);
   EXPECT_EQ(q.muat, "pas");
+}
+
+// A print the spooler did not answer about stays open; a later heartbeat,
+// once the spooler answers again, settles it, counts its sheet for the
+// session and reports it, once however many heartbeats follow.
+TEST_F(Desk, APrintLeftOpenIsSettledAtALaterHeartbeatAndReportedOnce) {
+  auto fake = std::make_shared<test::FakePrinter>();
+  printer::set_backend(fake);
+  session_.session = Record{{"code", "S-1"}, {"paid", true}, {"qty", 2}};
+  printer::PrintJournal& journal = desk_.print_journal();
+  printer::JournalBatch b;
+  b.code = "S-1";
+  b.printer = "Fake_Photo";
+  b.file = "S-1.jpg";
+  const long long id = journal.begin(b);
+  const std::string name = journal.sheet_submitting(id, 0);
+  journal.sheet_submitted(id, 0, fake->print_page("Fake_Photo", {}, printer::RgbView{}, {}, name, std::nullopt));
+
+  fake->silent = true;
+  desk_.settle_and_report();
+  ASSERT_TRUE(wait_until([&] { return !desk_.settling(); }));
+  EXPECT_EQ(journal.batch(id)->report, printer::ReportState::open);
+  EXPECT_TRUE(server_.kept.empty());
+
+  fake->silent = false;
+  for (int beat = 0; beat < 3; ++beat) {
+    desk_.settle_and_report();
+    ASSERT_TRUE(wait_until([&] { return !desk_.settling() && journal.batch(id)->report == printer::ReportState::sent; }));
+  }
+  EXPECT_EQ(session::printed(session_.session), 1);
+  ASSERT_EQ(server_.kept.size(), 1u);   // the server is away: the outbox holds the one report
+  EXPECT_EQ(server_.kept[0].value("status", ""), "success");
+  printer::set_backend(nullptr);
 }
 
 TEST(PaperStock, TheStoreCountsSheetsDownNeverBelowNothing) {

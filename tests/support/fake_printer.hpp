@@ -26,6 +26,7 @@ struct FakePrinter : printer::PrinterBackend {
   std::string end_reasons = "media-empty-error";
   std::atomic<bool> stopped{false};   // the queue is paused
   std::atomic<bool> stops_on_print{false};   // the next job stops the queue (out of paper)
+  std::atomic<bool> silent{false};   // questions about jobs and the queue get no answer
   std::string module_name() const override { return "Fake"; }
   std::string install_command() const override { return "-"; }
   bool is_available() const override { return true; }
@@ -51,6 +52,7 @@ struct FakePrinter : printer::PrinterBackend {
     return id;
   }
   printer::JobStatus job_status(int id) override {
+    no_answer_when_silent();
     std::lock_guard lock(mutex);
     auto it = jobs.find(id);
     if (it == jobs.end()) return {};
@@ -62,12 +64,14 @@ struct FakePrinter : printer::PrinterBackend {
     return true;
   }
   int find_job(const std::string&, const std::string& name) override {
+    no_answer_when_silent();
     std::lock_guard lock(mutex);
     for (std::size_t i = printed.size(); i > 0; --i)
       if (printed[i - 1] == name) return static_cast<int>(i);
     return 0;
   }
   printer::PrinterStatus printer_status(const std::string&) override {
+    no_answer_when_silent();
     return {true, stopped.load(), true, stopped ? end_reasons : "", ""};
   }
   // The files the documents were named after, without the sheet's mark
@@ -88,6 +92,9 @@ struct FakePrinter : printer::PrinterBackend {
     std::size_t n = 0;
     for (const auto& [id, state] : jobs) n += state == printer::JobState::completed;
     return n;
+  }
+  void no_answer_when_silent() const {
+    if (silent) throw std::runtime_error("Printer tidak menjawab");
   }
   std::mutex mutex;
   std::vector<std::string> printed;

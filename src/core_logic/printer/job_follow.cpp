@@ -34,15 +34,18 @@ JobOutcome give_up(PrinterBackend& b, int id, const std::string& trouble, const 
 
 }  // namespace
 
-JobOutcome follow_job(PrinterBackend& b, int id, std::chrono::milliseconds limit, std::chrono::milliseconds poll) {
+JobOutcome follow_job(PrinterBackend& b, int id, std::chrono::milliseconds limit, std::chrono::milliseconds poll,
+                      std::chrono::milliseconds quiet) {
   if (id <= 0) return {End::completed, "", ""};   // written to a file: nothing to wait for
   const auto deadline = std::chrono::steady_clock::now() + limit;
+  auto last_answer = std::chrono::steady_clock::now();
   JobStatus last;
   bool answered = false;
   for (;;) {
     try {
       last = b.job_status(id);
       answered = true;
+      last_answer = std::chrono::steady_clock::now();
       switch (last.state) {
         case JobState::completed: return {End::completed, "", ""};
         case JobState::canceled: return failed(trouble_of(last.reasons, false, "Cetakan dibatalkan"), last);
@@ -59,6 +62,10 @@ JobOutcome follow_job(PrinterBackend& b, int id, std::chrono::milliseconds limit
       }
     } catch (const std::exception& e) {
       last.message = e.what();
+      // A spooler gone quiet is not waited for to the end: the job stays
+      // open and is settled once the spooler answers again.
+      if (std::chrono::steady_clock::now() - last_answer >= quiet)
+        return {End::unsettled, std::string(NO_ANSWER) + " (" + last.message + ")", NO_ANSWER};
     }
     if (std::chrono::steady_clock::now() >= deadline) break;
     std::this_thread::sleep_for(poll);

@@ -19,8 +19,10 @@ struct JobOutcome {
 // a stopped queue, within `limit`. A job that will not print now (its queue
 // stopped, held, or past the limit) is canceled, so that it never comes out
 // later behind the customer's back; a job that completed meanwhile still
-// counts. `unsettled`: the spooler did not answer, so the job may yet print.
+// counts. `unsettled`: the spooler did not answer (not once in `quiet`, or
+// not at the end), so the job may yet print; it is looked at again later.
 JobOutcome follow_job(PrinterBackend& backend, int job_id, std::chrono::milliseconds limit,
-                      std::chrono::milliseconds poll = std::chrono::milliseconds(250));
+                      std::chrono::milliseconds poll = std::chrono::milliseconds(250),
+                      std::chrono::milliseconds quiet = std::chrono::seconds(10));
 
 }  // namespace tavelune::printer

@@ -35,6 +35,9 @@ bool settle_batch(PrintJournal& journal, long long id, std::chrono::milliseconds
     JournalSheet s = batch->sheets[i];
     try {
       if (s.state == SheetState::submitting) {
+        // A submission given up that has not come back may still create its
+        // job: looked up now, it would be offered again and print twice.
+        if (b && b->still_submitting(s.job_name)) return false;
         // Recorded as about to go, never as gone: the spooler knows by its name.
         const int job = b ? b->find_job(batch->printer, s.job_name) : 0;
         if (job <= 0) {

@@ -51,6 +51,13 @@ class PrinterBackend {
   virtual bool cancel_job(int job_id) = 0;
   virtual int find_job(const std::string& printer, const std::string& document_name) = 0;
   virtual PrinterStatus printer_status(const std::string& printer) = 0;
+  // Whether a submission of `document_name` may still reach the spooler: its
+  // call was given up (print_page failed) but has not come back yet. Until it
+  // has, a lookup by name proves nothing.
+  virtual bool still_submitting(const std::string& document_name) {
+    (void)document_name;
+    return false;
+  }
 };
 
 void set_backend(std::shared_ptr<PrinterBackend> backend);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 #include <vector>
 #include <algorithm>
@@ -54,6 +55,32 @@ T within(std::chrono::milliseconds limit, std::function<T()> fn) {
   return std::move(*p->value);
 }
 
+// Names of the pages whose submission has not come back, one entry per call.
+struct Submissions {
+  std::mutex m;
+  std::multiset<std::string> names;
+};
+
+// One entry in Submissions for as long as it lives: it goes with the worker
+// that hands the page over, or with the call when no worker ever ran it.
+class Submission {
+ public:
+  Submission(std::shared_ptr<Submissions> all, std::string name) : all_(std::move(all)), name_(std::move(name)) {
+    std::lock_guard lock(all_->m);
+    all_->names.insert(name_);
+  }
+  ~Submission() {
+    std::lock_guard lock(all_->m);
+    all_->names.erase(all_->names.find(name_));
+  }
+  Submission(const Submission&) = delete;
+  Submission& operator=(const Submission&) = delete;
+
+ private:
+  std::shared_ptr<Submissions> all_;
+  std::string name_;
+};
+
 class TimedBackend final : public PrinterBackend {
  public:
   TimedBackend(std::shared_ptr<PrinterBackend> inner, TimeLimits limits) : in_(std::move(inner)), lim_(limits) {}
@@ -91,10 +118,18 @@ class TimedBackend final : public PrinterBackend {
       bytes.insert(bytes.end(), row, row + static_cast<std::size_t>(rgb.width) * 3);
     }
     const int w = rgb.width, h = rgb.height;
-    return within<int>(lim_.submit, [in = in_, p, s, bytes = std::move(bytes), w, h, rect, name, out] {
+    // A submission given up may still create its job afterwards: it counts
+    // as under way until the worker's call comes back.
+    return within<int>(lim_.submit, [in = in_, p, s, bytes = std::move(bytes), w, h, rect, name, out,
+                                     under_way = std::make_shared<Submission>(submissions_, name)]() mutable {
+      const auto ends_with_the_call = std::move(under_way);
       const RgbView copy{w, h, static_cast<std::size_t>(w) * 3, bytes.data()};
       return in->print_page(p, s, copy, rect, name, out);
     });
+  }
+  bool still_submitting(const std::string& name) override {
+    std::lock_guard lock(submissions_->m);
+    return submissions_->names.count(name) > 0 || in_->still_submitting(name);
   }
   JobStatus job_status(int id) override { return ask<JobStatus>([in = in_, id] { return in->job_status(id); }); }
   bool cancel_job(int id) override { return ask<bool>([in = in_, id] { return in->cancel_job(id); }); }
@@ -112,6 +147,7 @@ class TimedBackend final : public PrinterBackend {
   }
   std::shared_ptr<PrinterBackend> in_;
   TimeLimits lim_;
+  std::shared_ptr<Submissions> submissions_ = std::make_shared<Submissions>();
 };
 
 }  // namespace

@@ -127,13 +127,26 @@ int cups_find_job(const std::string& printer, const std::string& job_name) {
   auto reply = ask(request);
   // An error must not read as "no such job": the sheet would be printed again.
   if (ippGetStatusCode(reply->ipp) > IPP_STATUS_OK_EVENTS_COMPLETE) throw std::runtime_error(cupsLastErrorString());
+  // The scheduler lists a job's attributes in its own order (the name may
+  // come before the id): a job is judged once all of it has been read.
   int found = 0, id = 0;
+  bool named = false;
+  auto job_read = [&] {
+    if (named && id > found) found = id;
+    id = 0;
+    named = false;
+  };
   for (ipp_attribute_t* a = ippFirstAttribute(reply->ipp); a; a = ippNextAttribute(reply->ipp)) {
-    if (ippGetGroupTag(a) != IPP_TAG_JOB || !ippGetName(a)) continue;
+    if (!ippGetName(a)) {   // the mark between two jobs
+      job_read();
+      continue;
+    }
+    if (ippGetGroupTag(a) != IPP_TAG_JOB) continue;
     const std::string name = ippGetName(a);
     if (name == "job-id") id = ippGetInteger(a, 0);
-    else if (name == "job-name" && text(a) == job_name && id > found) found = id;
+    else if (name == "job-name") named = text(a) == job_name;
   }
+  job_read();
   return found;
 }
 

@@ -73,7 +73,7 @@ void DeviceLink::heartbeat_tick() {
                 hardware_cache_ = beat.hardware;
               heartbeat_reply(beat.reply, sent);
               send_outbox();   // the server answers again: what it missed goes now
-              prints_->send_due_print_reports();
+              prints_->settle_and_report();
             }),
             std::function<void(const ApiError&, bool)>([this, pairing](const ApiError& e, bool auth) {
               if (pairing != pairing_serial_) heartbeat_busy_ = false;

@@ -12,6 +12,9 @@ class PrintJobs {
   virtual void handle_pending_print(const Record& job, unsigned long listed_by) = 0;
   // Sends the print reports that are due, each once at a time.
   virtual void send_due_print_reports() = 0;
+  // At heartbeat time: settles the prints still open (a spooler that did not
+  // answer), then sends the reports that are due.
+  virtual void settle_and_report() = 0;
 };
 
 }  // namespace tavelune

@@ -70,6 +70,11 @@ class PrintDesk : public QObject, public PrintJobs {
   void settle_prints_at_start();
   // Sends the print reports the journal holds as due, each once at a time.
   void send_due_print_reports() override;
+  // The prints left open (a crash, a spooler that did not answer) followed on
+  // a worker, one settle at a time and never beside a print at work (which
+  // settles its own); their counts go to the session, their reports out.
+  void settle_and_report() override;
+  bool settling() const { return settling_; }
 
  private:
   void start_reprint(long long log_id, const Record& job);
@@ -94,6 +99,10 @@ class PrintDesk : public QObject, public PrintJobs {
   std::set<long long> report_again_;
   // One session print at a time: the session serial of the print in flight.
   std::optional<unsigned long> printing_for_;
+  bool settling_ = false;
+  // Prints a settle left open last time, so that a spooler that stays silent
+  // is logged once, not at every heartbeat.
+  std::size_t left_open_ = 0;
 };
 
 }  // namespace tavelune

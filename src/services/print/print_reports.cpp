@@ -40,24 +40,35 @@ void PrintDesk::take_printed_count(const std::string& code, int printed_total) {
 }
 
 void PrintDesk::settle_prints_at_start() {
+  if (!journal_handle()->unsettled().empty()) diag("cetak", "memeriksa cetakan yang belum selesai saat kiosk berhenti");
+  settle_and_report();
+}
+
+void PrintDesk::settle_and_report() {
   auto journal = journal_handle();
-  if (journal->unsettled().empty()) {
+  if (settling_ || printing_for_ || !prints_in_progress_.empty() || journal->unsettled().empty()) {
     send_due_print_reports();
     return;
   }
-  diag("cetak", "memeriksa cetakan yang belum selesai saat kiosk berhenti");
+  settling_ = true;
   const auto limit = std::chrono::milliseconds(options_.print_follow_ms);
+  auto done = [this, journal](std::size_t still_open) {
+    settling_ = false;
+    if (still_open && still_open != left_open_)
+      diag("cetak", std::to_string(still_open) + " cetakan belum jelas: printer tidak menjawab");
+    left_open_ = still_open;
+    SessionAccess& sessions = links_.session;
+    if (sessions.has_session()) {
+      const std::string code = session::code(sessions.record());
+      const long long before = session::printed(sessions.record());
+      take_printed_count(code, journal->strips_printed(code));
+      if (session::printed(sessions.record()) != before) sessions.show_changes();
+    }
+    send_due_print_reports();
+  };
   run_async(this, [journal, limit] { return settle_open_batches(*journal, limit).size(); },
-            std::function<void(std::size_t)>([this, journal](std::size_t still_open) {
-              if (still_open) diag("cetak", std::to_string(still_open) + " cetakan belum jelas: printer tidak menjawab");
-              SessionAccess& sessions = links_.session;
-              if (sessions.has_session()) {
-                const std::string code = session::code(sessions.record());
-                const long long before = session::printed(sessions.record());
-                take_printed_count(code, journal->strips_printed(code));
-                if (session::printed(sessions.record()) != before) sessions.show_changes();
-              }
-              send_due_print_reports();
+            std::function<void(std::size_t)>(done), std::function<void(const ApiError&, bool)>([done, this](const ApiError&, bool) {
+              done(left_open_);
             }));
 }
 
