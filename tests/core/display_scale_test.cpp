@@ -45,7 +45,44 @@ TEST(DisplayScale, ConfiguredScaleWinsWhenSensible) {
       {{{"display_scale", true}}, 1.5},
       {{{"display_scale", Record::array()}}, 1.5},
   };
-  for (const auto& c : cases) EXPECT_EQ(choose_display_scale(c.config, 1920, 1080), c.scale) << c.config.dump();
+  for (const auto& c : cases) {
+    const DisplayScaleChoice choice = choose_display_scale(c.config, 1920, 1080);
+    EXPECT_EQ(choice.scale, c.scale) << c.config.dump();
+    EXPECT_FALSE(choice.refused) << c.config.dump();
+  }
+}
+
+// A configured scale that leaves the logical screen smaller than the smallest
+// display the screens are laid out for (800 × 600) gives way to the largest
+// step that does not, and says which scale it refused.
+TEST(DisplayScale, ConfiguredScaleTooLargeForTheScreenIsClamped) {
+  struct Case {
+    double asked;
+    int w, h;
+    double scale;
+    bool refused;
+  };
+  const Case cases[] = {
+      {3, 1920, 1080, 1.75, true},    // 640 × 360; 1.75 leaves 1097 × 617
+      {2, 1920, 1080, 1.75, true},    // 960 × 540: one side short is enough
+      {1.8, 1920, 1080, 1.8, false},  // 1066 × 600 just holds
+      {1.9, 1920, 1080, 1.75, true},
+      {3, 2560, 1440, 2, true},       // 2.5 leaves 1024 × 576
+      {4, 3840, 2160, 3, true},       // 960 × 540
+      {2.5, 3840, 2160, 2.5, false},
+      {3, 1080, 1920, 1.75, true},    // standing: 617 × 1097
+      {2, 1280, 800, 1.25, true},     // 1024 × 640
+      {1.25, 1024, 600, 1, true},     // the display itself is the floor
+      {1.5, 640, 480, 1, true},       // smaller than the floor: never below 1
+      {1, 640, 480, 1, false},
+      {0.5, 1024, 600, 0.5, false},   // smaller scales only make room
+  };
+  for (const auto& c : cases) {
+    const DisplayScaleChoice choice = choose_display_scale(Record{{"display_scale", c.asked}}, c.w, c.h);
+    EXPECT_EQ(choice.scale, c.scale) << c.asked << " on " << c.w << "x" << c.h;
+    EXPECT_EQ(choice.refused.has_value(), c.refused) << c.asked << " on " << c.w << "x" << c.h;
+    if (choice.refused) EXPECT_EQ(*choice.refused, c.asked);
+  }
 }
 
 TEST(DisplayScale, TextForTheOperator) {
