@@ -28,25 +28,27 @@ TEST(DisplayScale, ConfiguredScaleWinsWhenSensible) {
     double scale;
   };
   const Case cases[] = {
-      {Record::object(), 1.5},
-      {{{"display_scale", "auto"}}, 1.5},
+      {Record::object(), 3},
+      {{{"display_scale", "auto"}}, 3},
       {{{"display_scale", 2}}, 2},
       {{{"display_scale", 1.25}}, 1.25},
       {{{"display_scale", "1.75"}}, 1.75},
       {{{"display_scale", 0.5}}, 0.5},
       {{{"display_scale", 4}}, 4},
       // Out of range, unreadable or of another type: the kiosk chooses itself.
-      {{{"display_scale", 0}}, 1.5},
-      {{{"display_scale", -2}}, 1.5},
-      {{{"display_scale", 9}}, 1.5},
-      {{{"display_scale", "1,5"}}, 1.5},
-      {{{"display_scale", "besar"}}, 1.5},
-      {{{"display_scale", nullptr}}, 1.5},
-      {{{"display_scale", true}}, 1.5},
-      {{{"display_scale", Record::array()}}, 1.5},
+      {{{"display_scale", 0}}, 3},
+      {{{"display_scale", -2}}, 3},
+      {{{"display_scale", 9}}, 3},
+      {{{"display_scale", "1,5"}}, 3},
+      {{{"display_scale", "besar"}}, 3},
+      {{{"display_scale", nullptr}}, 3},
+      {{{"display_scale", true}}, 3},
+      {{{"display_scale", Record::array()}}, 3},
   };
+  // On a screen large enough for every scale of the range (7680 × 4320, where
+  // auto gives 3), so that none is too large for it.
   for (const auto& c : cases) {
-    const DisplayScaleChoice choice = choose_display_scale(c.config, 1920, 1080);
+    const DisplayScaleChoice choice = choose_display_scale(c.config, 7680, 4320);
     EXPECT_EQ(choice.scale, c.scale) << c.config.dump();
     EXPECT_FALSE(choice.refused) << c.config.dump();
   }
