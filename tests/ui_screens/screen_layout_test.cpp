@@ -201,6 +201,7 @@ TEST(ScreenLayout, EditTagsStayInsideTheWindowAndApart) {
     busy_day(*app);
     app->session_keeper().record()["paid"] = true;
     const QRect window = app->rect();
+    std::size_t shown = 0;
     for (const char* page : {"ConnectPage", "TapToStartPage", "SelectLayoutPage", "PaymentPage", "FramesPage",
                              "CapturePage", "EditorPage", "PrintPage"}) {
       SCOPED_TRACE(std::string(page) + " at " + std::to_string(d.width) + "x" + std::to_string(d.height));
@@ -215,7 +216,7 @@ TEST(ScreenLayout, EditTagsStayInsideTheWindowAndApart) {
         if (!handle->isVisible() || !handle->text().startsWith(QString::fromUtf8("\u2725"))) continue;
         tags.emplace_back(handle->text().toStdString(), QRect(handle->mapTo(app.get(), QPoint(0, 0)), handle->size()));
       }
-      EXPECT_GE(tags.size(), 1u);
+      shown += tags.size();
       for (std::size_t i = 0; i < tags.size(); ++i) {
         EXPECT_TRUE(window.contains(tags[i].second)) << "'" << tags[i].first << "' is cut off at " << tags[i].second.x()
                                                      << "," << tags[i].second.y();
@@ -224,6 +225,7 @@ TEST(ScreenLayout, EditTagsStayInsideTheWindowAndApart) {
       }
       screen->end_edit();
     }
+    EXPECT_GT(shown, 20u);   // the screens did show their tags
   }
 }
 

@@ -242,7 +242,7 @@ void KioskPage::keep_handles_off_content(const std::vector<std::pair<QWidget*, Q
     const QSize size = handle->size();
     const int left = static_cast<int>(std::max(0.0, box.x()));
     const int right = static_cast<int>(box.right()) - size.width();
-    const int above = static_cast<int>(box.y()) - 26;
+    const int above = static_cast<int>(std::max(0.0, box.y() - 26));
     const int under = static_cast<int>(box.bottom()) + 8;
     const int top = static_cast<int>(box.y());
     const QPoint at = tag_spot({{left, above}, {right, above}, {left, under}, {right, under},
