@@ -35,7 +35,15 @@ void set_up_display_scale(int& argc, char** argv, std::optional<QSize> drawn_siz
   if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) return;
   const Record config = load_config();
   const QSize size = drawn_size ? *drawn_size : primary_screen_size(argc, argv);
-  const double scale = choose_display_scale(config, size.width(), size.height());
+  const DisplayScaleChoice choice = choose_display_scale(config, size.width(), size.height());
+  const double scale = choice.scale;
+  if (choice.refused) {
+    auto logical = [&](double s) {
+      return std::to_string(static_cast<int>(size.width() / s)) + "x" + std::to_string(static_cast<int>(size.height() / s));
+    };
+    diag("layar", "display_scale " + shortest(*choice.refused) + " menyisakan layar " + logical(*choice.refused) +
+                      ", jauh di bawah 1280x720; dipakai " + display_scale_text(scale) + " (" + logical(scale) + ")");
+  }
   if (!drawn_size)
     diag("layar", std::to_string(size.width()) + "x" + std::to_string(size.height()) + ", skala " +
                       display_scale_text(scale));

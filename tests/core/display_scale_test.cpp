@@ -28,24 +28,63 @@ TEST(DisplayScale, ConfiguredScaleWinsWhenSensible) {
     double scale;
   };
   const Case cases[] = {
-      {Record::object(), 1.5},
-      {{{"display_scale", "auto"}}, 1.5},
+      {Record::object(), 3},
+      {{{"display_scale", "auto"}}, 3},
       {{{"display_scale", 2}}, 2},
       {{{"display_scale", 1.25}}, 1.25},
       {{{"display_scale", "1.75"}}, 1.75},
       {{{"display_scale", 0.5}}, 0.5},
       {{{"display_scale", 4}}, 4},
       // Out of range, unreadable or of another type: the kiosk chooses itself.
-      {{{"display_scale", 0}}, 1.5},
-      {{{"display_scale", -2}}, 1.5},
-      {{{"display_scale", 9}}, 1.5},
-      {{{"display_scale", "1,5"}}, 1.5},
-      {{{"display_scale", "besar"}}, 1.5},
-      {{{"display_scale", nullptr}}, 1.5},
-      {{{"display_scale", true}}, 1.5},
-      {{{"display_scale", Record::array()}}, 1.5},
+      {{{"display_scale", 0}}, 3},
+      {{{"display_scale", -2}}, 3},
+      {{{"display_scale", 9}}, 3},
+      {{{"display_scale", "1,5"}}, 3},
+      {{{"display_scale", "besar"}}, 3},
+      {{{"display_scale", nullptr}}, 3},
+      {{{"display_scale", true}}, 3},
+      {{{"display_scale", Record::array()}}, 3},
   };
-  for (const auto& c : cases) EXPECT_EQ(choose_display_scale(c.config, 1920, 1080), c.scale) << c.config.dump();
+  // On a screen large enough for every scale of the range (7680 × 4320, where
+  // auto gives 3), so that none is too large for it.
+  for (const auto& c : cases) {
+    const DisplayScaleChoice choice = choose_display_scale(c.config, 7680, 4320);
+    EXPECT_EQ(choice.scale, c.scale) << c.config.dump();
+    EXPECT_FALSE(choice.refused) << c.config.dump();
+  }
+}
+
+// A configured scale that leaves the logical screen smaller than the smallest
+// display the screens are laid out for (800 × 600) gives way to the largest
+// step that does not, and says which scale it refused.
+TEST(DisplayScale, ConfiguredScaleTooLargeForTheScreenIsClamped) {
+  struct Case {
+    double asked;
+    int w, h;
+    double scale;
+    bool refused;
+  };
+  const Case cases[] = {
+      {3, 1920, 1080, 1.75, true},    // 640 × 360; 1.75 leaves 1097 × 617
+      {2, 1920, 1080, 1.75, true},    // 960 × 540: one side short is enough
+      {1.8, 1920, 1080, 1.8, false},  // 1066 × 600 just holds
+      {1.9, 1920, 1080, 1.75, true},
+      {3, 2560, 1440, 2, true},       // 2.5 leaves 1024 × 576
+      {4, 3840, 2160, 3, true},       // 960 × 540
+      {2.5, 3840, 2160, 2.5, false},
+      {3, 1080, 1920, 1.75, true},    // standing: 617 × 1097
+      {2, 1280, 800, 1.25, true},     // 1024 × 640
+      {1.25, 1024, 600, 1, true},     // the display itself is the floor
+      {1.5, 640, 480, 1, true},       // smaller than the floor: never below 1
+      {1, 640, 480, 1, false},
+      {0.5, 1024, 600, 0.5, false},   // smaller scales only make room
+  };
+  for (const auto& c : cases) {
+    const DisplayScaleChoice choice = choose_display_scale(Record{{"display_scale", c.asked}}, c.w, c.h);
+    EXPECT_EQ(choice.scale, c.scale) << c.asked << " on " << c.w << "x" << c.h;
+    EXPECT_EQ(choice.refused.has_value(), c.refused) << c.asked << " on " << c.w << "x" << c.h;
+    if (choice.refused) EXPECT_EQ(*choice.refused, c.asked);
+  }
 }
 
 TEST(DisplayScale, TextForTheOperator) {

@@ -185,6 +185,50 @@ TEST(ScreenLayout, EditHandlesLeaveTheTextsVisible) {
   }
 }
 
+// The name tags of edit mode stay whole inside the window and apart from each
+// other, also on the busiest screens of a small display, where the elements
+// reach the top bar and each other's edges.
+TEST(ScreenLayout, EditTagsStayInsideTheWindowAndApart) {
+  register_bundled_fonts();
+  for (const Display d : {Display{1280, 800}, Display{1024, 600}}) {
+    test::TempAppDir dir;
+    dir.write("config.json", test::offline_paired_config().dump());
+    auto app = test::make_test_app();
+    app->set_edit_mode(true);
+    app->resize(d.width, d.height);
+    app->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
+    busy_day(*app);
+    app->session_keeper().record()["paid"] = true;
+    const QRect window = app->rect();
+    std::size_t shown = 0;
+    for (const char* page : {"ConnectPage", "TapToStartPage", "SelectLayoutPage", "PaymentPage", "FramesPage",
+                             "CapturePage", "EditorPage", "PrintPage"}) {
+      SCOPED_TRACE(std::string(page) + " at " + std::to_string(d.width) + "x" + std::to_string(d.height));
+      app->show_frame(page);
+      auto* screen = dynamic_cast<KioskPage*>(app->frame(page));
+      ASSERT_NE(screen, nullptr);
+      QTest::qWait(120);
+      screen->redraw_ui();
+      screen->begin_edit();
+      std::vector<std::pair<std::string, QRect>> tags;
+      for (auto* handle : screen->findChildren<EditHandle*>()) {
+        if (!handle->isVisible() || !handle->text().startsWith(QString::fromUtf8("\u2725"))) continue;
+        tags.emplace_back(handle->text().toStdString(), QRect(handle->mapTo(app.get(), QPoint(0, 0)), handle->size()));
+      }
+      shown += tags.size();
+      for (std::size_t i = 0; i < tags.size(); ++i) {
+        EXPECT_TRUE(window.contains(tags[i].second)) << "'" << tags[i].first << "' is cut off at " << tags[i].second.x()
+                                                     << "," << tags[i].second.y();
+        for (std::size_t j = i + 1; j < tags.size(); ++j)
+          EXPECT_FALSE(tags[i].second.intersects(tags[j].second)) << "'" << tags[i].first << "' covers '" << tags[j].first << "'";
+      }
+      screen->end_edit();
+    }
+    EXPECT_GT(shown, 20u);   // the screens did show their tags
+  }
+}
+
 // "N px each way" around a strip preview leaves N px free on every side of
 // its area: the strip fills the rest along its longer fit.
 TEST(ScreenLayout, StripPreviewsKeepTheirMarginOnEverySide) {

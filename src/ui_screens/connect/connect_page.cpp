@@ -120,8 +120,10 @@ void ConnectPage::redraw_ui() {
   g_.text(cx, row0 + 3 * KEY_DY * k + key_r_ + 22 * k, status_,
           {.size = 10, .color = status_colour(), .weight = "bold", .anchor = "center", .width = std::max(200.0, d - 220),
            .tag = "status", .justify = "center"});
+  // The white halo keeps the line readable over a photograph; on the plain
+  // light background it would only draw a hard outline around the letters.
   g_.eyebrow(w / 2.0, h - 36, std::string("Tavelune kiosk \u00B7 v") + APP_VERSION + " \u00B7 " + hostname(),
-             {.anchor = "center", .glow = true});
+             {.anchor = "center", .glow = has_background_picture()});
   drawn_ = true;
   refresh_digits(true);
   refresh_confirm();

@@ -88,8 +88,14 @@ void restyle_accent(QWidget* root, const std::string& accent) {
 }
 
 EditableScreen::EditableScreen(std::string page_key, Record& configs, std::function<void()> redraw,
-                               std::function<std::string()> theme_family)
-    : page_key_(std::move(page_key)), configs_(configs), redraw_(std::move(redraw)), theme_family_(std::move(theme_family)) {}
+                               std::function<std::string()> theme_family, std::function<bool()> portrait)
+    : page_key_(std::move(page_key)),
+      configs_(configs),
+      redraw_(std::move(redraw)),
+      theme_family_(std::move(theme_family)),
+      portrait_(std::move(portrait)) {}
+
+const char* EditableScreen::offsets_key() const { return portrait_ && portrait_() ? "pos_portrait" : "pos"; }
 
 void EditableScreen::register_editable(Element element) {
   for (auto& e : elements_)
@@ -107,6 +113,7 @@ Record& EditableScreen::page_config() {
   if (!cfg.contains("pos") || !cfg["pos"].is_object()) cfg["pos"] = Record::object();
   if (int_or(cfg, "pos_v", -1) != pages::LAYOUT_VERSION) {
     if (!cfg["pos"].empty()) cfg["pos"] = Record::object();
+    cfg.erase("pos_portrait");
     cfg["pos_v"] = pages::LAYOUT_VERSION;
   }
   return cfg;
@@ -114,7 +121,17 @@ Record& EditableScreen::page_config() {
 
 void EditableScreen::mark_local() { page_config()["local"] = true; }
 
-std::pair<int, int> EditableScreen::offset(const std::string& key) { return int_pair(page_config()["pos"], key); }
+std::pair<int, int> EditableScreen::offset(const std::string& key) {
+  const Record* m = find_key(page_config(), offsets_key());
+  return m ? int_pair(*m, key) : std::pair{0, 0};
+}
+
+Record& EditableScreen::offsets_for_writing() {
+  Record& cfg = page_config();
+  Record& m = cfg[offsets_key()];
+  if (!m.is_object()) m = Record::object();
+  return m;
+}
 
 std::pair<int, int> EditableScreen::size_delta(const std::string& key) {
   const Record* m = find_key(page_config(), "size_el");
@@ -166,7 +183,7 @@ void EditableScreen::resize_dir(const std::string& key, const std::string& dot, 
   cfg["size_el"][key] = {dw + dx * d.width_sign, dh + dy * d.height_sign};
   if (d.moves_x || d.moves_y) {
     const auto [ox, oy] = offset(key);
-    cfg["pos"][key] = {ox + (d.moves_x ? dx : 0), oy + (d.moves_y ? dy : 0)};
+    offsets_for_writing()[key] = {ox + (d.moves_x ? dx : 0), oy + (d.moves_y ? dy : 0)};
   }
   mark_local();
   if (redraw_) redraw_();
@@ -175,7 +192,7 @@ void EditableScreen::resize_dir(const std::string& key, const std::string& dot, 
 
 void EditableScreen::move_editable(const std::string& key, int dx, int dy) {
   const auto [ox, oy] = offset(key);
-  page_config()["pos"][key] = {ox + dx, oy + dy};
+  offsets_for_writing()[key] = {ox + dx, oy + dy};
   mark_local();
   for (const auto& e : elements_)
     if (e.key == key && e.widget) e.widget->move(e.widget->pos() + QPoint(dx, dy));
@@ -206,6 +223,7 @@ std::optional<QRectF> EditableScreen::recorded_box(const std::string& key) const
 void EditableScreen::reset_positions() {
   Record& cfg = page_config();
   cfg["pos"] = Record::object();
+  cfg.erase("pos_portrait");
   cfg.erase("size_el");
   cfg.erase("rot");
   for (const auto& e : elements_)

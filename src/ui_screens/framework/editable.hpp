@@ -43,8 +43,10 @@ class EditableScreen {
     bool resizable = false, hideable = false, rotatable = false;
   };
 
+  // `portrait` tells whether the screen is laid out standing (taller than
+  // wide) right now; without it the screen always counts as landscape.
   EditableScreen(std::string page_key, Record& screen_configs, std::function<void()> redraw,
-                 std::function<std::string()> theme_family);
+                 std::function<std::string()> theme_family, std::function<bool()> portrait = {});
   virtual ~EditableScreen() = default;
 
   void register_editable(Element element);
@@ -53,6 +55,10 @@ class EditableScreen {
   // The page record, created with defaults when missing; offsets from an older
   // layout version are dropped here.
   Record& page_config();
+  // Offsets are kept per orientation, since a standing screen places its
+  // elements elsewhere: `pos` (the key older files hold) for landscape,
+  // `pos_portrait` for portrait. Sizes, rotations and hidden flags are shared.
+  const char* offsets_key() const;
   std::pair<int, int> offset(const std::string& key);
   std::pair<int, int> size_delta(const std::string& key);
   double rotation(const std::string& key);
@@ -73,6 +79,8 @@ class EditableScreen {
  protected:
   virtual void refresh_handles() {}
   void mark_local();
+  // The offset map of the orientation shown, made a map when it is not one.
+  Record& offsets_for_writing();
   void store_rotation(const std::string& key, double degrees);
 
  private:
@@ -80,6 +88,7 @@ class EditableScreen {
   Record& configs_;
   std::function<void()> redraw_;
   std::function<std::string()> theme_family_;
+  std::function<bool()> portrait_;
   std::vector<Element> elements_;
   std::map<std::string, QRectF> boxes_;
 };

@@ -29,7 +29,8 @@ namespace tavelune {
 
 KioskPage::KioskPage(std::string page_key, QWidget* parent, KioskHost& host)
     : QWidget(parent),
-      EditableScreen(page_key, host.screen_configs(), [this] { redraw_ui(); }, [] { return theme::family(); }),
+      EditableScreen(page_key, host.screen_configs(), [this] { redraw_ui(); }, [] { return theme::family(); },
+                     [this] { return is_portrait(); }),
       host_(host),
       page_key_(std::move(page_key)) {
   setObjectName(QString::fromStdString(page_key_));
@@ -207,7 +208,7 @@ void KioskPage::refresh_handles() {
       if (sized) {
         // Beside the box's top-right corner: centred above it, the handle sat
         // on whatever the screen shows just over the element.
-        h.rotate->move(static_cast<int>(x + w + 6), static_cast<int>(std::max(0.0, y - 32)));
+        h.rotate->move(static_cast<int>(std::min(x + w + 6, width() - 26.0)), static_cast<int>(std::max(0.0, y - 32)));
         h.rotate->show();
         h.rotate->raise();
       } else {
@@ -219,19 +220,23 @@ void KioskPage::refresh_handles() {
 }
 
 // A move handle placed over a text of the screen or another handle hides what
-// the operator is editing: it tries the other corners around its element.
+// the operator is editing: it tries the other corners around its element, and
+// inside it. Whatever the page leaves free, the tags stay whole on the page
+// and apart from each other (a tag over a tag names neither element).
 void KioskPage::keep_handles_off_content(const std::vector<std::pair<QWidget*, QRectF>>& placed) {
-  std::vector<QRect> occupied;
+  std::vector<QRect> content;
   if (auto* canvas = findChild<Canvas*>()) {
     for (int id : canvas->find_withtag("all"))
       if (canvas->is_text(id))
-        if (const QRectF ink = canvas->ink_box(id); !ink.isEmpty()) occupied.push_back(ink.toAlignedRect());
+        if (const QRectF ink = canvas->ink_box(id); !ink.isEmpty()) content.push_back(ink.toAlignedRect());
   }
   for (const auto& [key, h] : handles_) {
     for (const auto& [name, dot] : h.dots)
-      if (dot->isVisible()) occupied.push_back(dot->geometry());
-    if (h.rotate && h.rotate->isVisible()) occupied.push_back(h.rotate->geometry());
+      if (dot->isVisible()) content.push_back(dot->geometry());
+    if (h.rotate && h.rotate->isVisible()) content.push_back(h.rotate->geometry());
   }
+  constexpr int GAP = 2;   // between two tags, so that they read as two
+  std::vector<QRect> tags;
   const QRect page = rect();
   for (const auto& [handle, box] : placed) {
     const QSize size = handle->size();
@@ -240,11 +245,13 @@ void KioskPage::keep_handles_off_content(const std::vector<std::pair<QWidget*, Q
     const int above = static_cast<int>(std::max(0.0, box.y() - 26));
     const int under = static_cast<int>(box.bottom()) + 8;
     const int top = static_cast<int>(box.y());
-    const QPoint at = free_spot({{left, above}, {right, above}, {left, under}, {right, under},
-                                 {static_cast<int>(box.right()) + 14, top}, {left - size.width() - 14, top}},
-                                size, occupied, page);
+    const QPoint at = tag_spot({{left, above}, {right, above}, {left, under}, {right, under},
+                                {static_cast<int>(box.right()) + 14, top}, {left - size.width() - 14, top},
+                                {left + 8, top + 8}, {right - 8, top + 8}},
+                               size, tags, content, page);
     handle->move(at);
-    occupied.push_back(QRect(at, size));
+    tags.push_back(QRect(at, size).adjusted(-GAP, -GAP, GAP, GAP));
+    content.push_back(QRect(at, size));
   }
 }
 

@@ -62,6 +62,53 @@ TEST(Editable, BoxesDotsRotationAndResets) {
   EXPECT_GT(s.redraws, 5);
 }
 
+// An element moved on a landscape kiosk stays where it was designed on a
+// standing one and the other way round; a file written before offsets were
+// kept per orientation keeps its offsets for landscape.
+TEST(Editable, OffsetsBelongToTheOrientation) {
+  Record configs = Record::object();
+  bool portrait = false;
+  EditableScreen ed{"TapToStartPage", configs, [] {}, [] { return std::string("Fam"); }, [&] { return portrait; }};
+  configs["TapToStartPage"] = {{"pos", {{"button", {10, 20}}}}, {"pos_v", 4}, {"kept", "as it was"}};
+
+  EXPECT_EQ(ed.offset("button"), (std::pair{10, 20}));
+  portrait = true;
+  EXPECT_EQ(ed.offset("button"), (std::pair{0, 0}));
+  ed.move_editable("button", 5, -7);
+  ed.resize_dir("hero", "nw", 3, 4);
+  EXPECT_EQ(ed.offset("button"), (std::pair{5, -7}));
+  EXPECT_EQ(ed.offset("hero"), (std::pair{3, 4}));
+  EXPECT_EQ(ed.box("hero", 100, 100, 200, 100), QRectF(103, 104, 197, 96));
+
+  portrait = false;
+  EXPECT_EQ(ed.offset("button"), (std::pair{10, 20}));
+  EXPECT_EQ(ed.offset("hero"), (std::pair{0, 0}));
+  EXPECT_EQ(ed.box("hero", 100, 100, 200, 100), QRectF(100, 100, 197, 96));   // sizes are shared
+  const Record& cfg = configs["TapToStartPage"];
+  EXPECT_EQ(cfg["pos"], (Record{{"button", {10, 20}}}));
+  EXPECT_EQ(cfg["pos_portrait"], (Record{{"button", {5, -7}}, {"hero", {3, 4}}}));
+  EXPECT_EQ(cfg["kept"], "as it was");
+
+  // A malformed portrait map reads as no offsets and is replaced on the next move.
+  configs["TapToStartPage"]["pos_portrait"] = "broken";
+  portrait = true;
+  EXPECT_EQ(ed.offset("button"), (std::pair{0, 0}));
+  ed.move_editable("button", 1, 1);
+  EXPECT_EQ(ed.offset("button"), (std::pair{1, 1}));
+
+  // Back to the layout's own places in both orientations; an older layout
+  // version drops both.
+  ed.reset_positions();
+  EXPECT_EQ(ed.offset("button"), (std::pair{0, 0}));
+  portrait = false;
+  EXPECT_EQ(ed.offset("button"), (std::pair{0, 0}));
+  configs["TapToStartPage"]["pos_portrait"] = {{"button", {9, 9}}};
+  configs["TapToStartPage"]["pos_v"] = 3;
+  portrait = true;
+  EXPECT_EQ(ed.offset("button"), (std::pair{0, 0}));
+  EXPECT_FALSE(configs["TapToStartPage"].contains("pos_portrait"));
+}
+
 TEST(Editable, RestylingFontsAndAccents) {
   QWidget root;
   auto* label = new QLabel("x", &root);
