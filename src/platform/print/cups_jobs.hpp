@@ -2,6 +2,7 @@
 #include <string>
 
 #include "core_logic/printer/print_job.hpp"
+#include "core_logic/printer/printer_readiness.hpp"
 
 // Jobs and queues as the CUPS scheduler reports them (IPP).
 namespace tavelune::os {
