@@ -41,9 +41,9 @@ int run_doctor(const Args& args) {
   std::optional<printer::PrinterReadiness> state;
   report(check_printer(config, printer, &state));
   report(check_paper(config, printer));
-  report(check_server(config, heartbeat_record(Record::object(), hardware_summary(config, kamera), state)));
   report(check_disk(folder));
   report(check_folder(folder));
+  report(check_server(config, heartbeat_record(Record::object(), hardware_summary(config, kamera), state)));
   if (failed == 0 && warnings == 0)
     std::cout << "Hasil: semua pemeriksaan lulus\n";
   else
