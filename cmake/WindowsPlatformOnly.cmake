@@ -23,7 +23,8 @@ set(core ${PROJECT_SOURCE_DIR}/src/core_logic)
 add_library(core_logic STATIC
   ${core}/diag.cpp ${core}/control_chars.cpp ${core}/record.cpp ${core}/format_number.cpp ${core}/telemetry.cpp
   ${core}/camera/powershell_names.cpp ${core}/printer/paper.cpp ${core}/printer/print_geometry.cpp
-  ${core}/printer/print_job.cpp ${core}/printer/job_follow.cpp ${core}/printer/print_trouble.cpp)
+  ${core}/printer/print_job.cpp ${core}/printer/job_follow.cpp ${core}/printer/print_trouble.cpp
+  ${core}/printer/printer_backend.cpp)
 target_include_directories(core_logic PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(core_logic PUBLIC nlohmann_json::nlohmann_json PRIVATE tavelune_platform_os)
 

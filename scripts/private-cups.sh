@@ -8,9 +8,12 @@
 #   private-cups.sh printer DIR QUEUE MODE [SECONDS]
 #                                        how the test printer behind QUEUE
 #                                        takes its next jobs: print, slow,
-#                                        paper-out, jam, offline, abort, or
-#                                        recover (prints again and the
-#                                        stopped queue is enabled)
+#                                        paper-out, jam, offline, abort,
+#                                        ink-out, cover-open, low-paper (prints
+#                                        with a warning), refill (prints again;
+#                                        a stopped queue stays stopped until
+#                                        resumed), or recover (prints again
+#                                        and the stopped queue is enabled)
 # Test queues: Tav_photo (4x6, 2x6 with a wider top and bottom edge, A4,
 # borderless 4x6, custom 2x4..8.5x14 in, 3 mm side margin, media types and
 # qualities), Tav_3r (smallest paper 3R), Tav_a4 (A4/Letter only, no custom
@@ -109,6 +112,8 @@ set_printer_mode() {
   if [ "$mode" = recover ]; then
     printf 'print\n' > "$dir/out/$queue.mode"
     cupsenable "$queue"
+  elif [ "$mode" = refill ]; then
+    printf 'print\n' > "$dir/out/$queue.mode"
   else
     printf '%s %s\n' "$mode" "${3:-}" > "$dir/out/$queue.mode"
   fi

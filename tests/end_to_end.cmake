@@ -7,7 +7,8 @@ if(TARGET tavelune-kiosk-under-test)
   pkg_check_modules(E2E_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
   target_link_libraries(kiosk_driver PUBLIC admin_sim_core core_logic PRIVATE PkgConfig::E2E_HTTPLIB)
 
-  add_executable(end_to_end_tests end_to_end/sessions_test.cpp end_to_end/printing_test.cpp)
+  add_executable(end_to_end_tests end_to_end/sessions_test.cpp end_to_end/printing_test.cpp
+    end_to_end/printer_watch_test.cpp)
   target_link_libraries(end_to_end_tests PRIVATE kiosk_driver GTest::gtest_main)
   target_compile_definitions(end_to_end_tests PRIVATE TAVELUNE_KIOSK="$<TARGET_FILE:tavelune-kiosk-under-test>"
     PRIVATE_CUPS_SCRIPT="${PROJECT_SOURCE_DIR}/scripts/private-cups.sh")

@@ -48,6 +48,13 @@ void ControllerHost::request_print(int copies, std::function<void(bool, const st
   app_.print_desk().request_print(copies, std::move(on_result));
 }
 
+std::optional<std::string> ControllerHost::printer_blocks_sale() const {
+  return app_.print_desk().printer_gate().sale_blocked();
+}
+std::optional<std::string> ControllerHost::printer_trouble() const {
+  return app_.print_desk().printer_gate().print_trouble();
+}
+
 std::vector<LayoutMenuItem> ControllerHost::active_layouts() const { return app_.content_store().active_layouts(); }
 Record ControllerHost::active_filters() const { return app_.content_store().active_filters(); }
 Record ControllerHost::active_bundles() const { return app_.content_store().active_bundles(); }

@@ -47,6 +47,9 @@ class ControllerHost final : public KioskHost {
                        std::function<void(bool, const std::string&)> on_done) override;
   void request_print(int copies, std::function<void(bool, const std::string&)> on_result) override;
 
+  std::optional<std::string> printer_blocks_sale() const override;
+  std::optional<std::string> printer_trouble() const override;
+
   std::vector<LayoutMenuItem> active_layouts() const override;
   Record active_filters() const override;
   Record active_bundles() const override;

@@ -55,4 +55,11 @@ bool InspectorHostAdapter::set_operator_pin(const std::string& current, const st
   return true;
 }
 
+std::string InspectorHostAdapter::printer_state_text() const {
+  const auto& r = app_.print_desk().printer_gate().readiness();
+  return r.known ? r.look.name + ": " + r.operator_text : "";
+}
+bool InspectorHostAdapter::printer_ready() const { return app_.print_desk().printer_gate().readiness().ready; }
+void InspectorHostAdapter::resume_printer() { app_.print_desk().printer_gate().resume_now(); }
+
 }  // namespace tavelune

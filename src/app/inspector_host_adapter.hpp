@@ -38,6 +38,10 @@ class InspectorHostAdapter final : public InspectorHost {
   CameraHandler* camera() const override;
   void apply_camera_settings() override;
 
+  std::string printer_state_text() const override;
+  bool printer_ready() const override;
+  void resume_printer() override;
+
   bool operator_pin_set() const override;
   bool set_operator_pin(const std::string& current, const std::string& pin, std::string& error) override;
 

@@ -67,6 +67,7 @@ int take_screenshot(const ScreenshotRequest& r) {
   o.windowed = true;
   o.timing.first_heartbeat_ms = 1 << 30;   // a picture, not a running kiosk
   o.timing.warmup_start_ms = 1 << 30;
+  o.timing.printer_watch_ms = 0;
   o.keep_paid_session = false;   // the session below is made up
   PhotoBoothApp app(o);
   if (r.session_json) app.session_keeper().set_record(Record::parse(*r.session_json));

@@ -27,6 +27,9 @@ void PhotoBoothApp::create_services() {
       PrintDesk::Options{options_.print_follow_ms});
   device_->link_peers(*sessions_, *print_desk_);
   styles_ = std::make_unique<PageStyles>(PageStyles::Links{*settings_, *content_, print_desk_->templates(), *window_});
+  sessions_->link_printer(print_desk_->printer_gate());
+  device_->link_printer(print_desk_->printer_gate());
+  print_desk_->printer_gate().start(options_.timing.printer_watch_ms, options_.timing.printer_resume_ms);
 }
 
 }  // namespace tavelune

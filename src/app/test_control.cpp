@@ -233,6 +233,8 @@ void adjust_timing(KioskTiming& timing) {
       {"countdown_step_ms", &KioskTiming::countdown_step_ms},
       {"capture_finish_ms", &KioskTiming::capture_finish_ms},
       {"auto_capture_gap_ms", &KioskTiming::auto_capture_gap_ms},
+      {"printer_watch_ms", &KioskTiming::printer_watch_ms},
+      {"printer_resume_ms", &KioskTiming::printer_resume_ms},
   };
   Record given;
   try {

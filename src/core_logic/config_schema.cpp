@@ -19,7 +19,7 @@ struct KeyType {
 };
 
 // Every key the kiosk reads, with the type its readers rely on.
-constexpr std::array<KeyType, 24> KEY_TYPES{{
+constexpr std::array<KeyType, 25> KEY_TYPES{{
     {"server_url", Kind::Text},
     {"device_id", Kind::IntOrNull},
     {"device_token", Kind::TextOrNull},
@@ -44,6 +44,7 @@ constexpr std::array<KeyType, 24> KEY_TYPES{{
     {"print_quality", Kind::Text},
     {"print_borderless", Kind::Bool},
     {"print_fit", Kind::Text},
+    {"printer_required", Kind::Bool},
 }};
 
 const char* kind_name(Kind k) {

@@ -26,6 +26,10 @@ struct KioskTiming {
   int countdown_step_ms = 1000;
   int capture_finish_ms = 1800;
   int auto_capture_gap_ms = 1400;
+  // A look at the printer, on a worker (0: the printer is not watched).
+  int printer_watch_ms = 3000;
+  // A queue stopped by a printer error is resumed this often.
+  int printer_resume_ms = 30000;
 };
 
 }  // namespace tavelune

@@ -368,6 +368,25 @@ TEST_F(KioskFlow, HeartbeatCommandsAndLostPairing) {
   EXPECT_TRUE(stored["device_token"].is_null());
 }
 
+// The printer runs out of paper: the watch sees it within a look, and the
+// next heartbeat tells the server beside the hardware summary.
+TEST_F(KioskFlow, HeartbeatCarriesThePrintersLiveState) {
+  auto& app = start_app();
+  printer_->end_reasons = "media-empty-error";
+  printer_->stopped = true;
+  app.print_desk().printer_gate().look_now();
+  ASSERT_TRUE(wait_until([&] { return app.print_desk().printer_gate().readiness().customer == "Kertas habis"; }));
+  ASSERT_TRUE(heartbeat_once());
+  const Record telemetry = state()["devices"][0]["last_telemetry"];
+  EXPECT_EQ(telemetry["printer"], "Fake_Photo");
+  EXPECT_EQ(telemetry["printer_ready"], false);
+  EXPECT_EQ(telemetry["printer_state"], "stopped");
+  EXPECT_EQ(telemetry["printer_reasons"], "media-empty-error");
+  EXPECT_EQ(telemetry["printer_status"], "Kertas habis");
+  EXPECT_EQ(telemetry["printer_jobs"], 0);
+  EXPECT_FALSE(app.session_keeper().start());   // and no session is sold meanwhile
+}
+
 TEST_F(KioskFlow, SlowHeartbeatSuppressesTheNextSend) {
   sim_->control("fault", {{"endpoint", "api_device.php"}, {"kind", "delay"}, {"delay_ms", 450}, {"count", 1}});
   auto& app = start_app(/*heartbeat_ms=*/100);

@@ -12,13 +12,14 @@
 
 namespace tavelune::test {
 
-// A windowed kiosk whose heartbeat and idle warm-up stay far away unless a
-// test brings them closer.
+// A windowed kiosk whose heartbeat, idle warm-up and printer watch stay far
+// away unless a test brings them closer.
 inline PhotoBoothApp::Options quiet_app_options() {
   PhotoBoothApp::Options o;
   o.windowed = true;
   o.timing.first_heartbeat_ms = 600000;
   o.timing.warmup_start_ms = 600000;
+  o.timing.printer_watch_ms = 0;
   // The payment screen's waits, short enough for tests.
   o.timing.payment_poll_ms = 60;
   o.timing.paid_screen_ms = 60;

@@ -14,7 +14,8 @@ namespace tavelune::test {
 
 inline std::filesystem::path cups_dir() { return std::filesystem::path(std::getenv("CUPS_SERVER")).parent_path(); }
 
-// print, slow SECONDS, paper-out, jam, offline, abort, recover.
+// print, slow SECONDS, paper-out, jam, offline, abort, ink-out, cover-open,
+// low-paper, refill (the queue stays stopped), recover.
 inline void printer_mode(const std::string& queue, const std::string& mode) {
   shell_output(std::string(PRIVATE_CUPS_SCRIPT) + " printer " + cups_dir().string() + " " + queue + " " + mode);
 }

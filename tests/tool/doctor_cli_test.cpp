@@ -75,6 +75,16 @@ TEST_F(Doctor, AReadyKioskPassesEveryCheck) {
   EXPECT_EQ(out.text.find(config_["device_token"].get<std::string>()), std::string::npos) << "token shown";
   EXPECT_TRUE(std::filesystem::is_directory(dir_.file("log")));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.file("output")), {}), 0) << "probe left behind";
+  // Its heartbeat is the kiosk's whole record: a check run beside a kiosk
+  // blanks nothing on the admin's device page, and says how the printer is.
+  const Record beat = sim_->state()["devices"].back()["last_telemetry"];
+  EXPECT_EQ(text_or(beat, "screen", ""), "doctor");
+  EXPECT_FALSE(text_or(beat, "os", "").empty());
+  EXPECT_EQ(text_or(beat, "printer", ""), "Tav_photo");
+  EXPECT_NE(text_or(beat, "kamera", "").find(" - 1280x720"), std::string::npos) << beat.dump();
+  EXPECT_EQ(beat.value("printer_ready", false), true) << beat.dump();
+  EXPECT_EQ(text_or(beat, "printer_state", ""), "idle");
+  EXPECT_EQ(text_or(beat, "printer_status", ""), "Printer siap");
 }
 
 // Each broken part fails its own line (and the paper line, which needs the

@@ -74,6 +74,21 @@ std::string random_hex(std::mt19937_64& rng, int n) {
 
 long long int_of(const Record& body, const char* key, long long fallback = 0) { return int_or(body, key, fallback); }
 
+std::string html_escaped(const std::string& text) {
+  std::string out;
+  for (const char ch : text) {
+    switch (ch) {
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '&': out += "&amp;"; break;
+      case '\'': out += "&#39;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += ch;
+    }
+  }
+  return out;
+}
+
 struct Device {
   long long id;
   std::string token;
@@ -85,6 +100,23 @@ struct Device {
   std::vector<Record> commands;        // not yet acknowledged
   std::vector<Record> pending_prints;  // not yet reported back
 };
+
+// One device on the simulator's page: what its last heartbeat said,
+// the printer's live state included.
+std::string device_row(long long id, const Device& d) {
+  const Record& t = d.last_telemetry;
+  std::string markers;
+  if (const Record* ms = find_key(t, "printer_markers"); ms && ms->is_array())
+    for (const auto& mk : *ms)
+      markers += (markers.empty() ? "" : ", ") + text_or(mk, "name", "?") + " " + std::to_string(int_or(mk, "level", -1)) + "%";
+  std::string status = text_or(t, "printer_status", "-");
+  if (const Record* ready = find_key(t, "printer_ready"); ready && ready->is_boolean())
+    status = (ready->get<bool>() ? "\u2713 " : "\u2715 ") + status;
+  auto cell = [](const std::string& v) { return "<td>" + html_escaped(v) + "</td>"; };
+  return "<tr>" + cell(std::to_string(id)) + cell(d.name) + cell(text_or(t, "screen", "-")) + cell(text_or(t, "printer", "-")) +
+         cell(status) + cell(std::to_string(int_or(t, "printer_jobs", 0)) + " menunggu") +
+         cell(text_or(t, "printer_reasons", "")) + cell(markers) + cell(text_or(t, "kamera", "-")) + "</tr>";
+}
 
 struct Fault {
   std::string kind;   // delay, html500, nonjson200, drop, close, unauthorized, reply
@@ -542,14 +574,20 @@ struct AdminSim::Impl {
       res.set_content(control(req.matches[1], body).dump(), "application/json");
     });
     auto page = [this](const httplib::Request&, httplib::Response& res) {
-      std::string c;
+      std::string c, rows;
       {
         std::lock_guard lock(m);
         c = code;
+        for (const auto& [id, d] : devices) rows += device_row(id, d);
       }
       res.set_content("<!doctype html><html><head><meta charset=utf-8><meta http-equiv=refresh content=3><title>Tavelune admin simulator</title></head>"
                       "<body style='font-family:sans-serif;text-align:center;margin-top:10%'><p>Kode pairing</p><h1 style='font-size:72px;letter-spacing:12px'>" +
-                          c + "</h1><p>Server: " + base_url() + "</p><p><a href='sim/state'>state</a></p></body></html>",
+                          c + "</h1><p>Server: " + base_url() + "</p>" +
+                          (rows.empty() ? std::string()
+                                        : "<table style='margin:auto;border-collapse:collapse' border=1 cellpadding=6><tr><th>#</th>"
+                                          "<th>Perangkat</th><th>Layar</th><th>Printer</th><th>Status printer</th><th>Antrean</th>"
+                                          "<th>Alasan</th><th>Tinta/pita</th><th>Kamera</th></tr>" + rows + "</table>") +
+                          "<p><a href='sim/state'>state</a></p></body></html>",
                       "text/html; charset=utf-8");
     };
     server.Get(base, page);

@@ -1,9 +1,11 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core_logic/printer/printer_readiness.hpp"
 #include "core_logic/record.hpp"
 
 // What an operator checks before an event, one verdict per check: the server
@@ -25,10 +27,14 @@ inline constexpr std::uintmax_t DISK_FAIL_BYTES = 500ull * 1000 * 1000;
 // Below this a busy event day may fill the disk.
 inline constexpr std::uintmax_t DISK_WARN_BYTES = 2000ull * 1000 * 1000;
 
-Finding check_server(const Record& config);
-Finding check_camera(const Record& config, double wait_seconds);
-// The printer the kiosk prints to; `printer` receives its name when it exists.
-Finding check_printer(const Record& config, std::string& printer);
+// A heartbeat as the kiosk sends it: the telemetry with `beside` merged in
+// (the hardware summary and the printer's state, heartbeat_record).
+Finding check_server(const Record& config, const Record& beside = Record::object());
+// `kamera`, when given, receives the camera line of the hardware summary.
+Finding check_camera(const Record& config, double wait_seconds, std::string* kamera = nullptr);
+// The printer the kiosk prints to; `printer` receives its name when it
+// exists, `state` (when given) its readiness as the kiosk would see it.
+Finding check_printer(const Record& config, std::string& printer, std::optional<printer::PrinterReadiness>* state = nullptr);
 // The paper setting on that printer (`printer` empty: not checked, failed).
 Finding check_paper(const Record& config, const std::string& printer);
 Finding check_disk(const std::filesystem::path& folder);

@@ -4,6 +4,7 @@
 #include "commands.hpp"
 #include "core_logic/config.hpp"
 #include "core_logic/control_chars.hpp"
+#include "core_logic/heartbeat_record.hpp"
 #include "core_logic/paths.hpp"
 #include "doctor_checks.hpp"
 
@@ -32,13 +33,17 @@ int run_doctor(const Args& args) {
     if (f.verdict == Verdict::warning) ++warnings;
     std::cout << line_of(f) << "\n" << std::flush;
   };
-  report(check_server(config));
-  report(check_camera(config, wait));
+  // The server check comes after the devices: its heartbeat carries what
+  // they showed, as the kiosk's does.
+  std::string kamera;
+  report(check_camera(config, wait, &kamera));
   std::string printer;
-  report(check_printer(config, printer));
+  std::optional<printer::PrinterReadiness> state;
+  report(check_printer(config, printer, &state));
   report(check_paper(config, printer));
   report(check_disk(folder));
   report(check_folder(folder));
+  report(check_server(config, heartbeat_record(Record::object(), hardware_summary(config, kamera), state)));
   if (failed == 0 && warnings == 0)
     std::cout << "Hasil: semua pemeriksaan lulus\n";
   else

@@ -5,6 +5,7 @@
 #include "core_logic/camera_handler.hpp"
 #include "core_logic/control_chars.hpp"
 #include "core_logic/format_number.hpp"
+#include "core_logic/heartbeat_record.hpp"
 #include "core_logic/printer/print_trouble.hpp"
 #include "core_logic/printer/printer_handler.hpp"
 #include "core_logic/printer/timed_backend.hpp"
@@ -15,13 +16,16 @@ namespace tavelune::tool::doctor {
 // The camera the kiosk would open, with its stored settings; a frame must
 // arrive within `wait_seconds` (a camera held by another program opens but
 // delivers nothing).
-Finding check_camera(const Record& config, double wait_seconds) {
+Finding check_camera(const Record& config, double wait_seconds, std::string* kamera) {
   const int index = static_cast<int>(int_or(config, "camera_index", 0));
   const int w = static_cast<int>(int_or(config, "camera_width", 0)), h = static_cast<int>(int_or(config, "camera_height", 0));
   CameraHandler cam(index, w > 0 ? w : 1280, h > 0 ? h : 720, bool_or(config, "camera_mirror", true), 24,
                     text_or(config, "camera_aspect", "asli"));
   const auto started = std::chrono::steady_clock::now();
-  if (!cam.start()) return {Verdict::failed, "kamera", escape_controls(cam.error().value_or("kamera tidak tersedia"))};
+  if (!cam.start()) {
+    if (kamera) *kamera = camera_summary(config, &cam);
+    return {Verdict::failed, "kamera", escape_controls(cam.error().value_or("kamera tidak tersedia"))};
+  }
   const auto deadline = started + std::chrono::duration<double>(wait_seconds);
   while (!cam.is_live() && cam.running() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -29,6 +33,7 @@ Finding check_camera(const Record& config, double wait_seconds) {
   const auto frame = cam.latest_frame();
   const cv::Size size = cam.actual_size();
   const auto error = cam.error();
+  if (kamera) *kamera = camera_summary(config, &cam);
   cam.stop();
   const std::string name = "kamera #" + std::to_string(index);
   if (!frame) {
@@ -44,7 +49,7 @@ Finding check_camera(const Record& config, double wait_seconds) {
   return {Verdict::ok, "kamera", message};
 }
 
-Finding check_printer(const Record& config, std::string& printer) {
+Finding check_printer(const Record& config, std::string& printer, std::optional<printer::PrinterReadiness>* state) {
   printer.clear();
   auto b = printer::backend();
   if (!b || !b->is_available()) return {Verdict::failed, "printer", "sistem cetak tidak tersedia"};
@@ -65,22 +70,22 @@ Finding check_printer(const Record& config, std::string& printer) {
       return {Verdict::failed, "printer",
               "printer \"" + escape_controls(wanted) + "\" tidak ditemukan (ada: " + (known.empty() ? "tidak ada" : known) + ")"};
     }
-    // A paused queue or one that refuses jobs prints nothing: the kiosk would
-    // only take money for sheets that wait.
-    const printer::PrinterStatus st = b->printer_status(name);
-    if (const std::string trouble = printer::not_ready_trouble(st); !trouble.empty()) {
-      std::string why = printer::operator_words(trouble, st.reasons, st.message);
-      if (st.found && !st.accepting) why += ", tidak menerima cetakan";
-      if (st.found) printer = name;   // its paper can still be checked
-      return {Verdict::failed, "printer", escape_controls(name + how + ": " + why)};
+    // The kiosk's own judgement: a paused queue, one that refuses jobs or a
+    // printer out of paper prints nothing, and the kiosk would sell no session.
+    const printer::PrinterReadiness r = printer::readiness_of(b->printer_look(name));
+    if (state) *state = r;
+    if (!r.ready) {
+      if (r.look.found) printer = name;   // its paper can still be checked
+      return {Verdict::failed, "printer", escape_controls(name + how + ": " + r.operator_text)};
     }
+    printer = name;
+    return {r.warnings.empty() ? Verdict::ok : Verdict::warning, "printer",
+            escape_controls(name + how + ": " + r.operator_text)};
   } catch (const printer::NoAnswer&) {
     return {Verdict::failed, "printer", std::string(printer::NO_ANSWER) + " (sistem cetak tidak menjawab dalam beberapa detik)"};
   } catch (const std::exception& e) {
     return {Verdict::failed, "printer", escape_controls(std::string("sistem cetak tidak terbaca: ") + e.what())};
   }
-  printer = name;
-  return {Verdict::ok, "printer", escape_controls(printer) + how};
 }
 
 // The paper chosen in the inspector must still be offered by the printer and

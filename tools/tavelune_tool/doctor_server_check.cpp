@@ -1,5 +1,6 @@
 #include "core_logic/api/api_client.hpp"
 #include "core_logic/control_chars.hpp"
+#include "core_logic/heartbeat_record.hpp"
 #include "core_logic/host.hpp"
 #include "core_logic/paths.hpp"
 #include "core_logic/telemetry.hpp"
@@ -7,6 +8,12 @@
 #include "doctor_checks.hpp"
 
 namespace tavelune::tool::doctor {
+namespace {
+
+// What the admin's device page shows as the screen while the check runs.
+constexpr const char* DOCTOR_SCREEN = "doctor";
+
+}  // namespace
 
 std::string url_for_display(const std::string& url) {
   const auto scheme = url.find("://");
@@ -21,7 +28,7 @@ std::string url_for_display(const std::string& url) {
 // A heartbeat, as the kiosk sends every few seconds: it proves the address,
 // the server's answer and that the token is still accepted. Commands in the
 // reply are left alone; the server lists them again until the kiosk acknowledges.
-Finding check_server(const Record& config) {
+Finding check_server(const Record& config, const Record& beside) {
   const std::string url = text_or(config, "server_url", "");
   const std::string shown = url_for_display(url);
   const std::string token = text_or(config, "device_token", "");
@@ -31,8 +38,12 @@ Finding check_server(const Record& config) {
   if (!client.token())
     return {Verdict::failed, "server", "device_token di config.json rusak (berisi karakter kontrol); pasangkan ulang kiosk"};
   try {
+    // The whole record, as the kiosk sends it: a bare one would blank the
+    // screen, system, printer and camera on the admin's device page.
     Telemetry telemetry;
-    client.heartbeat(telemetry.snapshot({.app_version = APP_VERSION, .hostname = hostname()}, app_dir()));
+    client.heartbeat(heartbeat_record(
+        telemetry.snapshot({.screen = DOCTOR_SCREEN, .app_version = APP_VERSION, .hostname = hostname()}, app_dir()),
+        beside, std::nullopt));
   } catch (const ApiError& e) {
     if (e.is_auth())
       return {Verdict::failed, "server",

@@ -9,6 +9,7 @@
 #include "core_logic/printer/paper.hpp"
 #include "core_logic/printer/print_geometry.hpp"
 #include "core_logic/printer/print_job.hpp"
+#include "core_logic/printer/printer_readiness.hpp"
 
 namespace tavelune::printer {
 
@@ -58,6 +59,12 @@ class PrinterBackend {
     (void)document_name;
     return false;
   }
+
+  // Watching the printer: everything the spooler says about it (by default
+  // what printer_status knows, without supplies and waiting jobs), and letting
+  // a stopped queue go on (false: the spooler refused, or cannot).
+  virtual PrinterLook printer_look(const std::string& printer);
+  virtual bool resume_printer(const std::string& printer);
 };
 
 void set_backend(std::shared_ptr<PrinterBackend> backend);

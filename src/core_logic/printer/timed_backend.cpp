@@ -139,6 +139,10 @@ class TimedBackend final : public PrinterBackend {
   PrinterStatus printer_status(const std::string& p) override {
     return ask<PrinterStatus>([in = in_, p] { return in->printer_status(p); });
   }
+  PrinterLook printer_look(const std::string& p) override {
+    return ask<PrinterLook>([in = in_, p] { return in->printer_look(p); });
+  }
+  bool resume_printer(const std::string& p) override { return ask<bool>([in = in_, p] { return in->resume_printer(p); }); }
 
  private:
   template <typename T, typename Fn>

@@ -75,6 +75,54 @@ printer::PrinterStatus cups_printer_status(const std::string& printer) {
   return s;
 }
 
+printer::PrinterLook cups_printer_look(const std::string& printer) {
+  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printer_uri(printer).c_str());
+  static const char* const wanted[] = {"printer-state", "printer-state-reasons", "printer-state-message",
+                                       "printer-is-accepting-jobs", "marker-names", "marker-levels", "marker-types",
+                                       "queued-job-count"};
+  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 8, nullptr, wanted);
+  auto reply = ask(request);
+  printer::PrinterLook look;
+  look.name = printer;
+  if (ippGetStatusCode(reply->ipp) > IPP_STATUS_OK_EVENTS_COMPLETE) {
+    look.error = "antrean " + printer + " tidak ada (" + cupsLastErrorString() + ")";
+    return look;
+  }
+  look.found = true;
+  if (auto* a = ippFindAttribute(reply->ipp, "printer-state", IPP_TAG_ENUM)) {
+    const int st = ippGetInteger(a, 0);
+    look.state = st == IPP_PSTATE_STOPPED ? "stopped" : st == IPP_PSTATE_PROCESSING ? "processing" : "idle";
+  }
+  if (auto* a = ippFindAttribute(reply->ipp, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN)) look.accepting = ippGetBoolean(a, 0);
+  if (auto* a = ippFindAttribute(reply->ipp, "printer-state-reasons", IPP_TAG_KEYWORD))
+    for (int i = 0; i < ippGetCount(a); ++i)
+      if (const char* r = ippGetString(a, i, nullptr); r && std::string(r) != "none") look.reasons.emplace_back(r);
+  look.message = text(ippFindAttribute(reply->ipp, "printer-state-message", IPP_TAG_TEXT));
+  if (auto* a = ippFindAttribute(reply->ipp, "queued-job-count", IPP_TAG_INTEGER)) look.jobs_waiting = ippGetInteger(a, 0);
+  ipp_attribute_t* names = ippFindAttribute(reply->ipp, "marker-names", IPP_TAG_ZERO);
+  ipp_attribute_t* levels = ippFindAttribute(reply->ipp, "marker-levels", IPP_TAG_INTEGER);
+  ipp_attribute_t* types = ippFindAttribute(reply->ipp, "marker-types", IPP_TAG_KEYWORD);
+  for (int i = 0; names && i < ippGetCount(names); ++i) {
+    printer::MarkerLevel m;
+    const char* n = ippGetString(names, i, nullptr);
+    m.name = n ? n : "";
+    if (types && i < ippGetCount(types)) m.type = ippGetString(types, i, nullptr) ? ippGetString(types, i, nullptr) : "";
+    if (levels && i < ippGetCount(levels)) m.level = ippGetInteger(levels, i);
+    look.markers.push_back(std::move(m));
+  }
+  return look;
+}
+
+bool cups_resume_printer(const std::string& printer) {
+  ipp_t* request = ippNewRequest(IPP_OP_RESUME_PRINTER);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printer_uri(printer).c_str());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  auto reply = ask(request);
+  if (ippGetStatusCode(reply->ipp) > IPP_STATUS_OK_EVENTS_COMPLETE) throw std::runtime_error(cupsLastErrorString());
+  return true;
+}
+
 printer::JobStatus cups_job_status(int job_id) {
   ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, job_uri(job_id).c_str());

@@ -248,6 +248,8 @@ class CupsBackend final : public PrinterBackend {
     return cups_find_job(printer, document_name);
   }
   PrinterStatus printer_status(const std::string& printer) override { return cups_printer_status(printer); }
+  PrinterLook printer_look(const std::string& printer) override { return cups_printer_look(printer); }
+  bool resume_printer(const std::string& printer) override { return cups_resume_printer(printer); }
 
   int print_page(const std::string& printer, const DeviceSetup& setup, const RgbView& view, const PixelRect& r,
                  const std::string& document_name, const std::optional<std::string>& output_file) override {

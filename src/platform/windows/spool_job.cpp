@@ -116,7 +116,8 @@ SpoolPrinterState spool_printer_state(const std::string& printer) {
   const bool ok = need != 0 && GetPrinterW(h, 2, buf.data(), need, &need);
   ClosePrinter(h);
   if (!ok) return {true, false, ""};
-  const DWORD status = reinterpret_cast<const PRINTER_INFO_2W*>(buf.data())->Status;
+  const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buf.data());
+  const DWORD status = info->Status;
   struct Bit {
     DWORD bit;
     const char* reason;
@@ -135,7 +136,22 @@ SpoolPrinterState spool_printer_state(const std::string& printer) {
       out.stopped = true;
       if (out.reasons.find(b.reason) == std::string::npos) out.reasons += (out.reasons.empty() ? "" : " ") + std::string(b.reason);
     }
+  // Reported, never stopping a print.
+  if (status & PRINTER_STATUS_TONER_LOW) out.reasons += (out.reasons.empty() ? "" : " ") + std::string("marker-supply-low-warning");
+  if (status & PRINTER_STATUS_PAPER_PROBLEM) out.reasons += (out.reasons.empty() ? "" : " ") + std::string("media-low-warning");
+  out.printing = (status & PRINTER_STATUS_PRINTING) != 0;
+  out.jobs = static_cast<int>(info->cJobs);
   return out;
+}
+
+bool resume_spool_printer(const std::string& printer) {
+  std::wstring w = widen(printer);
+  HANDLE h = nullptr;
+  PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ACCESS_ADMINISTER};
+  if (!OpenPrinterW(w.data(), &h, &access)) return false;
+  const bool ok = SetPrinterW(h, 0, nullptr, PRINTER_CONTROL_RESUME) != 0;
+  ClosePrinter(h);
+  return ok;
 }
 
 }  // namespace tavelune::os

@@ -33,9 +33,15 @@ struct SpoolPrinterState {
   bool found = false;
   bool stopped = false;     // paused, or held by trouble at the printer
   std::string reasons;      // the status bits in words, blank-joined
+  bool printing = false;
+  int jobs = 0;             // jobs in the queue (cJobs)
 };
 
 // The printer's queue now (GetPrinter, PRINTER_INFO_2).
 SpoolPrinterState spool_printer_state(const std::string& printer);
+
+// Lets a paused queue go on (SetPrinter, PRINTER_CONTROL_RESUME); false when
+// the spooler refused (the kiosk's user may not administer the printer).
+bool resume_spool_printer(const std::string& printer);
 
 }  // namespace tavelune::os

@@ -179,6 +179,25 @@ class WinspoolBackend final : public PrinterBackend {
     return {s.found, s.stopped, true, s.reasons, ""};
   }
 
+  PrinterLook printer_look(const std::string& printer) override {
+    const SpoolPrinterState s = spool_printer_state(printer);
+    PrinterLook look;
+    look.name = printer;
+    look.found = s.found;
+    if (!s.found) look.error = "printer " + printer + " tidak ada";
+    look.state = s.stopped ? "stopped" : s.printing ? "processing" : "idle";
+    std::size_t pos = 0;
+    while (pos < s.reasons.size()) {
+      const std::size_t end = std::min(s.reasons.find(' ', pos), s.reasons.size());
+      if (end > pos) look.reasons.push_back(s.reasons.substr(pos, end - pos));
+      pos = end + 1;
+    }
+    look.jobs_waiting = s.jobs;
+    return look;
+  }
+
+  bool resume_printer(const std::string& printer) override { return resume_spool_printer(printer); }
+
  private:
   std::optional<std::string> printer_of(int job_id) {
     {

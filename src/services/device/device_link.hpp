@@ -18,6 +18,7 @@ namespace tavelune {
 
 class ConfigStore;
 class PrintJobs;
+class PrinterState;
 class ScreenPort;
 class ServerNews;
 class SessionAccess;
@@ -41,6 +42,8 @@ class DeviceLink : public QObject, public ServerLink {
   explicit DeviceLink(Links links, QObject* parent = nullptr);
   // The services that answer to the heartbeat; given before it starts.
   void link_peers(SessionAccess& session, PrintJobs& prints);
+  // The printer whose live state each heartbeat carries beside the summary.
+  void link_printer(const PrinterState& printer) { printer_ = &printer; }
 
   // --- ServerLink ---
   std::shared_ptr<ApiClient> api() const override { return api_; }
@@ -95,6 +98,7 @@ class DeviceLink : public QObject, public ServerLink {
   Links links_;
   SessionAccess* session_ = nullptr;
   PrintJobs* prints_ = nullptr;
+  const PrinterState* printer_ = nullptr;
   std::shared_ptr<ApiClient> api_;
   std::optional<long long> device_id_;
   Record device_info_;

@@ -3,16 +3,17 @@
 #include <QTimer>
 
 #include "core_logic/diag.hpp"
+#include "core_logic/heartbeat_record.hpp"
 #include "core_logic/host.hpp"
 #include "core_logic/paths.hpp"
 #include "core_logic/printer/print_trouble.hpp"
-#include "core_logic/printer/printer_summary.hpp"
 #include "core_logic/session/session_record.hpp"
 #include "core_logic/version.hpp"
 #include "services/device/device_link.hpp"
 #include "services/ports/config_store.hpp"
 #include "services/device/unpaired_text.hpp"
 #include "services/ports/print_jobs.hpp"
+#include "services/ports/printer_state.hpp"
 #include "services/ports/screen_port.hpp"
 #include "services/ports/server_news.hpp"
 #include "services/ports/session_access.hpp"
@@ -39,7 +40,10 @@ void DeviceLink::heartbeat_tick() {
   c.latency_ms = api_->last_latency_ms();
   if (session_->has_session()) c.session_code = session::code(session_->record());
   c.hostname = hostname();
-  Record record = telemetry_.snapshot(c, app_dir());
+  // The printer's live state comes from the last look, taken on a worker.
+  std::optional<printer::PrinterReadiness> printer_now;
+  if (printer_) printer_now = printer_->readiness();
+  Record record = heartbeat_record(telemetry_.snapshot(c, app_dir()), Record::object(), printer_now);
   // The printer part of the summary asks the spooler, which may be slow or
   // gone: only the worker waits for it.
   const std::optional<Record> cached = hardware_cache_;
@@ -52,14 +56,7 @@ void DeviceLink::heartbeat_tick() {
   // An answer that comes after the pairing changed belongs to no current
   // pairing: it only ends the heartbeat in flight.
   run_async(this, [client, record, local, fresh = !cached, config = links_.config.config()]() mutable {
-    Record hardware = local;
-    if (fresh) {
-      const std::string kamera = text_or(local, "kamera", "");
-      hardware.erase("kamera");
-      const Record p = printer::printer_summary(config);
-      for (auto it = p.begin(); it != p.end(); ++it) hardware[it.key()] = it.value();
-      hardware["kamera"] = kamera;
-    }
+    const Record hardware = fresh ? hardware_summary(config, text_or(local, "kamera", "")) : local;
     for (auto it = hardware.begin(); it != hardware.end(); ++it) record[it.key()] = it.value();
     return Beat{client->heartbeat(record), hardware};
   },
@@ -106,31 +103,12 @@ void DeviceLink::heartbeat_failed(const ApiError& error, bool is_auth) {
 
 Record DeviceLink::hardware_snapshot(bool paksa) {
   if (hardware_cache_ && !paksa) return *hardware_cache_;
-  Record h{{"os", os_info()}};
-  const Record printer_part = printer::printer_summary(links_.config.config());
-  for (auto it = printer_part.begin(); it != printer_part.end(); ++it) h[it.key()] = it.value();
-  h["kamera"] = camera_summary();
-  hardware_cache_ = h;
-  return h;
+  hardware_cache_ = hardware_summary(links_.config.config(), camera_summary());
+  return *hardware_cache_;
 }
 
 std::string DeviceLink::camera_summary() const {
-  const Record& config = links_.config.config();
-  const CameraHandler* camera = links_.camera ? links_.camera() : nullptr;
-  std::string cam = text_or(config, "camera_name", "");
-  cam.erase(0, cam.find_first_not_of(" \t"));
-  cam.erase(cam.find_last_not_of(" \t") + 1);
-  if (cam.empty()) cam = "Kamera " + std::to_string(int_or(config, "camera_index", 0));
-  std::string state = "belum dibuka";
-  if (camera && camera->actual_size().width > 0) {
-    const auto size = camera->actual_size();
-    state = std::to_string(size.width) + "x" + std::to_string(size.height);
-    const std::string aspect = text_or(config, "camera_aspect", "asli");
-    if (aspect != "asli") state += " (" + aspect + ")";
-  } else if (camera && camera->error()) {
-    state = camera->error()->substr(0, 40);
-  }
-  return cam + " - " + state;
+  return tavelune::camera_summary(links_.config.config(), links_.camera ? links_.camera() : nullptr);
 }
 
 }  // namespace tavelune

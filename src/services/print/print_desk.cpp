@@ -18,7 +18,8 @@
 namespace tavelune {
 
 PrintDesk::PrintDesk(Links links, Options options, QObject* parent)
-    : QObject(parent), links_(std::move(links)), options_(options), templates_(links_.server, this) {}
+    : QObject(parent), links_(std::move(links)), options_(options), templates_(links_.server, this),
+      gate_(new PrinterGate(links_.config, this)) {}
 
 printer::PrintRequest PrintDesk::opsi_cetak() const {
   const Record& config = links_.config;
@@ -85,6 +86,7 @@ void PrintDesk::request_print(int copies, Result on_result) {
   run_async(this, [journal, q, job] { return printer::print_for_session(*journal, q, job); },
             std::function<void(printer::PaidPrintResult)>([this, serial, code = job.code, on_result](printer::PaidPrintResult r) {
     if (printing_for_ == serial) printing_for_.reset();
+    gate_->look_now();   // a sheet that came out, or did not, says how the printer is
     links_.paper.take_paper(r.printed_now);
     if (links_.session.is_current(serial)) take_printed_count(code, r.printed_total);
     send_due_print_reports();

@@ -12,6 +12,7 @@
 #include "core_logic/printer/printer_handler.hpp"
 #include "core_logic/record.hpp"
 #include "services/ports/print_jobs.hpp"
+#include "services/print/printer_gate.hpp"
 #include "services/print/template_downloads.hpp"
 
 namespace tavelune {
@@ -48,6 +49,10 @@ class PrintDesk : public QObject, public PrintJobs {
   // The name printed on the strip: merchant, device name or "TAVELUNE", in
   // upper case, at most 24 characters.
   std::string strip_caption() const;
+
+  // The printer watched every few seconds: whether sessions may be sold.
+  PrinterGate& printer_gate() { return *gate_; }
+  const PrinterGate& printer_gate() const { return *gate_; }
 
   TemplateDownloads& templates() { return templates_; }
   const TemplateDownloads& templates() const { return templates_; }
@@ -87,6 +92,7 @@ class PrintDesk : public QObject, public PrintJobs {
   Links links_;
   Options options_;
   TemplateDownloads templates_;
+  PrinterGate* gate_;
   std::shared_ptr<printer::PrintJournal> print_journal_;
   std::set<long long> prints_in_progress_;
   // Reprints whose result the server has taken → heartbeats sent by then. A

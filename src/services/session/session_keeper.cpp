@@ -9,6 +9,7 @@
 #include "core_logic/session/session_record.hpp"
 #include "core_logic/session/session_shots.hpp"
 #include "services/ports/offer.hpp"
+#include "services/ports/printer_state.hpp"
 #include "services/ports/screen_port.hpp"
 #include "services/ports/server_link.hpp"
 #include "kiosk_base/page_names.hpp"
@@ -38,7 +39,26 @@ void SessionKeeper::clear() {
   unconfirmed_payment_.reset();
 }
 
-void SessionKeeper::start() {
+void SessionKeeper::link_printer(PrinterState& printer) {
+  printer_ = &printer;
+  // The screens that sell, and the print screen, say how the printer is:
+  // they are drawn again when that changes, not on every look.
+  printer.on_change([this] {
+    const auto trouble = printer_->print_trouble();
+    const std::string seen = trouble.value_or("");
+    if (seen == printer_seen_) return;
+    printer_seen_ = seen;
+    const auto shown = links_.screens.shown();
+    if (shown && pages::listed(pages::SHOW_PRINTER_STATE, *shown)) links_.screens.redraw_shown();
+  });
+}
+
+bool SessionKeeper::start() {
+  // No money while the printer cannot print: the start screen says so.
+  if (printer_ && printer_->sale_blocked()) {
+    links_.screens.redraw_shown();
+    return false;
+  }
   clear();
   const std::string code = session::make_code(std::time(nullptr), links_.device_id());
   session_ = session::new_record(code, links_.offer.harga_sesi());
@@ -55,6 +75,7 @@ void SessionKeeper::start() {
             }),
             links_.server.keep_report("antrean", api::queue_report("start", code, layout)));
   links_.screens.show(layouts.size() == 1 ? pages::PAYMENT : pages::SELECT_LAYOUT);
+  return true;
 }
 
 void SessionKeeper::choose_layout(const std::string& title, int price, const std::string& key) {

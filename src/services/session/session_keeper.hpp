@@ -15,6 +15,7 @@ class QTimer;
 namespace tavelune {
 
 class Offer;
+class PrinterState;
 class ScreenPort;
 class ServerLink;
 
@@ -44,6 +45,9 @@ class SessionKeeper : public QObject, public SessionAccess {
   };
 
   SessionKeeper(Links links, Options options, QObject* parent = nullptr);
+  // The printer a sale depends on; given before the first session. Without
+  // one every start is sold.
+  void link_printer(PrinterState& printer);
 
   // --- the record ---
   bool has_session() const override { return session_.is_object(); }
@@ -67,7 +71,9 @@ class SessionKeeper : public QObject, public SessionAccess {
   // --- start, choice, end ---
   // A new session (the only layout on offer already chosen), reported to
   // the server; shows the layout menu, or the payment when the choice is made.
-  void start();
+  // While the printer cannot print (and prints are required) no session
+  // starts: false, and the start screen is drawn again with its notice.
+  bool start();
   void choose_layout(const std::string& title, int price, const std::string& key);
   void choose_bundle(const Record& bundle);
   Record choice() const;
@@ -100,6 +106,8 @@ class SessionKeeper : public QObject, public SessionAccess {
 
   Links links_;
   Options options_;
+  PrinterState* printer_ = nullptr;
+  std::string printer_seen_;   // what the screens last heard of the printer
   Record session_;   // null: no session
   // Pictures of the session, kept beside the record (images are not JSON).
   std::vector<cv::Mat> photos_;

@@ -16,6 +16,9 @@
 
 namespace tavelune {
 
+// What the selling screens say while the printer cannot print.
+inline constexpr const char* PRINTER_NOT_READY_TEXT = "Printer belum siap \u2014 mohon hubungi petugas.";
+
 // What a screen may ask of the kiosk around it. The controller implements it;
 // screens never see the controller itself, so a screen test can stand in a
 // small host of its own.
@@ -63,6 +66,13 @@ class KioskHost {
   virtual void finalize_photos(std::function<void(const std::string&)> on_progress,
                                std::function<void(bool, const std::string&)> on_done) = 0;
   virtual void request_print(int copies, std::function<void(bool, const std::string&)> on_result) = 0;
+
+  // --- the printer ---
+  // Why no session may be sold now (the printer cannot print and prints are
+  // required); nullopt: one may.
+  virtual std::optional<std::string> printer_blocks_sale() const { return std::nullopt; }
+  // Why the printer cannot print now; nullopt: it can, or nobody knows yet.
+  virtual std::optional<std::string> printer_trouble() const { return std::nullopt; }
 
   // --- server content ---
   virtual std::vector<LayoutMenuItem> active_layouts() const = 0;

@@ -7,4 +7,5 @@ target_sources(kiosk_screens PRIVATE
   inspector/camera_section.hpp inspector/camera_section.cpp
   inspector/paper_menu.hpp inspector/paper_menu.cpp
   inspector/printer_devices.hpp inspector/printer_devices.cpp
+  inspector/printer_state_card.hpp inspector/printer_state_card.cpp
   inspector/printer_section.hpp inspector/printer_section.cpp)

@@ -53,6 +53,13 @@ class InspectorHost {
   virtual CameraHandler* camera() const = 0;
   virtual void apply_camera_settings() = 0;
 
+  // --- the printer's live state (the kiosk looks at it every few seconds) ---
+  // The operator's words for how it is now; empty while it is not watched.
+  virtual std::string printer_state_text() const { return ""; }
+  virtual bool printer_ready() const { return true; }
+  // Resumes the printer's queue at once.
+  virtual void resume_printer() {}
+
   // --- operator PIN (a salted slow hash in config_data; the PIN never stored) ---
   virtual bool operator_pin_set() const = 0;
   // Empty text clears the PIN. A PIN already set is changed or cleared only

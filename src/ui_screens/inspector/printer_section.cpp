@@ -13,6 +13,7 @@
 #include "ui_screens/inspector/inspector_host.hpp"
 #include "ui_screens/inspector/note_label.hpp"
 #include "ui_screens/inspector/panel_builders.hpp"
+#include "ui_screens/inspector/printer_state_card.hpp"
 #include "ui_screens/inspector/section_context.hpp"
 #include "ui_screens/toolkit/theme.hpp"
 
@@ -63,6 +64,8 @@ PrinterSection::PrinterSection(QWidget* parent, SectionContext& ctx, PrinterDevi
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
+
+  add_printer_state_card(layout, this, ctx_.host(), wrap);
 
   QVBoxLayout* target = _card(layout, "🖨", "Printer tujuan");
   const std::vector<std::string> printers = devices_.list_printers();

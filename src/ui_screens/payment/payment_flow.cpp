@@ -144,8 +144,20 @@ void PaymentFlow::on_timer_expired() {
 
 // ---- price and quantity ----
 
+bool PaymentFlow::printer_refuses() {
+  if (session::is_paid(host_.session())) return false;
+  const auto blocked = host_.printer_blocks_sale();
+  if (!blocked) return false;
+  price_info_ = Record();
+  price_msg_ = std::string(PRINTER_NOT_READY_TEXT) + " (" + *blocked + ")";
+  price_kind_ = MessageKind::Error;
+  return true;
+}
+
 void PaymentFlow::refresh_price() {
   if (!host_.session().is_object()) return;
+  // No price, and so no bill, while the printer cannot print.
+  if (printer_refuses()) return redraw();
   const Ticket t = ticket();
   const Record choice = host_.session_choice();
   price_msg_ = "Menghitung harga\u2026";
@@ -206,6 +218,10 @@ void PaymentFlow::_change_qty(int delta) {
 
 void PaymentFlow::start_qris(const std::string& voucher_code) {
   if (!host_.session().is_object() || busy()) return;
+  if (printer_refuses()) {
+    view_ = View::MethodSelectionView;
+    return redraw();
+  }
   busy_ = true;
   ++gen_;
   qris_voucher_ = voucher_code;
@@ -462,6 +478,10 @@ void PaymentFlow::apply_voucher() {
   const std::string code(trim_blanks(voucher_input_));
   if (!host_.session().is_object() || code.size() < 4) {
     set_voucher_msg("Kode minimal 4 karakter.", MessageKind::Error);
+    return voucher_changed();
+  }
+  if (const auto blocked = host_.printer_blocks_sale(); blocked && !session::is_paid(host_.session())) {
+    set_voucher_msg(PRINTER_NOT_READY_TEXT, MessageKind::Error);
     return voucher_changed();
   }
   busy_ = true;

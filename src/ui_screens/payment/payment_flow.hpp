@@ -92,6 +92,9 @@ class PaymentFlow : public QObject {
   bool polling() const;
 
  private:
+  // The printer cannot print and the session is not paid: no price, no bill
+  // (the breakdown says why); false when the sale may go on.
+  bool printer_refuses();
   struct Ticket {
     int gen;
     std::string code;

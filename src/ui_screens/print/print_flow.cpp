@@ -49,6 +49,11 @@ void PrintFlow::on_show(int screen_seconds) {
     if (auto note = text_or(host_.session(), session_key::OUTPUT_NOTE, ""); !note.empty()) {
       result_text_ = note;
       result_colour_ = accent_ ? accent_() : glass::MUTED;
+    } else if (const auto trouble = host_.printer_trouble();
+               trouble && !host_.is_edit_mode() && print::sheet_counts(host_.session()).left() > 0) {
+      // The sheets wait for the printer; the download does not.
+      result_text_ = "Printer belum siap: " + *trouble + ". Lembar menunggu printer \u2014 foto tetap bisa diunduh lewat QR.";
+      result_colour_ = accent_ ? accent_() : glass::MUTED;
     }
   }
   const std::string url = host_.session().is_object() ? text_or(host_.session(), session_key::DOWNLOAD_URL, "") : "";

@@ -302,8 +302,17 @@ void SelectLayoutPage::_set_hover(int index, int leaving) {
   _style_card(index);
 }
 
+// The printer stopped after the session started: nothing is sold, the session
+// ends unpaid and the start screen says why.
+bool SelectLayoutPage::printer_stops_sale() {
+  if (host_.is_edit_mode() || !host_.printer_blocks_sale()) return false;
+  host_.end_session("cancel");
+  return true;
+}
+
 void SelectLayoutPage::_pick_layout(int index) {
   if (index < 0 || index >= static_cast<int>(cards_.size()) || is_holding_settings) return;
+  if (printer_stops_sale()) return;
   pressed_ = index;
   _style_card(index);
   const std::string title = cards_[static_cast<std::size_t>(index)].title;
@@ -349,7 +358,7 @@ void SelectLayoutPage::_draw_bundle(const Record& bundle, double x, double y, do
 }
 
 void SelectLayoutPage::_pick_bundle(const Record& bundle) {
-  if (is_holding_settings) return;
+  if (is_holding_settings || printer_stops_sale()) return;
   try {
     host_.set_session_bundle(bundle);
   } catch (const std::exception& e) {

@@ -46,6 +46,7 @@ class SelectLayoutPage : public KioskPage {
   Canvas& canvas() { return *canvas_; }
 
  private:
+  bool printer_stops_sale();
   void _style_card(int index);
   QPixmap _card_photo(const Card& card, int look);
   void _draw_card(int index, double x, double y, double w, double h, const std::string& title,

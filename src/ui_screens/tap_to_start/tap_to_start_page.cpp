@@ -235,8 +235,17 @@ void TapToStartPage::redraw_ui() {
     anchors_["hero"] = {w / 2.0 - 180, bb.y() - 96};
   }
 
-  // 7. Event banner.
-  if (is_visible("event")) {
+  // 7. Event banner; while no session may be sold, the out-of-service notice
+  // in its place (never in edit mode: the operator arranges the screen).
+  std::optional<std::string> blocked;
+  if (!host_.is_edit_mode()) blocked = host_.printer_blocks_sale();
+  if (blocked) {
+    const double nw = std::min(0.9 * w, 560.0), ny = bb.y() + bb.height() + 30;
+    g_.panel(w / 2.0 - nw / 2, ny, nw, 62, {.radius = 24, .alpha = 200, .shadow = false});
+    g_.text(w / 2.0, ny + 22, PRINTER_NOT_READY_TEXT,
+            {.size = 12, .color = accent, .weight = "bold", .anchor = "center", .maks_lebar = nw - 32});
+    g_.text(w / 2.0, ny + 44, *blocked, {.size = 10, .color = glass::MUTED, .anchor = "center", .maks_lebar = nw - 32});
+  } else if (is_visible("event")) {
     const QRectF eb = box("event", w / 2.0, bb.y() + bb.height() + 46, 460, 44, 220, 36, true);
     const Record event = host_.active_event();
     if (event.is_object() && !text_or(event, "nama", "").empty()) {
@@ -363,6 +372,8 @@ void TapToStartPage::on_press(double x, double y) {
     return;
   }
   if (starting_ || std::hypot(x - btn_cx_, y - btn_cy_) > 1.1 * btn_r_) return;
+  // The printer cannot print: the notice stands, and no session is sold.
+  if (host_.printer_blocks_sale()) return redraw_ui();
   starting_ = true;
   press_animation(0);
   // The kiosk may have lost its pairing, or left this screen, meanwhile.

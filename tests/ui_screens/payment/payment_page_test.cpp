@@ -7,6 +7,7 @@
 #include "admin_sim.hpp"
 #include "app/photo_booth_app.hpp"
 #include "core_logic/api/api_client.hpp"
+#include "core_logic/printer/printer_readiness.hpp"
 #include "support/canvas_texts.hpp"
 #include "support/temp_app_dir.hpp"
 #include "support/test_app.hpp"
@@ -275,6 +276,29 @@ TEST_F(PaymentNeverPaid, LateAnswersAndBackCancelAtTheServer) {
       if (pay.value("payment_id", -1LL) == id) return text_or(pay, "status", "") == "cancelled";
     return false;
   }, 5000));
+}
+
+// The printer gave out after the session started: neither a price nor a
+// bill is asked for, by QRIS or by voucher, and the screen says why.
+TEST_F(Payment, NoPriceAndNoBillWhileThePrinterCannotPrint) {
+  PaymentPage& p = start();
+  printer::PrinterLook look;
+  look.name = "Tav_rig";
+  look.found = true;
+  look.state = "stopped";
+  look.reasons = {"media-jam-error"};
+  app_->print_desk().printer_gate().apply(printer::readiness_of(look));
+  p.flow().start_qris();
+  EXPECT_EQ(p.flow().current_view(), View::MethodSelectionView);
+  EXPECT_FALSE(p.flow().price_info().is_object());
+  EXPECT_EQ(p.flow().price_msg(), "Printer belum siap \u2014 mohon hubungi petugas. (Kertas macet)");
+  p.flow().refresh_price();   // nor does a change of the number of prints
+  EXPECT_EQ(p.flow().price_msg(), "Printer belum siap \u2014 mohon hubungi petugas. (Kertas macet)");
+  p.flow().show_sub_view(View::VoucherView);
+  for (const char* key : {"H", "E", "M", "A", "T", "1", "0", "\u2713"}) p.flow().handle_virtual_key(key);
+  EXPECT_FALSE(p.flow().busy());
+  QTest::qWait(200);
+  EXPECT_TRUE(sim_->state()["payments"].empty());
 }
 
 TEST_F(Payment, QrisNotReadyIsMutedAndInert) {

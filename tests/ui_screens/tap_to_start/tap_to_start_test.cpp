@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/photo_booth_app.hpp"
+#include "core_logic/printer/printer_readiness.hpp"
 #include "support/canvas_texts.hpp"
 #include "support/temp_app_dir.hpp"
 #include "support/test_app.hpp"
@@ -61,6 +62,41 @@ TEST_F(TapToStart, NoSessionStartsAfterThePairingIsLost) {
   QTest::qWait(400);
   EXPECT_TRUE(app_->session_keeper().record().is_null());
   EXPECT_EQ(app_->current_frame_name(), "ConnectPage");
+}
+
+// While the printer cannot print, the start screen says so and a touch sells
+// no session; a kiosk set to sell download-only sessions, or a printer back
+// in order, starts one again.
+TEST_F(TapToStart, APrinterThatCannotPrintSellsNoSession) {
+  TapToStartPage& p = start();
+  printer::PrinterLook look;
+  look.name = "Tav_rig";
+  look.found = true;
+  look.state = "stopped";
+  look.reasons = {"media-empty-error"};
+  PrinterGate& gate = app_->print_desk().printer_gate();
+  gate.apply(printer::readiness_of(look));   // the screen is drawn again by itself
+  EXPECT_TRUE(shows(p, "Printer belum siap \u2014 mohon hubungi petugas."));
+  EXPECT_TRUE(shows(p, "Kertas habis"));
+  const auto [cx, cy] = p.button_centre();
+  p.on_press(cx, cy);
+  EXPECT_FALSE(p.starting());
+  QTest::qWait(400);
+  EXPECT_TRUE(app_->session_keeper().record().is_null());
+  EXPECT_EQ(app_->current_frame_name(), "TapToStartPage");
+  EXPECT_FALSE(app_->session_keeper().start());   // not by any other way either
+
+  app_->settings().config()["printer_required"] = false;
+  EXPECT_TRUE(app_->session_keeper().start());
+  app_->end_session("cancel");
+  app_->settings().config()["printer_required"] = true;
+
+  look.state = "idle";
+  look.reasons = {"media-low-warning"};
+  gate.apply(printer::readiness_of(look));
+  EXPECT_FALSE(shows(p, "Printer belum siap \u2014 mohon hubungi petugas."));
+  p.on_press(cx, cy);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->session_keeper().record().is_object(); }, 2000));
 }
 
 TEST_F(TapToStart, DeviceChip) {

@@ -1,0 +1,61 @@
+#include "core_logic/printer/printer_readiness.hpp"
+
+#include "core_logic/printer/print_trouble.hpp"
+
+namespace tavelune::printer {
+namespace {
+
+bool ends_with(const std::string& s, const char* tail) {
+  const std::string t(tail);
+  return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
+}
+
+std::string joined(const std::vector<std::string>& words) {
+  std::string out;
+  for (const auto& w : words) out += (out.empty() ? "" : " ") + w;
+  return out;
+}
+
+std::string details(const PrinterLook& look) {
+  std::string d = look.state;
+  if (!look.reasons.empty()) d += "; " + joined(look.reasons);
+  if (!look.message.empty()) d += "; " + look.message;
+  if (!look.accepting) d += "; tidak menerima cetakan";
+  if (look.jobs_waiting > 0) d += "; " + std::to_string(look.jobs_waiting) + " cetakan menunggu";
+  for (const auto& m : look.markers)
+    if (m.level >= 0) d += "; " + m.name + " " + std::to_string(m.level) + "%";
+  return d;
+}
+
+}  // namespace
+
+Severity severity_of(const std::string& reason) {
+  if (ends_with(reason, "-report")) return Severity::report;
+  if (ends_with(reason, "-warning")) return Severity::warning;
+  return Severity::error;
+}
+
+PrinterReadiness readiness_of(const PrinterLook& look) {
+  PrinterReadiness r;
+  r.known = true;
+  r.look = look;
+  if (!look.found) {
+    r.customer = look.error == NO_ANSWER ? NO_ANSWER : "Printer tidak tersambung";
+    r.operator_text = r.customer + " (" + (look.error.empty() ? "antrean " + look.name + " tidak ada" : look.error) + ")";
+    return r;
+  }
+  for (const auto& reason : look.reasons)
+    if (severity_of(reason) == Severity::warning) r.warnings.push_back(reason);
+  // A printer error blocks even while the queue still takes jobs: they would
+  // only wait. A queue that stands still or refuses jobs blocks whatever it says.
+  const std::string reasons = joined(look.reasons);
+  const std::string trouble = trouble_of(reasons, false, "");
+  const bool halted = look.state == "stopped" || !look.accepting;
+  r.stopped_by_error = look.state == "stopped" && !trouble.empty();
+  r.customer = !trouble.empty() ? trouble : halted ? "Printer dijeda" : READY_TEXT;
+  r.ready = trouble.empty() && !halted;
+  r.operator_text = r.customer + " (" + details(look) + ")";
+  return r;
+}
+
+}  // namespace tavelune::printer

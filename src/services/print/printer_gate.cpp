@@ -1,0 +1,61 @@
+#include "services/print/printer_gate.hpp"
+
+#include <QTimer>
+
+#include "ui_screens/framework/run_async.hpp"
+
+namespace tavelune {
+
+PrinterGate::PrinterGate(const Record& config, QObject* parent, std::shared_ptr<printer::PrinterWatch> watch)
+    : QObject(parent), config_(config), watch_(std::move(watch)) {
+  timer_ = new QTimer(this);
+  connect(timer_, &QTimer::timeout, this, &PrinterGate::look_now);
+}
+
+void PrinterGate::start(int every_ms, int resume_ms) {
+  if (every_ms <= 0) return;
+  watch_->set_resume_every(std::chrono::milliseconds(resume_ms));
+  watching_ = true;
+  timer_->start(every_ms);
+  look_now();
+}
+
+bool PrinterGate::printer_required() const { return bool_or(config_, "printer_required", true); }
+
+void PrinterGate::look_now() {
+  if (!watching_) return;
+  if (looking_) {
+    look_again_ = true;
+    return;
+  }
+  looking_ = true;
+  const std::string name = text_or(config_, "printer_name", "");
+  run_async(this, [watch = watch_, name] { return watch->look(name); },
+            std::function<void(printer::PrinterReadiness)>([this](printer::PrinterReadiness r) {
+              looking_ = false;
+              apply(r);
+              if (look_again_) {
+                look_again_ = false;
+                look_now();
+              }
+            }),
+            std::function<void(const ApiError&, bool)>([this](const ApiError&, bool) {
+              looking_ = false;
+              look_again_ = false;
+            }));
+}
+
+void PrinterGate::apply(const printer::PrinterReadiness& r) {
+  const bool changed = r.known != readiness_.known || r.ready != readiness_.ready || r.customer != readiness_.customer ||
+                       r.operator_text != readiness_.operator_text;
+  readiness_ = r;
+  if (!changed) return;
+  for (const auto& listener : listeners_) listener();
+}
+
+void PrinterGate::resume_now() {
+  watch_->resume_now();
+  look_now();
+}
+
+}  // namespace tavelune
