@@ -87,5 +87,28 @@ TEST(PrinterReadiness, SeverityFollowsTheSuffix) {
   EXPECT_EQ(severity_of("media-empty"), Severity::error);
 }
 
+// A driver that reports without end: what reaches the heartbeat and the log
+// stays small, and the first error still decides.
+TEST(PrinterReadiness, WhatTheSchedulerSaysIsCutToSaneSizes) {
+  PrinterLook l = look("stopped", {"media-empty-error"});
+  for (int i = 0; i < 1000; ++i) l.reasons.push_back("vendor-" + std::to_string(i) + "-report");
+  l.message = std::string(100000, 'x');
+  l.jobs_waiting = -5;
+  for (int i = 0; i < 1000; ++i) l.markers.push_back({std::string(5000, 'm'), "ribbon", i % 2 ? 1000000 : -1000000});
+  const PrinterReadiness r = readiness_of(l);
+  EXPECT_FALSE(r.ready);
+  EXPECT_EQ(r.customer, "Kertas habis");
+  EXPECT_LE(r.look.reasons.size(), 32u);
+  EXPECT_LE(r.look.markers.size(), 16u);
+  EXPECT_LE(r.look.message.size(), 200u);
+  EXPECT_EQ(r.look.jobs_waiting, 0);
+  for (const auto& m : r.look.markers) {
+    EXPECT_LE(m.name.size(), 200u);
+    EXPECT_GE(m.level, -3);
+    EXPECT_LE(m.level, 100);
+  }
+  EXPECT_LT(r.operator_text.size(), 20000u);
+}
+
 }  // namespace
 }  // namespace tavelune::printer

@@ -1,5 +1,7 @@
 #include "core_logic/printer/printer_readiness.hpp"
 
+#include <algorithm>
+
 #include "core_logic/printer/print_trouble.hpp"
 
 namespace tavelune::printer {
@@ -35,7 +37,30 @@ Severity severity_of(const std::string& reason) {
   return Severity::error;
 }
 
-PrinterReadiness readiness_of(const PrinterLook& look) {
+PrinterLook bounded_look(PrinterLook look) {
+  // What the scheduler says goes into the log, the heartbeat and the
+  // inspector: a driver that reports without end is cut to a sane size.
+  constexpr std::size_t MAX_REASONS = 32, MAX_MARKERS = 16, MAX_TEXT = 200;
+  const auto cut = [](std::string& s) {
+    if (s.size() > MAX_TEXT) s.resize(MAX_TEXT);
+  };
+  if (look.reasons.size() > MAX_REASONS) look.reasons.resize(MAX_REASONS);
+  for (auto& reason : look.reasons) cut(reason);
+  if (look.markers.size() > MAX_MARKERS) look.markers.resize(MAX_MARKERS);
+  for (auto& m : look.markers) {
+    cut(m.name);
+    cut(m.type);
+    m.level = std::clamp(m.level, -3, 100);   // below 0: the printer's "unknown" and "unavailable"
+  }
+  cut(look.name);
+  cut(look.message);
+  cut(look.error);
+  look.jobs_waiting = std::clamp(look.jobs_waiting, 0, 100000);
+  return look;
+}
+
+PrinterReadiness readiness_of(const PrinterLook& raw) {
+  const PrinterLook look = bounded_look(raw);
   PrinterReadiness r;
   r.known = true;
   r.look = look;

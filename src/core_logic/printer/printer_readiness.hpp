@@ -46,6 +46,8 @@ struct PrinterReadiness {
 
 inline constexpr const char* READY_TEXT = "Printer siap";
 
+// The look cut to sane sizes (reasons, markers, texts, levels, job count).
+PrinterLook bounded_look(PrinterLook look);
 PrinterReadiness readiness_of(const PrinterLook& look);
 
 }  // namespace tavelune::printer

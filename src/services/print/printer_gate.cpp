@@ -2,7 +2,7 @@
 
 #include <QTimer>
 
-#include "ui_screens/framework/run_async.hpp"
+#include "kiosk_base/run_async.hpp"
 
 namespace tavelune {
 

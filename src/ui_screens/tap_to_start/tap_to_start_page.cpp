@@ -379,6 +379,9 @@ void TapToStartPage::on_press(double x, double y) {
   // The kiosk may have lost its pairing, or left this screen, meanwhile.
   QTimer::singleShot(240, this, [this] {
     if (host_.current_device_id() && host_.current_frame_name() == page_key()) host_.start_session();
+    // Still here: no session began (the printer stopped meanwhile, or the
+    // pairing went), so the next tap must count again.
+    if (host_.current_frame_name() == page_key()) starting_ = false;
   });
 }
 
