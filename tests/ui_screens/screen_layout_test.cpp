@@ -195,12 +195,12 @@ TEST(ScreenLayout, EditTagsStayInsideTheWindowAndApart) {
     dir.write("config.json", test::offline_paired_config().dump());
     auto app = test::make_test_app();
     app->set_edit_mode(true);
-    app->resize(d.width, d.height);
-    app->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
+    app->window().resize(d.width, d.height);
+    app->window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->window()));
     busy_day(*app);
-    app->session_keeper().record()["paid"] = true;
-    const QRect window = app->rect();
+    app->session_keeper().update_record([](Record& s) { s["paid"] = true; });
+    const QRect window = app->window().rect();
     std::size_t shown = 0;
     for (const char* page : {"ConnectPage", "TapToStartPage", "SelectLayoutPage", "PaymentPage", "FramesPage",
                              "CapturePage", "EditorPage", "PrintPage"}) {
@@ -214,7 +214,7 @@ TEST(ScreenLayout, EditTagsStayInsideTheWindowAndApart) {
       std::vector<std::pair<std::string, QRect>> tags;
       for (auto* handle : screen->findChildren<EditHandle*>()) {
         if (!handle->isVisible() || !handle->text().startsWith(QString::fromUtf8("\u2725"))) continue;
-        tags.emplace_back(handle->text().toStdString(), QRect(handle->mapTo(app.get(), QPoint(0, 0)), handle->size()));
+        tags.emplace_back(handle->text().toStdString(), QRect(handle->mapTo(&app->window(), QPoint(0, 0)), handle->size()));
       }
       shown += tags.size();
       for (std::size_t i = 0; i < tags.size(); ++i) {

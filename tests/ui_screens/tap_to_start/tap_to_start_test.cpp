@@ -86,10 +86,10 @@ TEST_F(TapToStart, APrinterThatCannotPrintSellsNoSession) {
   EXPECT_EQ(app_->current_frame_name(), "TapToStartPage");
   EXPECT_FALSE(app_->session_keeper().start());   // not by any other way either
 
-  app_->settings().config()["printer_required"] = false;
+  app_->settings().store_key("printer_required", Record(false));
   EXPECT_TRUE(app_->session_keeper().start());
   app_->end_session("cancel");
-  app_->settings().config()["printer_required"] = true;
+  app_->settings().store_key("printer_required", Record(true));
 
   look.state = "idle";
   look.reasons = {"media-low-warning"};
