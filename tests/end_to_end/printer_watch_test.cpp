@@ -50,7 +50,8 @@ class PrinterWatchEndToEnd : public ::testing::Test {
   }
   Record telemetry() { return booth_.sim_state()["devices"].back()["last_telemetry"]; }
   Record print_log(const std::string& code) {
-    for (const auto& l : booth_.sim_state()["print_logs"])
+    const Record state = booth_.sim_state();   // kept: a loop over a part of a temporary would dangle
+    for (const auto& l : state["print_logs"])
       if (text_or(l, "trx_id", "") == code) return l;
     return Record();
   }
@@ -83,7 +84,9 @@ TEST_F(PrinterWatchEndToEnd, PaperOutStopsSalesAndAfterTheRefillTheSheetPrintsOn
   EXPECT_TRUE(wait_until([&] { return text_or(telemetry(), "printer_status", "") == "Kertas habis"; }, 15s)) << telemetry().dump();
   EXPECT_EQ(telemetry().value("printer_ready", true), false);
   EXPECT_NE(text_or(telemetry(), "printer_reasons", "").find("media-empty-error"), std::string::npos);
-  EXPECT_EQ(text_or(print_log(visit.code), "status", ""), "failed");
+  // The failed print is reported on its own worker: it may come a moment later.
+  EXPECT_TRUE(wait_until([&] { return text_or(print_log(visit.code), "status", "") == "failed"; }, 15s))
+      << booth_.sim_state()["print_logs"].dump();
 
   // The customer leaves; the next one reads the notice and starts nothing.
   ASSERT_TRUE(kiosk->tap_tag("home"));
@@ -101,7 +104,9 @@ TEST_F(PrinterWatchEndToEnd, PaperOutStopsSalesAndAfterTheRefillTheSheetPrintsOn
   EXPECT_TRUE(wait_until([&] { return text_or(telemetry(), "printer_state", "") != "stopped"; }, 10s)) << telemetry().dump();
 
   // The cashier prints the failed sheet again from the print monitor.
-  const long long log_id = print_log(visit.code).value("log_id", 0LL);
+  const Record failed_log = print_log(visit.code);
+  ASSERT_TRUE(failed_log.is_object()) << kiosk->log_tail();
+  const long long log_id = failed_log.value("log_id", 0LL);
   booth_.sim().control("reprint", {{"log_id", log_id}});
   ASSERT_TRUE(wait_until([&] { return text_or(print_log(visit.code), "status", "") == "success"; }, 40s)) << kiosk->log_tail();
   EXPECT_EQ(test::sheets_out_once(RIG, before + 1) - before, 1);

@@ -69,11 +69,14 @@ TEST_F(WatchRig, EachTroubleAtThePrinterIsReadFromTheScheduler) {
     EXPECT_FALSE(r.ready);
     EXPECT_EQ(r.customer, customer);
     EXPECT_TRUE(r.stopped_by_error);
+    if (std::string(mode) == "ink-out") {
+      ASSERT_FALSE(r.look.markers.empty());
+      EXPECT_EQ(r.look.markers[0].level, 0);   // the ribbon ran out
+    }
     // The scheduler keeps the printer's error until a job went through.
     test::printer_mode(queue_, "recover");
     EXPECT_TRUE(print_for_session(j, request(), session(1)).ok);
   }
-  EXPECT_EQ(watch_.look(queue_).look.markers.at(0).level, 0);   // the ribbon ran out at ink-out
 
   // Low paper is said, and the sheet still prints.
   test::printer_mode(queue_, "low-paper");
