@@ -5,6 +5,7 @@
 
 #include "end_to_end/booth.hpp"
 #include "end_to_end/customer.hpp"
+#include "end_to_end/wait_until.hpp"
 #include "support/shell_output.hpp"
 #include "support/test_printer.hpp"
 
@@ -20,16 +21,6 @@ const char* const RIG = "Tav_rig";
 const char* const NOTICE = "Printer belum siap \u2014 mohon hubungi petugas.";
 
 void rig(const std::string& mode) { test::printer_mode(RIG, mode); }
-
-template <typename Pred>
-bool wait_until(Pred p, std::chrono::milliseconds limit) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < until) {
-    if (p()) return true;
-    std::this_thread::sleep_for(100ms);
-  }
-  return p();
-}
 
 class PrinterWatchEndToEnd : public ::testing::Test {
  protected:

@@ -9,6 +9,7 @@
 
 #include "end_to_end/booth.hpp"
 #include "end_to_end/customer.hpp"
+#include "end_to_end/wait_until.hpp"
 #include "support/shell_output.hpp"
 #include "support/silent_scheduler.hpp"
 #include "support/test_printer.hpp"
@@ -41,16 +42,6 @@ std::vector<Record> logs_of(Booth& booth, const std::string& code) {
   for (const auto& l : state["print_logs"])
     if (text_or(l, "trx_id", "") == code) out.push_back(l);
   return out;
-}
-
-template <typename Pred>
-bool wait_until(Pred p, std::chrono::milliseconds limit) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < until) {
-    if (p()) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return p();
 }
 
 // A paid visit up to the print screen.
