@@ -35,6 +35,7 @@ struct RunEnd {
 struct CameraHandler::Shared {
   mutable std::mutex m;
   std::shared_ptr<const cv::Mat> latest;   // BGR, never changed in place
+  std::chrono::steady_clock::time_point latest_at;
   std::optional<std::string> error;
   cv::Size actual{0, 0};
   std::string aspect;
@@ -108,7 +109,7 @@ void capture_loop(std::shared_ptr<CameraHandler::Shared> s, RunParams p) {
       }
       auto processed = std::make_shared<const cv::Mat>(crop_to_aspect(shown, aspect));
       std::lock_guard lock(s->m);
-      if (s->generation.load() == p.gen) s->latest = std::move(processed);
+      if (s->generation.load() == p.gen) s->latest = std::move(processed), s->latest_at = std::chrono::steady_clock::now();
     } else {
       if (++failures > 30) {
         s->fail(p.gen, "Kamera terputus saat digunakan.");
@@ -232,7 +233,16 @@ std::optional<cv::Mat> CameraHandler::latest_frame(std::optional<int> max_width,
   return rgb;
 }
 
-std::optional<cv::Mat> CameraHandler::capture() const { return latest_frame(); }
+std::optional<cv::Mat> CameraHandler::capture() const {
+  {
+    // A camera that stopped delivering keeps its last picture for the
+    // viewfinder until it is declared lost, which takes over a second; that
+    // picture is not the pose the customer held when the shutter fell.
+    std::lock_guard lock(shared_->m);
+    if (!shared_->latest || std::chrono::steady_clock::now() - shared_->latest_at > PHOTO_FRAME_MAX_AGE) return std::nullopt;
+  }
+  return latest_frame();
+}
 
 void CameraHandler::set_device(int index, int width, int height) {
   index_ = index;

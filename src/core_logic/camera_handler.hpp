@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <opencv2/core.hpp>
 #include <optional>
@@ -36,8 +37,10 @@ class CameraHandler {
   // The newest frame as RGB, scaled to max_width when wider (or narrower with
   // upscale); nothing before the first frame.
   std::optional<cv::Mat> latest_frame(std::optional<int> max_width = std::nullopt, bool upscale = false) const;
-  // A full-size RGB copy of the newest frame, independent of later frames.
+  // A full-size RGB copy of the newest frame, independent of later frames;
+  // nothing when that frame is older than PHOTO_FRAME_MAX_AGE.
   std::optional<cv::Mat> capture() const;
+  static constexpr std::chrono::milliseconds PHOTO_FRAME_MAX_AGE{1000};
 
   // Read when the device is opened (change them between stop and start).
   int index() const { return index_; }

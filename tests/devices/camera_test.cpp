@@ -97,6 +97,18 @@ TEST(Camera, FailuresEndInTheErrorTexts) {
   in_use.stop();
 }
 
+TEST(Camera, ACameraThatStoppedDeliveringGivesNoPhotoFromItsLastFrame) {
+  // Three frames, then every read fails: the device is declared lost only
+  // after its failures add up, well over a second later.
+  CameraHandler dying(0, 640, 480, true, 60, "asli", fixed({640, 480}, 3));
+  dying.start();
+  ASSERT_TRUE(wait_for([&] { return dying.is_live(); }));
+  EXPECT_TRUE(dying.capture());
+  std::this_thread::sleep_for(CameraHandler::PHOTO_FRAME_MAX_AGE + 200ms);
+  EXPECT_FALSE(dying.capture());
+  dying.stop();
+}
+
 TEST(Camera, MirrorCropAndScaling) {
   CameraHandler cam(0, 1280, 720, true, 60, "asli", fixed({1280, 720}));
   cam.start();
