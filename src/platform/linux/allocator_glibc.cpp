@@ -5,13 +5,15 @@
 namespace tavelune::os {
 
 void tune_allocator_for_images() {
-  // Blocks over 128 KiB (every picture) are mapped on their own and handed
-  // back the moment they are freed, so pictures never pin the heap. Setting
-  // the limits by hand also stops glibc from raising that bound by itself.
-  // Smaller blocks grow the heap in 16 MiB steps; only a free top of more than
-  // 128 MiB goes back to the system by itself, so the churn of a composition
-  // never reaches it, while the free heap kept between sessions stays bounded.
-  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  // Pictures up to 32 MiB (a 4K camera frame) come from the heap: a filter or
+  // a composition frees and takes image-sized blocks many times per photo, and
+  // mapping each one afresh costs a page fault per 4 KiB, which on the virtual
+  // machines we run on is dearer than the pixel work itself (a plain copy of a
+  // 1280x720 photo: 0.3 ms from the heap, 8 ms into fresh pages). 32 MiB is
+  // the largest bound every glibc accepts; setting it by hand also stops glibc
+  // from moving it by itself. What a session leaves free goes back to the
+  // system after the session (release_free_memory).
+  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
   mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
   mallopt(M_TOP_PAD, 16 * 1024 * 1024);
   // Short-lived workers (uploads, prints, previews) would each start an arena
