@@ -171,8 +171,11 @@ TEST_F(RigEndToEnd, KilledBetweenTwoSheetsPrintsOnlyTheSecondAfterTheRestart) {
       << texts_of(kiosk->last_state()) << kiosk->log_tail();
   EXPECT_EQ(test::sheets_out_once(RIG, before + 1) - before, 1);
   ASSERT_TRUE(wait_until([&] { return logs_of(booth, r.code).size() == 1; }, 15s));
-  EXPECT_NE(text_or(logs_of(booth, r.code)[0], "message", "").find("1 dari 2 lembar tercetak"), std::string::npos)
-      << logs_of(booth, r.code)[0].dump();
+  // The interrupted print as it went: one of its two sheets, not a success.
+  const Record first = logs_of(booth, r.code)[0];
+  EXPECT_EQ(first["status"], "failed") << first.dump();
+  EXPECT_EQ(int_or(first, "copies", 0), 2) << first.dump();
+  EXPECT_NE(text_or(first, "message", "").find("1 dari 2 lembar tercetak"), std::string::npos) << first.dump();
 
   // The customer prints what is left: one sheet, however often the button is pressed.
   auto done = std::optional<Record>();
