@@ -36,6 +36,18 @@ Booth::Options rig_booth() {
   return o;
 }
 
+// The job id the print journal holds for sheet `index` of session `code`; 0
+// while none is recorded (the file is replaced whole on every write).
+int journal_job_id(const Booth& booth, const std::string& code, std::size_t index) {
+  std::ifstream in(booth.app_dir() / "cache" / "print_journal.json");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const Record journal = Record::parse(text, nullptr, false);
+  if (!journal.is_object() || !journal.contains("batches")) return 0;
+  for (const auto& b : journal["batches"])
+    if (text_or(b, "code", "") == code && b["sheets"].size() > index) return static_cast<int>(int_or(b["sheets"][index], "job_id", 0));
+  return 0;
+}
+
 std::vector<Record> logs_of(Booth& booth, const std::string& code) {
   std::vector<Record> out;
   const Record state = booth.sim_state();
@@ -45,8 +57,7 @@ std::vector<Record> logs_of(Booth& booth, const std::string& code) {
 }
 
 // A paid visit up to the print screen.
-VisitResult to_print_screen(KioskProcess& kiosk) {
-  const Visit visit{.choice = "Kolase"};
+VisitResult to_print_screen(KioskProcess& kiosk, const Visit& visit) {
   VisitResult r = play_until_frames(kiosk, visit);
   r.ok = r.ok && confirm_frame(kiosk, visit, r) && take_photos(kiosk, visit, r) && finish_in_editor(kiosk, visit, r);
   return r;
@@ -60,13 +71,13 @@ class RigEndToEnd : public ::testing::Test {
     test::shell_output(std::string("cancel -a ") + RIG);
   }
   // A kiosk on the test printer with a paid customer at the print screen.
-  void customer_at_print_screen() {
+  void customer_at_print_screen(const Visit& visit = {.choice = "Kolase"}) {
     ASSERT_TRUE(booth_.ok());
     std::string why;
     kiosk_ = booth_.launch(why);
     ASSERT_TRUE(kiosk_) << why;
     ASSERT_TRUE(booth_.wait_for_content());
-    visit_ = to_print_screen(*kiosk_);
+    visit_ = to_print_screen(*kiosk_, visit);
     ASSERT_TRUE(visit_.ok) << visit_.failure;
   }
   Booth booth_{rig_booth()};
@@ -131,6 +142,56 @@ TEST_F(RigEndToEnd, KilledWhileASheetPrintsItIsCountedAndReportedOnce) {
   std::this_thread::sleep_for(1500ms);
   EXPECT_EQ(test::sheets_out_once(RIG, before + 1) - before, 1);
   EXPECT_EQ(logs_of(booth, r.code).size(), 1u);
+  EXPECT_EQ(kiosk->quit(), 0) << kiosk->log_tail();
+}
+
+// SIGKILL after the first of two paid sheets reached the scheduler, before
+// the second was submitted: after the restart the first is counted once it
+// came out, the print button prints only the second, and each print is
+// reported once.
+TEST_F(RigEndToEnd, KilledBetweenTwoSheetsPrintsOnlyTheSecondAfterTheRestart) {
+  ASSERT_NO_FATAL_FAILURE(customer_at_print_screen({.choice = "Flipbook", .extra_copies = 1}));
+  Booth& booth = booth_;
+  auto& kiosk = kiosk_;
+  const VisitResult& r = visit_;
+  ASSERT_EQ(int_or(kiosk->state()["session"], "qty", 0), 2);
+  std::string why;
+  const int before = rig_sheets();
+  rig("slow 3");
+  ASSERT_TRUE(kiosk->tap_tag("print_btn"));
+  ASSERT_TRUE(wait_until([&] { return journal_job_id(booth, r.code, 0) > 0 && rig_busy(); }, 20s)) << kiosk->log_tail();
+  kiosk->kill_hard();
+  ASSERT_EQ(journal_job_id(booth, r.code, 1), 0);   // the second sheet never went out
+  rig("print");                                     // the first sheet still prints slowly
+
+  kiosk = booth.launch(why);
+  ASSERT_TRUE(kiosk) << why;
+  ASSERT_TRUE(kiosk->wait_page("PrintPage", 20s)) << texts_of(kiosk->last_state());
+  ASSERT_TRUE(kiosk->wait_for([](const Record& s) { return int_or(s["session"], "printed", -1) == 1; }, 30s))
+      << texts_of(kiosk->last_state()) << kiosk->log_tail();
+  EXPECT_EQ(test::sheets_out_once(RIG, before + 1) - before, 1);
+  ASSERT_TRUE(wait_until([&] { return logs_of(booth, r.code).size() == 1; }, 15s));
+  // The interrupted print as it went: one of its two sheets, not a success.
+  const Record first = logs_of(booth, r.code)[0];
+  EXPECT_EQ(first["status"], "failed") << first.dump();
+  EXPECT_EQ(int_or(first, "copies", 0), 2) << first.dump();
+  EXPECT_NE(text_or(first, "message", "").find("1 dari 2 lembar tercetak"), std::string::npos) << first.dump();
+
+  // The customer prints what is left: one sheet, however often the button is pressed.
+  auto done = std::optional<Record>();
+  for (int tap = 0; tap < 20 && !done; ++tap) {
+    kiosk->tap_tag("print_btn");
+    done = kiosk->wait_for([](const Record& s) { return shows_part(s, "Semua lembar tercetak"); }, 3s);
+  }
+  ASSERT_TRUE(done) << texts_of(kiosk->last_state()) << kiosk->log_tail();
+  EXPECT_EQ(int_or((*done)["session"], "printed", -1), 2);
+  ASSERT_TRUE(wait_until([&] { return logs_of(booth, r.code).size() == 2; }, 15s));
+  const std::vector<Record> logs = logs_of(booth, r.code);
+  EXPECT_EQ(logs[1]["status"], "success");
+  EXPECT_EQ(int_or(logs[1], "copies", 0), 1);
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(rig_sheets() - before, 2);
+  EXPECT_EQ(logs_of(booth, r.code).size(), 2u);
   EXPECT_EQ(kiosk->quit(), 0) << kiosk->log_tail();
 }
 

@@ -20,6 +20,8 @@ inline constexpr int JEDA = 18;
 inline constexpr const char* PRINTER_BAWAAN = "(printer default Windows)";
 inline constexpr const char* KERTAS_BAWAAN = "(bawaan driver)";
 inline constexpr const char* MEDIA_BAWAAN = "(bawaan driver)";
+// The one entry of a menu whose entries are still being asked for.
+inline constexpr const char* MEMUAT = "Memuat…";
 
 // Wrapping width of explanatory texts for a panel `panel_width` wide.
 constexpr int wrap_width(int panel_width) { return std::max(200, panel_width - 76); }

@@ -8,7 +8,9 @@
 #include "core_logic/printer/printer_handler.hpp"
 
 // The printer queries and the test page of the printer section, replaceable
-// in tests. An empty printer name means the default printer.
+// in tests. An empty printer name means the default printer. Each is called
+// on a worker; list_printers throws printer::NoAnswer when the spooler keeps
+// silent, the others answer with what they know.
 namespace tavelune::inspector {
 
 struct PrinterDevices {

@@ -3,8 +3,16 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
 
+#include "core_logic/printer/print_trouble.hpp"
+#include "core_logic/printer/timed_backend.hpp"
+#include "kiosk_base/run_async.hpp"
 #include "support/fake_inspector_host.hpp"
 #include "ui_screens/inspector/choice_controls.hpp"
 #include "ui_screens/inspector/panel_builders.hpp"
@@ -25,19 +33,33 @@ PaperOption option(const std::string& kunci, const std::string& label, long long
 // small one that cannot take the strip.
 class PrinterSectionTest : public ::testing::Test {
  protected:
+  // The stand-ins run on the section's workers: what they note is guarded,
+  // and the one named by `gated` waits while the gate is shut.
   inspector::PrinterDevices fakes() {
     return {
-        [this] { return printers; },
-        [this] { return default_name; },
+        [this] {
+          pass("list");
+          if (silent) throw printer::NoAnswer();
+          std::lock_guard lock(noted);
+          return printers;
+        },
+        [this] {
+          std::lock_guard lock(noted);
+          return default_name;
+        },
         [this](const std::string& name) {
+          pass("paper:" + name);
+          std::lock_guard lock(noted);
           paper_asked.push_back(name);
           return papers[name];
         },
         [this](const std::string& name) {
+          std::lock_guard lock(noted);
           media_asked.push_back(name);
           return media[name];
         },
         [this](const std::optional<PaperOption>& o, const std::string& name) {
+          std::lock_guard lock(noted);
           checked.emplace_back(o ? o->kunci : "-", name);
           printer::PaperCheck c;
           c.diterima = o.has_value();
@@ -45,6 +67,8 @@ class PrinterSectionTest : public ::testing::Test {
           return c;
         },
         [this](const std::string& name, std::optional<long long> id, std::optional<std::pair<double, double>> mm) {
+          pass("margin");
+          std::lock_guard lock(noted);
           margins.push_back({name, id, mm});
           printer::MarginRecord m;
           m.ok = true;
@@ -54,14 +78,45 @@ class PrinterSectionTest : public ::testing::Test {
           return m;
         },
         [this](const printer::PrintRequest& r) {
+          std::lock_guard lock(noted);
           prints.push_back(r);
           return printer::PrintResult{print_ok, print_ok ? "Dikirim ke 'x'." : "Gagal mencetak: paper jam"};
         },
     };
   }
+  // A gate shut for good lets the call through after a while: a section that
+  // asked on the GUI thread then fails the test instead of hanging it.
+  void pass(const std::string& call) {
+    std::unique_lock lock(gate_mutex);
+    gate_turned.wait_for(lock, std::chrono::seconds(10), [&] { return !shut || call != gated; });
+  }
+  void shut_gate(const std::string& call) {
+    std::lock_guard lock(gate_mutex);
+    gated = call;
+    shut = true;
+  }
+  void open_gate() {
+    {
+      std::lock_guard lock(gate_mutex);
+      shut = false;
+    }
+    gate_turned.notify_all();
+  }
+  void TearDown() override {
+    open_gate();
+    EXPECT_TRUE(wait_for_workers(std::chrono::seconds(5)));
+  }
+  // Until no question to the spooler is out and every answer is applied.
+  void settle() { ASSERT_TRUE(QTest::qWaitFor([&] { return !section->waiting(); }, 5000)); }
   PrinterSection& build() {
     section = std::make_unique<PrinterSection>(nullptr, ctx, fakes());
+    settle();
     return *section;
+  }
+  void click(const QString& t) {
+    ASSERT_TRUE(button(t) && button(t)->isEnabled()) << t.toStdString();
+    button(t)->click();
+    settle();
   }
   QComboBox* menu(const char* name) { return section->findChild<QComboBox*>(name); }
   std::string current(const char* name) { return menu(name)->currentText().toStdString(); }
@@ -82,6 +137,7 @@ class PrinterSectionTest : public ::testing::Test {
     ASSERT_GE(at, 0) << entry;
     menu(name)->setCurrentIndex(at);
     Q_EMIT menu(name)->activated(at);
+    settle();
   }
 
   test::FakeInspectorHost host;
@@ -105,6 +161,13 @@ class PrinterSectionTest : public ::testing::Test {
   };
   bool driver_borderless = false;
   bool print_ok = true;
+  std::atomic<bool> silent{false};   // the list gives up as the time-limited spooler does
+
+  std::mutex noted;
+  std::mutex gate_mutex;
+  std::condition_variable gate_turned;
+  std::string gated;
+  bool shut = false;
 
   struct MarginCall {
     std::string printer;
@@ -236,6 +299,7 @@ TEST_F(PrinterSectionTest, TwoPapersOfOneNameSaveTheEntryPicked) {
   ASSERT_EQ(entries("paperMenu"), (std::vector<std::string>{"(bawaan driver)", "Foto 4x6", "Foto 4x6"}));
   menu("paperMenu")->setCurrentIndex(2);
   Q_EMIT menu("paperMenu")->activated(2);
+  settle();
   EXPECT_EQ(menu("paperMenu")->currentIndex(), 2);
   EXPECT_EQ(host.config["paper_key"], "driver:41");
   EXPECT_EQ(host.config["paper_id"], 41);
@@ -267,14 +331,15 @@ TEST_F(PrinterSectionTest, BorderlessOnMeasuresTheMarginsAtOnce) {
     build();
     section->findChild<QCheckBox*>("borderlessSwitch")->click();
     EXPECT_EQ(host.config["print_borderless"], true);
+    EXPECT_EQ(text("printerStatus"), "Mengukur area cetak…");   // shown while the worker measures
+    settle();
     ASSERT_EQ(margins.size(), 1u);
     EXPECT_EQ(margins[0].printer, "Tav_photo");
     EXPECT_EQ(margins[0].id, 7);
     EXPECT_EQ(margins[0].mm, std::nullopt);
     EXPECT_EQ(inspector::label_colour(label("printerStatus")), c.colour);
-    EXPECT_EQ(ctx.flushes, 1);
-    ctx.flushes = 0;
     section->findChild<QCheckBox*>("borderlessSwitch")->click();   // off: nothing measured
+    EXPECT_FALSE(section->waiting());
     EXPECT_EQ(host.config["print_borderless"], false);
     EXPECT_EQ(margins.size(), 1u);
   }
@@ -284,9 +349,9 @@ TEST_F(PrinterSectionTest, BorderlessOnMeasuresTheMarginsAtOnce) {
 TEST_F(PrinterSectionTest, MarginsOfACustomSizeAndOfTheDefault) {
   host.config = {{"printer_name", "Tav_photo"}, {"paper_key", "foto:Strip 2x6 in"}};
   build();
-  button("📏  Cek tepi")->click();
+  click("📏  Cek tepi");
   choose("paperMenu", "(bawaan driver)");
-  button("📏  Cek tepi")->click();
+  click("📏  Cek tepi");
   ASSERT_EQ(margins.size(), 2u);
   EXPECT_EQ(margins[0].id, std::nullopt);
   EXPECT_EQ(margins[0].mm, (std::pair{50.8, 152.4}));
@@ -299,7 +364,7 @@ TEST_F(PrinterSectionTest, TestPrintUsesTheCurrentChoices) {
   host.config = {{"printer_name", "Tav_photo"}, {"print_media", 11}, {"print_quality", "rendah"}, {"print_fit", "isi"},
                  {"print_borderless", true}};
   build();
-  button("🖨  Cetak uji")->click();
+  click("🖨  Cetak uji");
   ASSERT_EQ(prints.size(), 1u);
   EXPECT_EQ(prints[0].printer_name, "Tav_photo");
   EXPECT_EQ(prints[0].paper_id, std::nullopt);   // the driver's default paper
@@ -314,6 +379,7 @@ TEST_F(PrinterSectionTest, TestPrintUsesTheCurrentChoices) {
   print_ok = false;
   choose("paperMenu", "4R - 102x152 mm");
   section->cetak_uji();
+  settle();
   EXPECT_EQ(prints[1].paper_id, 7);
   EXPECT_EQ(prints[1].kertas_mm, std::nullopt);
   EXPECT_EQ(text("printerStatus"), "Gagal mencetak: paper jam");
@@ -323,24 +389,132 @@ TEST_F(PrinterSectionTest, TestPrintUsesTheCurrentChoices) {
 TEST_F(PrinterSectionTest, PaperCheckAndReload) {
   host.config = {{"printer_name", "Tav_photo"}};
   build();
-  button("✓  Uji ukuran ini ke driver")->click();
+  click("✓  Uji ukuran ini ke driver");
   EXPECT_EQ(checked.back(), (std::pair<std::string, std::string>{"-", "Tav_photo"}));
   EXPECT_EQ(text("printerStatus"), "Memakai ukuran bawaan driver.");
   EXPECT_EQ(inspector::label_colour(label("printerStatus")), theme::ACCENT_DARK);
   choose("paperMenu", "4R - 102x152 mm");
   section->uji_kertas();
+  settle();
   EXPECT_EQ(checked.back(), (std::pair<std::string, std::string>{"foto:4R", "Tav_photo"}));
   EXPECT_EQ(inspector::label_colour(label("printerStatus")), theme::SUCCESS);
 
   printers = {"Tav_photo"};
   default_name.reset();
-  button("↻  Muat ulang daftar printer")->click();
+  click("↻  Muat ulang daftar printer");
   EXPECT_EQ(entries("printerMenu"), (std::vector<std::string>{"(printer default Windows)", "Tav_photo"}));
   EXPECT_EQ(current("printerMenu"), "Tav_photo");
   EXPECT_EQ(text("printerStatus"), "1 printer terbaca. Default Windows: tidak ada.");
   EXPECT_EQ(paper_asked.size(), 2u);
 }
 
+
+// A spooler that takes its time holds nobody up: the section is built and
+// shown while the list is out, its menus wait disabled and the event loop
+// turns; the answer fills them, and an action asked meanwhile runs then.
+TEST_F(PrinterSectionTest, MenusWaitForASlowSpoolerWithoutHoldingTheScreen) {
+  host.config = {{"printer_name", "Tav_photo"}, {"paper_key", "foto:4R"}};
+  shut_gate("list");
+  section = std::make_unique<PrinterSection>(nullptr, ctx, fakes());
+  section->show();
+  for (const char* name : {"printerMenu", "paperMenu", "mediaMenu"}) {
+    EXPECT_FALSE(menu(name)->isEnabled()) << name;
+    EXPECT_EQ(entries(name), std::vector<std::string>{"Memuat…"}) << name;
+  }
+  EXPECT_EQ(text("printerNote"), "Memuat…");
+  EXPECT_FALSE(button("🖨  Cetak uji")->isEnabled());
+  section->cetak_uji();                        // asked for while the menus load
+  section->pilih_kertas("(bawaan driver)");    // a waiting menu takes no choice
+  int ticks = 0;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+  ticker.start(10);
+  QTest::qWait(300);
+  EXPECT_GE(ticks, 10);
+  EXPECT_TRUE(section->waiting());
+  EXPECT_TRUE(prints.empty());
+  EXPECT_EQ(host.config["paper_key"], "foto:4R");
+
+  open_gate();
+  settle();
+  EXPECT_EQ(current("printerMenu"), "Tav_photo");
+  EXPECT_EQ(current("paperMenu"), "4R - 102x152 mm");
+  EXPECT_EQ(entries("mediaMenu"), (std::vector<std::string>{"(bawaan driver)", "Plain Paper", "Photo Glossy"}));
+  EXPECT_EQ(text("printerNote"), "2 printer terpasang. Default Windows: Tav_photo.");
+  ASSERT_EQ(prints.size(), 1u);
+  EXPECT_EQ(prints[0].paper_id, 7);   // the saved paper, known by then
+  EXPECT_EQ(text("printerStatus"), "Dikirim ke 'x'.");
+  EXPECT_TRUE(button("🖨  Cetak uji")->isEnabled());
+  EXPECT_EQ(host.saved, 0);
+}
+
+// A spooler that keeps silent is told within seconds, whether its call hangs
+// or gives up on its own; an answer that comes after all, or a reload that
+// gets one, brings every menu back.
+TEST_F(PrinterSectionTest, ASilentSpoolerIsToldWithinSeconds) {
+  host.config = {{"printer_name", "Tav_photo"}, {"print_media", 11}};
+  shut_gate("list");
+  section = std::make_unique<PrinterSection>(nullptr, ctx, fakes());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return text("printerStatus") == printer::NO_ANSWER; },
+                              PrinterSection::NO_ANSWER_MS + 2000));
+  EXPECT_EQ(inspector::label_colour(label("printerStatus")), theme::ACCENT_DARK);
+  EXPECT_TRUE(section->waiting());
+  open_gate();
+  settle();
+  EXPECT_EQ(current("printerMenu"), "Tav_photo");
+  EXPECT_EQ(text("printerStatus").rfind("Printer: Tav_photo  ·  ", 0), 0u) << text("printerStatus");
+
+  silent = true;
+  build();
+  for (const char* name : {"printerMenu", "paperMenu", "mediaMenu"}) {
+    EXPECT_FALSE(menu(name)->isEnabled()) << name;
+    EXPECT_EQ(entries(name), std::vector<std::string>{printer::NO_ANSWER}) << name;
+  }
+  EXPECT_EQ(text("printerNote"), printer::NO_ANSWER);
+  EXPECT_EQ(text("printerStatus"), printer::NO_ANSWER);
+  section->pilih_printer("(printer default Windows)");
+  EXPECT_EQ(host.config["printer_name"], "Tav_photo");   // nothing to choose from: the choice stands
+
+  silent = false;
+  click("↻  Muat ulang daftar printer");
+  EXPECT_EQ(current("printerMenu"), "Tav_photo");
+  EXPECT_EQ(entries("paperMenu").size(), 4u);
+  EXPECT_EQ(current("mediaMenu"), "Photo Glossy");
+  EXPECT_EQ(text("printerNote"), "2 printer terpasang. Default Windows: Tav_photo.");
+}
+
+// Answers that come too late go nowhere: to a panel already closed, or about
+// a printer no longer chosen.
+TEST_F(PrinterSectionTest, LateAnswersAreDropped) {
+  shut_gate("list");
+  section = std::make_unique<PrinterSection>(nullptr, ctx, fakes());
+  section.reset();
+  open_gate();
+  ASSERT_TRUE(wait_for_workers(std::chrono::seconds(5)));
+  QTest::qWait(50);   // the answer reaches the event loop and is dropped
+
+  host.config = {{"printer_name", "Tav_3r"}};
+  build();
+  shut_gate("paper:Tav_photo");
+  section->pilih_printer("Tav_photo");
+  section->pilih_printer("Tav_3r");   // before the photo printer's papers came
+  settle();
+  open_gate();
+  ASSERT_TRUE(wait_for_workers(std::chrono::seconds(5)));
+  QTest::qWait(50);
+  EXPECT_EQ(entries("paperMenu"), (std::vector<std::string>{"(bawaan driver)", "✕ Strip 2x6 in - 51x152 mm",
+                                                            "3R - 89x127 mm", "✕ A4 - 210x297 mm"}));
+  EXPECT_EQ(entries("mediaMenu"), (std::vector<std::string>{"(bawaan driver)", "Photo Matte"}));
+
+  shut_gate("margin");
+  section->cek_tepi();
+  section->pilih_printer("Tav_photo");   // the margins measured were the 3R printer's
+  open_gate();
+  settle();
+  ASSERT_EQ(margins.size(), 1u);
+  EXPECT_EQ(margins[0].printer, "Tav_3r");
+  EXPECT_EQ(text("printerStatus").rfind("Printer: Tav_photo  ·  ", 0), 0u) << text("printerStatus");
+}
 
 // Drivers and queues can have very long names: the section still fits the
 // narrowest panel (the menus elide, the list shows them in full).
