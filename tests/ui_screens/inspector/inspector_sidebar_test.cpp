@@ -162,7 +162,8 @@ TEST(PanelBuilders, ANarrowNoteGetsTheHeightOfItsOwnLines) {
 }
 
 // Widths of the arrow in a menu's drop-down button, row by row from its top:
-// pixels nearer `colour` than the button's own background.
+// pixels nearer `colour` than the button's own background. Looks at the
+// middle of the button only, clear of its rounded corners.
 std::vector<int> arrow_rows(QComboBox* menu, const QColor& colour) {
   const QImage image = menu->grab().toImage();
   const QColor bg = image.pixelColor(image.width() - 3, image.height() / 2);
@@ -170,9 +171,9 @@ std::vector<int> arrow_rows(QComboBox* menu, const QColor& colour) {
     return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
   };
   std::vector<int> rows;
-  for (int y = 0; y < image.height(); ++y) {
+  for (int y = image.height() / 2 - 9; y <= image.height() / 2 + 9; ++y) {
     int n = 0;
-    for (int x = image.width() - 30; x < image.width(); ++x)
+    for (int x = image.width() - 24; x < image.width() - 2; ++x)
       n += distance(image.pixelColor(x, y), colour) < distance(image.pixelColor(x, y), bg);
     if (n > 0) rows.push_back(n);
   }
