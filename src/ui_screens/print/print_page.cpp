@@ -176,9 +176,18 @@ void PrintPage::draw_result(const QRectF& r) {
   const double x = r.x(), y = r.y(), w = r.width(), h = r.height();
   const double ix = x + PAD, iw = w - 2 * PAD;
   g_.panel(x, y, w, h, {.radius = 40, .alpha = 165});
-  g_.eyebrow(ix, y + 36, "Hasil akhir", {.size = eyebrow_size(g_, "Hasil akhir", iw)});
+  const double eyebrow = eyebrow_size(g_, "Hasil akhir", iw);
+  g_.eyebrow(ix, y + 36, "Hasil akhir", {.size = eyebrow});
   g_.rule(ix, y + 54, 36, g_.accent());
-  g_.text(x + w - PAD, y + 36, "sesuai hasil cetak", {.size = 9, .color = glass::MUTED, .anchor = "e"});
+  // The note stands beside the eyebrow; in a narrow panel it moves down to
+  // the rule's line, and stays out where even that leaves it no room.
+  const std::string note = "sesuai hasil cetak";
+  const double beside = iw - g_.ukur(glass::spaced("Hasil akhir"), g_.font(eyebrow, "bold")) - 16;
+  const double by_rule = iw - 36 - 16;
+  if (g_.ukur(note, g_.font(7)) <= beside)
+    g_.text(x + w - PAD, y + 36, note, {.size = 9, .color = glass::MUTED, .anchor = "e", .maks_lebar = beside, .min_size = 7});
+  else if (g_.ukur(note, g_.font(7)) <= by_rule)
+    g_.text(x + w - PAD, y + 54, note, {.size = 9, .color = glass::MUTED, .anchor = "e", .maks_lebar = by_rule, .min_size = 7});
   const double py = y + 76, paper_h = h - 108;
   g_.panel(ix, py, iw, paper_h, {.radius = 22, .alpha = 120, .blur = 10, .shadow = false});
   paper_ = QRectF(ix, py, iw, paper_h);
