@@ -1,17 +1,23 @@
 #include "core_logic/config_schema.hpp"
 
 #include <array>
+#include <cmath>
 #include <limits>
 #include <optional>
 
 #include "core_logic/config.hpp"
+#include "core_logic/display_scale.hpp"
+#include "core_logic/format_number.hpp"
 
 namespace tavelune {
 namespace {
 
 // Int32: an integer the kiosk keeps in an int (sizes, indexes, seconds); a
 // value beyond that range is refused rather than cut to 32 bits.
-enum class Kind { Text, TextOrNull, IntOrNull, Int, Int32, Number, Bool, Object };
+// DisplayScale: "auto", or a scale the screens can be drawn at, as a number or
+// as the text of one (what `choose_display_scale` reads); anything else would
+// silently fall back to "auto", so it is refused with a word to the operator.
+enum class Kind { Text, TextOrNull, IntOrNull, Int, Int32, Number, Bool, Object, DisplayScale };
 
 struct KeyType {
   const char* key;
@@ -19,7 +25,7 @@ struct KeyType {
 };
 
 // Every key the kiosk reads, with the type its readers rely on.
-constexpr std::array<KeyType, 25> KEY_TYPES{{
+constexpr std::array<KeyType, 26> KEY_TYPES{{
     {"server_url", Kind::Text},
     {"device_id", Kind::IntOrNull},
     {"device_token", Kind::TextOrNull},
@@ -45,9 +51,10 @@ constexpr std::array<KeyType, 25> KEY_TYPES{{
     {"print_borderless", Kind::Bool},
     {"print_fit", Kind::Text},
     {"printer_required", Kind::Bool},
+    {"display_scale", Kind::DisplayScale},
 }};
 
-const char* kind_name(Kind k) {
+std::string kind_name(Kind k) {
   switch (k) {
     case Kind::Text: return "text";
     case Kind::TextOrNull: return "text or null";
@@ -57,8 +64,18 @@ const char* kind_name(Kind k) {
     case Kind::Number: return "number";
     case Kind::Bool: return "boolean";
     case Kind::Object: return "object";
+    case Kind::DisplayScale:
+      return "\"auto\" or a number from " + shortest(DISPLAY_SCALE_MIN) + " to " + shortest(DISPLAY_SCALE_MAX);
   }
   return "?";
+}
+
+bool usable_display_scale(const Record& v) {
+  if (v.is_string() && v == "auto") return true;
+  std::optional<double> scale;
+  if (v.is_number()) scale = as_number(v);
+  else if (v.is_string()) scale = parse_real(v.get<std::string>());
+  return scale && std::isfinite(*scale) && *scale >= DISPLAY_SCALE_MIN && *scale <= DISPLAY_SCALE_MAX;
 }
 
 // nullopt: the value fits; otherwise the value to store instead (an integral
@@ -71,6 +88,7 @@ std::optional<Record> fits(const Record& v, Kind k, bool& ok) {
     case Kind::Object: ok = v.is_object(); break;
     case Kind::Bool: ok = v.is_boolean(); break;
     case Kind::Number: ok = as_number(v).has_value(); break;
+    case Kind::DisplayScale: ok = usable_display_scale(v); break;
     case Kind::IntOrNull:
       if (v.is_null()) break;
       [[fallthrough]];
@@ -83,6 +101,11 @@ std::optional<Record> fits(const Record& v, Kind k, bool& ok) {
     }
   }
   return std::nullopt;
+}
+
+// A refused number of the right sort, as opposed to a value of another type.
+bool out_of_range(const Record& v, Kind k) {
+  return k == Kind::DisplayScale ? as_number(v).has_value() : as_int(v).has_value();
 }
 
 }  // namespace
@@ -99,7 +122,7 @@ std::vector<std::string> rapikan_tipe_config(Record& config) {
       if (replacement) *it = *replacement;
       continue;
     }
-    problems.push_back(std::string(key) + " has type " + it->type_name() + (as_int(*it) ? " out of range" : "") +
+    problems.push_back(std::string(key) + " has type " + it->type_name() + (out_of_range(*it, kind) ? " out of range" : "") +
                        ", expected " + kind_name(kind));
     if (defaults.contains(key))
       *it = defaults[key];

@@ -140,5 +140,42 @@ TEST(ConfigLoad, IntegersBeyondTheirRangeAreRefused) {
   EXPECT_EQ(r.out.find("4294968576"), std::string::npos);
 }
 
+// The display scale is "auto" or a scale the screens can be drawn at. What the
+// kiosk would quietly replace by "auto" is refused aloud, as other keys are.
+TEST(ConfigLoad, DisplayScaleKeepsAutoAndUsableScalesOnly) {
+  struct Case {
+    Record value;
+    const char* refusal;   // nullptr: kept as written
+  };
+  const Case cases[] = {
+      {"auto", nullptr},
+      {1.5, nullptr},
+      {2, nullptr},
+      {"1.75", nullptr},
+      {0.5, nullptr},
+      {4, nullptr},
+      {9, "display_scale has type number out of range, expected \"auto\" or a number from 0.5 to 4"},
+      {0.25, "display_scale has type number out of range"},
+      {"besar", "display_scale has type string, expected"},
+      {"1,5", "display_scale has type string, expected"},
+      {"Auto ", "display_scale has type string, expected"},
+      {true, "display_scale has type boolean, expected"},
+      {nullptr, "display_scale has type null, expected"},
+      {Record::array({1.5}), "display_scale has type array, expected"},
+  };
+  for (const auto& c : cases) {
+    test::TempAppDir dir;
+    auto r = load_text(dir, Record{{"display_scale", c.value}, {"location", "Lobi"}}.dump());
+    EXPECT_EQ(r.config["location"], "Lobi") << c.value.dump();
+    if (!c.refusal) {
+      EXPECT_EQ(r.config["display_scale"], c.value);
+      EXPECT_EQ(r.out.find("display_scale"), std::string::npos) << r.out;
+    } else {
+      EXPECT_FALSE(r.config.contains("display_scale")) << c.value.dump();
+      EXPECT_NE(r.out.find(std::string(UNREADABLE) + c.refusal), std::string::npos) << r.out;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tavelune

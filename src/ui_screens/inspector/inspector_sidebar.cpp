@@ -54,7 +54,7 @@ InspectorSidebar::InspectorSidebar(QWidget* parent, InspectorHost& host, int pan
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
-  header_ = build_header([this] { host_.sembunyikan_panel(true); });
+  header_ = build_header(panel_width_, [this] { host_.sembunyikan_panel(true); });
   column->addWidget(header_.frame);
   tabs_ = build_tab_bar([this](const std::string& section) { pilih_bagian(section); });
   column->addWidget(tabs_.frame);

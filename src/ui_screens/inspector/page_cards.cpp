@@ -18,6 +18,7 @@
 #include "ui_screens/framework/kiosk_page.hpp"
 #include "ui_screens/framework/page_config.hpp"
 #include "ui_screens/inspector/choice_controls.hpp"
+#include "ui_screens/inspector/drop_down_menu.hpp"
 #include "ui_screens/inspector/inspector_host.hpp"
 #include "ui_screens/inspector/page_controls.hpp"
 #include "ui_screens/inspector/panel_builders.hpp"
@@ -35,9 +36,8 @@ void accent_drop_down(QComboBox* menu) {
   menu->setStyleSheet(menu->styleSheet() +
                       QString("QComboBox{color:%1;}QComboBox::drop-down{background:%2;border-radius:10px;"
                               "width:28px;}QComboBox::drop-down:hover{background:%3;}")
-                          .arg(theme::TEXT, theme::ACCENT, theme::ACCENT_DARK) +
-                      QString::fromStdString("QComboBox::down-arrow{image:none;width:0;height:0;border-left:5px solid "
-                                             "transparent;border-right:5px solid transparent;border-top:6px solid #ffffff;}"));
+                          .arg(theme::TEXT, theme::ACCENT, theme::ACCENT_DARK));
+  if (auto* drop_down = dynamic_cast<DropDownMenu*>(menu)) drop_down->set_arrow_colour("#ffffff");
 }
 
 QLabel* note(QVBoxLayout* card, const std::string& text, int wrap, const std::string& colour) {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVBoxLayout>
 
+#include "ui_screens/inspector/drop_down_menu.hpp"
 #include "ui_screens/inspector/wrap_label.hpp"
 #include "ui_screens/toolkit/theme.hpp"
 
@@ -104,16 +105,9 @@ QLabel* _ket(QVBoxLayout* card, const std::string& text, int wrap) {
   return label;
 }
 
-std::string drop_down_arrow_style(const std::string& colour) {
-  return "QComboBox::drop-down{subcontrol-origin:padding;subcontrol-position:center right;width:26px;border:none;"
-         "background:transparent;}"
-         "QComboBox::down-arrow{image:none;width:0;height:0;border-left:5px solid transparent;"
-         "border-right:5px solid transparent;border-top:6px solid " + colour + ";}";
-}
-
 QComboBox* _menu(QVBoxLayout* card, const std::vector<std::string>& values, const std::string& current,
                  std::function<void(const std::string&)> command, int bottom_margin) {
-  auto* menu = new QComboBox;
+  auto* menu = new DropDownMenu;
   menu->setFixedHeight(34);
   // Drivers name papers at any length: a long entry shows elided in the closed
   // menu (in full in its list) instead of widening the panel past the screen.
@@ -121,12 +115,12 @@ QComboBox* _menu(QVBoxLayout* card, const std::vector<std::string>& values, cons
   menu->setMinimumContentsLength(8);
   menu->setFont(panel_font(11, false));
   menu->view()->setFont(panel_font(11, false));
-  // The drop-down button and its arrow drawn in the panel's colours (a
-  // styled menu would otherwise keep the platform's grey arrow box): a small
-  // triangle made of borders, as no picture is needed for it.
+  // The drop-down button in the panel's colours (a styled menu would
+  // otherwise keep the platform's grey arrow box); the menu paints its arrow.
   menu->setStyleSheet(qs(std::string("QComboBox{background:") + CHIP + ";color:" + CHIP_TEXT +
                          ";border:none;border-radius:10px;padding:0 10px;}QComboBox:hover{background:" +
-                         BTN_SOFT_HOVER + ";}" + drop_down_arrow_style(CHIP_TEXT)));
+                         BTN_SOFT_HOVER + ";}QComboBox::drop-down{subcontrol-origin:padding;subcontrol-position:"
+                         "center right;width:26px;border:none;background:transparent;}" + NO_SHEET_ARROW));
   for (const auto& v : values) menu->addItem(qs(v));
   const int at = menu->findText(qs(current));
   if (at >= 0) menu->setCurrentIndex(at);

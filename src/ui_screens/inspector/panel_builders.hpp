@@ -42,16 +42,12 @@ QPushButton* _soft(QWidget* parent, const std::string& text, std::function<void(
 // An explanatory label inside a card, wrapped at `wrap` px.
 QLabel* _ket(QVBoxLayout* card, const std::string& text, int wrap);
 
-// An option menu; `command` gets the chosen text.
+// An option menu (a `DropDownMenu`); `command` gets the chosen text.
 QComboBox* _menu(QVBoxLayout* card, const std::vector<std::string>& values, const std::string& current,
                  std::function<void(const std::string&)> command, int bottom_margin = 6);
 
 // The status box at the foot of a section; returns its label.
 QLabel* _status(QVBoxLayout* parent, int wrap);
-
-// Style sheet rules for a menu's drop-down button: no box of its own and a
-// small downward triangle in `colour`.
-std::string drop_down_arrow_style(const std::string& colour);
 
 // Text colour of a label ("#rrggbb"), kept where tests can read it back.
 void set_label_colour(QLabel* label, const std::string& colour);

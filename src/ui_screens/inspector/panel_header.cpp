@@ -32,16 +32,16 @@ QFrame* white_bar(int height) {
 
 }  // namespace
 
-PanelHeader build_header(std::function<void()> hide) {
+PanelHeader build_header(int panel_width, std::function<void()> hide) {
   PanelHeader h;
   h.frame = white_bar(76);
   auto* column = new QVBoxLayout(h.frame);
   column->setContentsMargins(PAD_X, 14, PAD_X, 0);
   column->setSpacing(3);
   auto* title_row = new QHBoxLayout;
-  auto* title = new QLabel("Inspector");
-  title->setFont(title_font());
-  set_label_colour(title, theme::TEXT_STRONG);
+  h.title = new QLabel("Inspector");
+  h.title->setFont(title_font());
+  set_label_colour(h.title, theme::TEXT_STRONG);
   h.hide = new QPushButton(button_text("Sembunyikan  ›"));
   h.hide->setFixedSize(104, 25);
   h.hide->setFont(panel_font(10, true));
@@ -54,11 +54,18 @@ PanelHeader build_header(std::function<void()> hide) {
   h.scale = new QLabel(QString::fromStdString("Skala layar " + display_scale_text(qApp->devicePixelRatio())));
   h.scale->setFont(panel_font(10));
   set_label_colour(h.scale, theme::TEXT_SECOND);
-  title_row->addWidget(title, 1);
+  title_row->addWidget(h.title, 1);
   title_row->addWidget(h.scale);
   title_row->addSpacing(8);
   title_row->addWidget(h.hide);
   column->addLayout(title_row);
+  // In a narrow panel (a standing screen) the scale would squeeze the title:
+  // it takes a line of its own under it, and the bar grows by that line.
+  if (title_row->sizeHint().width() > panel_width - 2 * PAD_X) {
+    title_row->removeWidget(h.scale);
+    column->addWidget(h.scale);
+    h.frame->setFixedHeight(76 + h.scale->sizeHint().height() + column->spacing());
+  }
   h.page_line = new QLabel;
   h.page_line->setTextFormat(Qt::PlainText);
   h.page_line->setFont(panel_font(10));

@@ -7,17 +7,20 @@ class QFrame;
 class QLabel;
 class QPushButton;
 
-// The top of the inspector panel: the title row with the display scale and
-// the hide chip, the page line, then the tab bar of the three sections.
+// The top of the inspector panel: the title row with the display scale (on a
+// line of its own where it does not fit beside the title) and the hide chip,
+// the page line, then the tab bar of the three sections.
 namespace tavelune::inspector {
 
 struct PanelHeader {
   QFrame* frame = nullptr;
+  QLabel* title = nullptr;
   QLabel* page_line = nullptr;
   QLabel* scale = nullptr;   // the display scale the screens are drawn at
   QPushButton* hide = nullptr;
 };
-PanelHeader build_header(std::function<void()> hide);
+// `panel_width`: the width of the panel the header spans.
+PanelHeader build_header(int panel_width, std::function<void()> hide);
 
 inline constexpr const char* TAMPILAN = "tampilan";
 inline constexpr const char* KAMERA = "kamera";

@@ -176,9 +176,18 @@ void PrintPage::draw_result(const QRectF& r) {
   const double x = r.x(), y = r.y(), w = r.width(), h = r.height();
   const double ix = x + PAD, iw = w - 2 * PAD;
   g_.panel(x, y, w, h, {.radius = 40, .alpha = 165});
-  g_.eyebrow(ix, y + 36, "Hasil akhir", {.size = eyebrow_size(g_, "Hasil akhir", iw)});
+  const double eyebrow = eyebrow_size(g_, "Hasil akhir", iw);
+  g_.eyebrow(ix, y + 36, "Hasil akhir", {.size = eyebrow});
   g_.rule(ix, y + 54, 36, g_.accent());
-  g_.text(x + w - PAD, y + 36, "sesuai hasil cetak", {.size = 9, .color = glass::MUTED, .anchor = "e"});
+  // The note stands beside the eyebrow; in a narrow panel it moves down to
+  // the rule's line, and stays out where even that leaves it no room.
+  const std::string note = "sesuai hasil cetak";
+  const double beside = iw - g_.ukur(glass::spaced("Hasil akhir"), g_.font(eyebrow, "bold")) - 16;
+  const double by_rule = iw - 36 - 16;
+  if (g_.ukur(note, g_.font(7)) <= beside)
+    g_.text(x + w - PAD, y + 36, note, {.size = 9, .color = glass::MUTED, .anchor = "e", .maks_lebar = beside, .min_size = 7});
+  else if (g_.ukur(note, g_.font(7)) <= by_rule)
+    g_.text(x + w - PAD, y + 54, note, {.size = 9, .color = glass::MUTED, .anchor = "e", .maks_lebar = by_rule, .min_size = 7});
   const double py = y + 76, paper_h = h - 108;
   g_.panel(ix, py, iw, paper_h, {.radius = 22, .alpha = 120, .blur = 10, .shadow = false});
   paper_ = QRectF(ix, py, iw, paper_h);
@@ -215,24 +224,45 @@ void PrintPage::draw_print(const QRectF& r) {
   const bool compact = h < 500;
   const double number_y = compact ? 68 : 82, track_y = compact ? 100 : 126;
   const auto counts = print::sheet_counts(host_.session());
-  // The sub text goes beside the big number while it fits there; in a narrow
-  // panel under the progress track instead, and the box grows to hold it clear
-  // of its rounded corner.
+  // The sheets card keeps the panel's inner width while its texts fit there.
+  // A narrow panel (beside the inspector, on a standing screen) lets it reach
+  // into the panel's padding with a slimmer inner margin, so that its caption
+  // and the sub text stay inside it.
   const std::string sub = print::sub_text(counts);
-  const double beside = iw - 56 - g_.ukur(std::to_string(counts.left()), g_.font(compact ? 44 : 52));
+  const std::string heading = "Lembar tersisa";
+  double bx = ix, cw = iw, cp = 22;
+  const double needed = std::max(g_.ukur(glass::spaced(heading), g_.font(7, "bold")), g_.ukur(sub, g_.font(8)));
+  if (cw - 2 * cp < needed) {
+    cp = 12;
+    cw = std::min(w - 24, std::max(iw, needed + 2 * cp));
+    bx = x + (w - cw) / 2;
+  }
+  const double inner = cw - 2 * cp;
+  // The sub text goes beside the big number while it fits there; otherwise
+  // under the progress track, on as many lines as the card's width needs, and
+  // the box grows to hold them clear of its rounded corner.
+  const double beside = inner - 12 - g_.ukur(std::to_string(counts.left()), g_.font(compact ? 44 : 52));
   const bool sub_beside = g_.ukur(sub, g_.font(9)) <= beside;
-  const double box_h = (compact ? 124 : 150) + (sub_beside ? 0 : 14);
-  const double bx = ix, by0 = y + 180 + shift;
-  g_.panel(bx, by0, iw, box_h, {.radius = 24, .alpha = 120, .blur = 10, .shadow = false});
-  g_.eyebrow(bx + 22, by0 + (compact ? 24 : 30), "Lembar tersisa", {.size = eyebrow_size(g_, "Lembar tersisa", iw - 44)});
-  g_.text(bx + 22, by0 + number_y, "", {.size = compact ? 44 : 52, .color = glass::INK, .tag = "sheets_left"});
+  const bool sub_wraps = !sub_beside && g_.ukur(sub, g_.font(7)) > inner;
+  const double sub_line = g_.tinggi(g_.font(7));
+  const double extra_lines =
+      sub_wraps ? static_cast<double>(g_.bungkus(sub, g_.font(7), inner).size()) - 1 : 0;
+  const double box_h = (compact ? 124 : 150) + (sub_beside ? 0 : 14) + extra_lines * sub_line;
+  const double by0 = y + 180 + shift;
+  g_.panel(bx, by0, cw, box_h, {.radius = 24, .alpha = 120, .blur = 10, .shadow = false});
+  g_.eyebrow(bx + cp, by0 + (compact ? 24 : 30), heading, {.size = eyebrow_size(g_, heading, inner)});
+  g_.text(bx + cp, by0 + number_y, "", {.size = compact ? 44 : 52, .color = glass::INK, .tag = "sheets_left"});
+  const double sub_y = by0 + track_y + (compact ? 13 : 14);
   if (sub_beside)
-    g_.text(bx + iw - 22, by0 + number_y + 6, sub,
+    g_.text(bx + cw - cp, by0 + number_y + 6, sub,
             {.size = 11, .color = glass::MUTED, .anchor = "e", .tag = "sub_text", .maks_lebar = beside});
+  else if (!sub_wraps)
+    g_.text(bx + cw - cp, sub_y, sub,
+            {.size = 9, .color = glass::MUTED, .anchor = "e", .tag = "sub_text", .maks_lebar = inner, .min_size = 7});
   else
-    g_.text(bx + iw - 22, by0 + track_y + (compact ? 13 : 14), sub,
-            {.size = 9, .color = glass::MUTED, .anchor = "e", .tag = "sub_text", .maks_lebar = iw - 44, .min_size = 7});
-  track_ = QRectF(bx + 22, by0 + track_y, iw - 44, 0);
+    g_.text(bx + cw - cp, sub_y - sub_line / 2, sub,
+            {.size = 7, .color = glass::MUTED, .anchor = "ne", .width = inner, .tag = "sub_text", .justify = "right"});
+  track_ = QRectF(bx + cp, by0 + track_y, inner, 0);
   ItemStyle line;
   line.outline = glass::LINE;
   line.width = 4;

@@ -2,7 +2,12 @@
 // the global card, the footer and the status line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <QApplication>
+#include <QComboBox>
+#include <QImage>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +23,7 @@
 #include "ui_screens/inspector/inspector_sidebar.hpp"
 #include "ui_screens/inspector/note_label.hpp"
 #include "ui_screens/inspector/page_controls.hpp"
+#include "ui_screens/inspector/panel_header.hpp"
 #include "ui_screens/inspector/panel_builders.hpp"
 #include "ui_screens/toolkit/theme.hpp"
 
@@ -153,6 +159,73 @@ TEST(PanelBuilders, ANarrowNoteGetsTheHeightOfItsOwnLines) {
   const int lines_at_cap = note->QLabel::heightForWidth(200);
   EXPECT_GT(lines_at_cap, note->QLabel::heightForWidth(400));
   EXPECT_GE(card.heightForWidth(400), lines_at_cap);
+}
+
+// Widths of the arrow in a menu's drop-down button, row by row from its top:
+// pixels nearer `colour` than the button's own background. Looks at the
+// middle of the button only, clear of its rounded corners.
+std::vector<int> arrow_rows(QComboBox* menu, const QColor& colour) {
+  const QImage image = menu->grab().toImage();
+  const QColor bg = image.pixelColor(image.width() - 3, image.height() / 2);
+  auto distance = [](const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+  };
+  std::vector<int> rows;
+  for (int y = image.height() / 2 - 9; y <= image.height() / 2 + 9; ++y) {
+    int n = 0;
+    for (int x = image.width() - 24; x < image.width() - 2; ++x)
+      n += distance(image.pixelColor(x, y), colour) < distance(image.pixelColor(x, y), bg);
+    if (n > 0) rows.push_back(n);
+  }
+  return rows;
+}
+
+// Both kinds of menu show a downward triangle in their own colour: wide at
+// the top, a point at the bottom (a style sheet's border trick drew a bar).
+TEST(PanelBuilders, MenusShowADownwardTriangle) {
+  Panel p;
+  p->resize(380, 800);
+  p->show();
+  QWidget card;
+  auto* column = new QVBoxLayout(&card);
+  QComboBox* plain = inspector::_menu(column, {"A4", "4R (102 x 152 mm)"}, "A4", {});
+  card.resize(340, 60);
+  card.show();
+  QApplication::processEvents();
+  const std::pair<QComboBox*, QColor> menus[] = {{plain, QColor(inspector::CHIP_TEXT)},
+                                                  {p->page_controls().font_menu(), QColor("#ffffff")}};
+  for (const auto& [menu, colour] : menus) {
+    ASSERT_NE(menu, nullptr);
+    const std::vector<int> rows = arrow_rows(menu, colour);
+    ASSERT_GE(rows.size(), 4u) << colour.name().toStdString();
+    EXPECT_LE(rows.size(), 8u) << colour.name().toStdString();
+    EXPECT_GE(rows.front(), 8) << colour.name().toStdString();
+    EXPECT_LE(rows.back(), 3) << colour.name().toStdString();
+    EXPECT_TRUE(std::is_sorted(rows.rbegin(), rows.rend())) << colour.name().toStdString();
+  }
+}
+
+// The title, the display scale, the hide chip and the page line each keep
+// their whole text and their own place, down to panels narrower than a
+// standing screen gives (where the scale moves under the title).
+TEST(PanelHeader, NothingIsSqueezedOrStackedAtAnyPanelWidth) {
+  for (int width : {330, 360, 380, 420}) {
+    inspector::PanelHeader h = inspector::build_header(width, {});
+    h.page_line->setText("Sumber, resolusi, dan rasio kamera");
+    h.frame->setFixedWidth(width);
+    h.frame->show();
+    QApplication::processEvents();
+    const std::pair<const char*, QWidget*> parts[] = {
+        {"title", h.title}, {"scale", h.scale}, {"hide", h.hide}, {"page line", h.page_line}};
+    for (const auto& [name, part] : parts) {
+      EXPECT_GE(part->width(), part->sizeHint().width()) << name << " at " << width;
+      EXPECT_GE(part->height(), part->sizeHint().height()) << name << " at " << width;
+      EXPECT_TRUE(h.frame->rect().contains(part->geometry())) << name << " at " << width;
+      for (const auto& [other_name, other] : parts)
+        if (part != other)
+          EXPECT_FALSE(part->geometry().intersects(other->geometry())) << name << " / " << other_name << " at " << width;
+    }
+  }
 }
 
 TEST(InspectorSidebar, AnotherScreenWhileThePrinterTabIsOpenWaitsForTampilan) {

@@ -252,6 +252,27 @@ TEST_F(Print, CatatanOnlyInTallPanels) {
 }
 
 
+// The sheets card keeps "dari 3 lembar dibayar" over its progress track and
+// inside its panel however narrow the panel gets (beside the inspector, on a
+// standing screen).
+TEST_F(Print, SheetsCardTextsStayOverItsTrack) {
+  for (const auto& [w, h] : {std::pair{1280, 800}, std::pair{664, 600}, std::pair{720, 1280}, std::pair{540, 1280}}) {
+    PrintPage& p = show(Record::object(), w, h);
+    EXPECT_TRUE(test::wait_for_settled_drawing(p));
+    ASSERT_TRUE(p.recorded_box("right_panel"));
+    const QRectF panel = *p.recorded_box("right_panel");
+    const QRectF track = p.canvas().bbox("progress_track");
+    const QRectF sub = p.canvas().bbox("sub_text");
+    EXPECT_EQ(text(p, "sub_text"), "dari 3 lembar dibayar");
+    EXPECT_GE(sub.left(), track.left() - 1) << w << "x" << h;
+    EXPECT_LE(sub.right(), track.right() + 1) << w << "x" << h;
+    EXPECT_GE(track.left(), panel.left()) << w << "x" << h;
+    EXPECT_LE(track.right(), panel.right()) << w << "x" << h;
+    test::wait_for_server_calls(*app_);
+    app_.reset();
+  }
+}
+
 // A driver's message can run to many lines: it goes to the admin's print
 // monitor, the customer reads a short line that stays inside the panel.
 TEST_F(Print, LongPrinterMessageStaysInsideThePanel) {
