@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "app/inspector_host_adapter.hpp"
+#include "app/window_screens.hpp"
 #include "core_logic/config.hpp"
 #include "core_logic/session/session_record.hpp"
 #include "kiosk_base/page_names.hpp"

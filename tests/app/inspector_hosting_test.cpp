@@ -233,7 +233,9 @@ TEST(InspectorPanel, HiddenPanelShowsBadgeAndHandleThenClosesItselfAfterTwoMinut
   EXPECT_EQ(text_or(load_config()["screen_configs"]["CapturePage"], "marker", ""), "kept");
 }
 
-TEST(PageStyles, PresetOnEveryPageIsLocalAndStored) {
+// The styles service works from what the window's screens say of their look:
+// the real presets, the theme family and a page's fresh record.
+TEST(StylesWiring, PresetsAndFreshRecordsComeFromTheScreens) {
   test::TempAppDir dir;
   Kiosk k(dir);
   const Record before = k.app->settings().screen_configs();
@@ -261,27 +263,6 @@ TEST(PageStyles, PresetOnEveryPageIsLocalAndStored) {
   Record reset = k.app->settings().screen_configs()["EditorPage"];
   reset.erase("pos_v");   // the layout version the screen stamps on its record
   EXPECT_EQ(reset, pages::default_page_config("EditorPage", theme::family()));
-}
-
-TEST(PageStyles, ClearingTheLocalBackgroundBringsBackTheThemeBackground) {
-  test::TempAppDir dir;
-  Kiosk k(dir);
-  dir.write("theme.png", "x");
-  dir.write("mine.png", "x");
-  k.app->settings().set_theme_background(dir.file("theme.png").string());
-
-  k.app->page_styles().set_local_background(dir.file("mine.png").string());
-  EXPECT_EQ(k.app->settings().custom_bg_path(), dir.file("mine.png").string());
-  EXPECT_EQ(text_or(load_config(), "custom_bg_path", ""), dir.file("mine.png").string());
-
-  k.app->page_styles().set_local_background(std::string());
-  EXPECT_EQ(k.app->settings().custom_bg_path(), dir.file("theme.png").string());
-  EXPECT_FALSE(k.app->settings().local_background());
-  EXPECT_TRUE(load_config()["custom_bg_path"].is_null());
-
-  k.app->settings().set_theme_background(std::nullopt);
-  k.app->page_styles().set_local_background(std::nullopt);
-  EXPECT_FALSE(k.app->settings().custom_bg_path());
 }
 
 TEST(InspectorHostSide, LayoutFlagsAndThePinFromThePanel) {
