@@ -130,6 +130,7 @@ class PhotoBoothApp : public QObject {
   std::unique_ptr<PageStyles> styles_;
 
   std::unique_ptr<ControllerHost> host_;
+  std::unique_ptr<InspectorHostAdapter> inspector_host_;
   std::unique_ptr<InspectorControl> inspector_;
   bool shut_down_ = false;
 };
