@@ -11,6 +11,7 @@
 #include "core_logic/config.hpp"
 #include "core_logic/operator_pin.hpp"
 #include "support/damaged_config.hpp"
+#include "support/page_config_change.hpp"
 #include "support/temp_app_dir.hpp"
 #include "ui_screens/framework/kiosk_page.hpp"
 #include "ui_screens/framework/page_config.hpp"
@@ -200,7 +201,7 @@ TEST(InspectorPanel, HiddenPanelShowsBadgeAndHandleThenClosesItselfAfterTwoMinut
   k.app->inspector().toggle_inspector();
   k.app->show_frame("CapturePage");
   ASSERT_EQ(k.app->current_frame_name(), "CapturePage");
-  k.app->settings().screen_configs_for_editing()["CapturePage"]["marker"] = "kept";
+  test::change_page_config(k.app->settings(), "CapturePage", {{"marker", "kept"}});
 
   k.app->inspector().sembunyikan_panel(true);
   EXPECT_EQ(k.app->inspector().panel_holder()->x(), 1280);
