@@ -17,11 +17,11 @@ void PhotoBoothApp::create_services() {
   device_ = std::make_unique<DeviceLink>(
       DeviceLink::Links{*settings_, *screens_, *news_, [this] { return camera_.get(); }, [this] { restart_kiosk(); }});
   sessions_ = std::make_unique<SessionKeeper>(
-      SessionKeeper::Links{*device_, *screens_, *content_, settings_->config(), [this] { return device_->device_id(); },
-                           [this](const std::string& code) { return print_desk_->print_journal().strips_printed(code); }},
+      SessionKeeper::Links{*device_, *screens_, *content_, *settings_, [this] { return device_->device_id(); },
+                           [this](const std::string& code) { return print_desk_->strips_printed(code); }},
       SessionKeeper::Options{options_.keep_paid_session, options_.timing.tick_ms, options_.timing.heartbeat_ms});
   print_desk_ = std::make_unique<PrintDesk>(
-      PrintDesk::Links{*device_, *sessions_, *content_, settings_->config(),
+      PrintDesk::Links{*device_, *sessions_, *content_, *settings_,
                        [this] {
                          std::string name = text_or(content_->payment_info(), "merchant", "");
                          return name.empty() ? text_or(device_->device_info(), "name", "") : name;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core_logic/api/report_outbox.hpp"
+#include "services/ports/config_store.hpp"
 #include "services/ports/offer.hpp"
 #include "services/ports/paper_stock.hpp"
 #include "services/ports/screen_port.hpp"
@@ -31,6 +32,16 @@ struct StandInServer : ServerLink {
   }
   void keep_for_later(const Record& report) override { kept.push_back(report); }
   unsigned long heartbeats_sent() const override { return beats; }
+};
+
+// The kiosk's configuration held in the open, never stored.
+struct StandInConfig : ConfigStore {
+  Record record = Record::object();
+  const Record& config() const override { return record; }
+  void set_pairing(const Record& pairing) override { record.update(pairing); }
+  void clear_pairing() override {
+    for (const char* key : {"device_id", "device_token", "device_name"}) record.erase(key);
+  }
 };
 
 // Screens that only note what the services asked of them.
