@@ -117,13 +117,18 @@ TEST(PageStyles, PresetsResetsAndTheAdminThemeOverThePageRecords) {
         continue;
       }
       for (const auto& [key, value] : keys.items()) {
-        if (key == "local") EXPECT_EQ(bool_or(cfg, "local", false), value.get<bool>()) << page;
-        else EXPECT_EQ(cfg[key], value) << page << " " << key;
+        if (key == "local") {
+          EXPECT_EQ(bool_or(cfg, "local", false), value.get<bool>()) << page;
+        } else {
+          EXPECT_EQ(cfg[key], value) << page << " " << key;
+        }
       }
     }
     EXPECT_EQ(s.screens.restyled, c.restyled);
     EXPECT_EQ(s.screens.repositioned, c.repositioned);
-    if (c.stored.empty()) EXPECT_FALSE(std::filesystem::exists(s.dir.file("config.json")));
+    if (c.stored.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(s.dir.file("config.json")));
+    }
     for (const auto& page : c.stored) EXPECT_EQ(s.stored_configs()[page], s.settings.page_config(page)) << page;
   }
 }
