@@ -1,6 +1,6 @@
 // Server content reaching the screens: the frame cards, the admin theme and
 // the screens that show the content.
-#include "app/page_styles.hpp"
+#include "services/styles/page_styles.hpp"
 #include "app/photo_booth_app.hpp"
 #include "core_logic/diag.hpp"
 #include "kiosk_base/page_names.hpp"

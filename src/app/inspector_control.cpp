@@ -11,10 +11,11 @@
 #include "app/corner_hold.hpp"
 #include "app/edit_badge.hpp"
 #include "app/inspector_control.hpp"
-#include "app/inspector_host_adapter.hpp"
 #include "app/guarded_call.hpp"
-#include "app/photo_booth_app.hpp"
+#include "app/kiosk_window.hpp"
 #include "app/pin_keypad.hpp"
+#include "services/settings/kiosk_settings.hpp"
+#include "services/styles/page_styles.hpp"
 #include "core_logic/diag.hpp"
 #include "core_logic/operator_pin.hpp"
 #include "ui_screens/framework/kiosk_page.hpp"
@@ -35,17 +36,16 @@ int panel_width_for(int window_width) {
 
 }  // namespace
 
-InspectorControl::InspectorControl(PhotoBoothApp& app, const KioskTiming& timing, std::function<void(int)> make_room)
-    : app_(app), timing_(timing), make_room_(std::move(make_room)) {
+InspectorControl::InspectorControl(Links links, const KioskTiming& timing) : links_(std::move(links)), timing_(timing) {
   // Wrong PINs before a restart still count.
-  pin_attempts_ = operator_pin::Attempts::from_record(find_key(app_.settings().config(), operator_pin::ATTEMPTS_KEY),
+  pin_attempts_ = operator_pin::Attempts::from_record(find_key(links_.settings.config(), operator_pin::ATTEMPTS_KEY),
                                                       operator_pin::Attempts::Clock::now());
   // With a configuration it cannot read the kiosk cannot know the PIN: the
   // inspector is locked then, not open.
-  if (!operator_pin::is_set(app_.settings().config()) && !config_file_damaged())
+  if (!operator_pin::is_set(links_.settings.config()) && !config_file_damaged())
     diag("inspector", "PIN operator belum diatur — inspector terbuka tanpa PIN (tavelune-tool pin set)");
   corner_hold_ = new CornerHold(
-      &app_.window(), [this] { return corner_hold_seconds(app_.settings().config()); }, timing_.corner_hold_tick_ms,
+      &links_.window, [this] { return corner_hold_seconds(links_.settings.config()); }, timing_.corner_hold_tick_ms,
       [this] { request_inspector(); });
   hidden_close_timer_ = new QTimer(this);
   hidden_close_timer_->setSingleShot(true);
@@ -54,14 +54,9 @@ InspectorControl::InspectorControl(PhotoBoothApp& app, const KioskTiming& timing
 
 InspectorControl::~InspectorControl() = default;
 
-InspectorHost& InspectorControl::host() {
-  if (!host_) host_ = std::make_unique<InspectorHostAdapter>(app_);
-  return *host_;
-}
-
 void InspectorControl::request_inspector() {
   ++requests_;
-  if (app_.edit_mode()) {
+  if (links_.window.edit_mode()) {
     close_inspector();
     return;
   }
@@ -71,14 +66,14 @@ void InspectorControl::request_inspector() {
     return;
   }
   // A PIN set or cleared with the operator tool counts at once.
-  app_.settings().adopt_outside_changes();
-  if (!operator_pin::is_set(app_.settings().config())) {
+  links_.settings.adopt_outside_changes();
+  if (!operator_pin::is_set(links_.settings.config())) {
     toggle_inspector();
     return;
   }
   if (!pin_keypad_) {
     pin_keypad_ = new PinKeypad(
-        &app_.window(), pin_attempts_, [this] { return operator_pin::stored_hash(app_.settings().config()); },
+        &links_.window, pin_attempts_, [this] { return operator_pin::stored_hash(links_.settings.config()); },
         [this] { toggle_inspector(); });
     pin_keypad_->set_on_attempts_changed([this] { store_pin_attempts(); });
   }
@@ -87,36 +82,35 @@ void InspectorControl::request_inspector() {
 
 void InspectorControl::toggle_inspector() {
   corner_hold_->cancel();
-  app_.set_edit_mode(true);
-  app_.session_keeper().stop_countdown();
+  links_.window.set_edit_mode(true);
+  links_.stop_countdown();
   if (!sidebar_) build_inspector_panel();
   slide_panel(true);
   show_hidden_panel_marks(false);
   hidden_close_timer_->stop();
   panel_holder_->raise();
-  if (app_.current_frame_name()) {
-    if (KioskPage* page = app_.frame(*app_.current_frame_name())) {
+  if (links_.window.current_frame_name()) {
+    if (KioskPage* page = links_.window.frame(*links_.window.current_frame_name())) {
       QTimer::singleShot(timing_.begin_edit_delay_ms, page, [this, page] {
-        if (app_.edit_mode() && app_.current_frame_name() == page->page_key()) guarded_call("inspector", page->page_key() + ".begin_edit", [&] {
-            page->begin_edit();
-          });
+        if (links_.window.edit_mode() && links_.window.current_frame_name() == page->page_key())
+          guarded_call("inspector", page->page_key() + ".begin_edit", [&] { page->begin_edit(); });
       });
     }
   }
   guarded_call("inspector", "sync_page", [&] {
-    sidebar_->sync_page(app_.current_frame_name().value_or(pages::TAP_TO_START));
+    sidebar_->sync_page(links_.window.current_frame_name().value_or(pages::TAP_TO_START));
   });
 }
 
 void InspectorControl::build_inspector_panel() {
-  panel_width_ = panel_width_for(app_.window().isVisible() ? app_.window().width() : 0);
-  panel_holder_ = new QWidget(&app_.window());
+  panel_width_ = panel_width_for(links_.window.isVisible() ? links_.window.width() : 0);
+  panel_holder_ = new QWidget(&links_.window);
   panel_holder_->setObjectName("inspectorHolder");
   panel_holder_->setAutoFillBackground(true);
   QPalette pal = panel_holder_->palette();
   pal.setColor(QPalette::Window, QColor(theme::BG));
   panel_holder_->setPalette(pal);
-  panel_holder_->setGeometry(app_.window().width(), 0, panel_width_, app_.window().height());   // just outside the right edge
+  panel_holder_->setGeometry(links_.window.width(), 0, panel_width_, links_.window.height());   // just outside the right edge
   auto* layout = new QVBoxLayout(panel_holder_);
   layout->setContentsMargins(0, 0, 0, 0);
   sidebar_ = new InspectorSidebar(panel_holder_, host(), panel_width_);
@@ -126,12 +120,12 @@ void InspectorControl::build_inspector_panel() {
 void InspectorControl::slide_panel(bool in) {
   if (!panel_holder_) return;
   panel_in_ = in;
-  panel_holder_->setGeometry(in ? app_.window().width() - panel_width_ : app_.window().width(), 0, panel_width_,
-                            app_.window().height());
-  make_room_(in ? panel_width_ : 0);
+  panel_holder_->setGeometry(in ? links_.window.width() - panel_width_ : links_.window.width(), 0, panel_width_,
+                            links_.window.height());
+  links_.window.make_room(in ? panel_width_ : 0);
   // A panel out of sight takes no keys: Tab must not reach its PIN row or
   // its buttons while the kiosk serves customers.
-  if (!in && panel_holder_->isAncestorOf(QApplication::focusWidget())) app_.window().setFocus(Qt::OtherFocusReason);
+  if (!in && panel_holder_->isAncestorOf(QApplication::focusWidget())) links_.window.setFocus(Qt::OtherFocusReason);
   panel_holder_->setEnabled(in);
   panel_holder_->setVisible(in);
   if (in) panel_holder_->raise();
@@ -139,8 +133,8 @@ void InspectorControl::slide_panel(bool in) {
 
 void InspectorControl::show_hidden_panel_marks(bool show) {
   if (show) {
-    if (!edit_badge_) edit_badge_ = make_edit_badge(&app_.window(), [this] { sembunyikan_panel(false); });
-    if (!edge_handle_) edge_handle_ = make_edge_handle(&app_.window(), [this] { sembunyikan_panel(false); });
+    if (!edit_badge_) edit_badge_ = make_edit_badge(&links_.window, [this] { sembunyikan_panel(false); });
+    if (!edge_handle_) edge_handle_ = make_edge_handle(&links_.window, [this] { sembunyikan_panel(false); });
     place_overlays();
     edge_handle_->show();
     edit_badge_->show();
@@ -155,7 +149,7 @@ void InspectorControl::show_hidden_panel_marks(bool show) {
 void InspectorControl::sembunyikan_panel(bool sembunyi) {
   // Only the open inspector slides its panel: outside edit mode the panel,
   // the badge and the handle would be a way in without the PIN.
-  if (!sidebar_ || !app_.edit_mode()) return;
+  if (!sidebar_ || !links_.window.edit_mode()) return;
   slide_panel(!sembunyi);
   show_hidden_panel_marks(sembunyi);
   hidden_close_timer_->stop();
@@ -163,13 +157,13 @@ void InspectorControl::sembunyikan_panel(bool sembunyi) {
 }
 
 void InspectorControl::hidden_panel_timeout() {
-  if (!app_.edit_mode()) return;
+  if (!links_.window.edit_mode()) return;
   diag("inspector", "panel tersembunyi 2 menit — mode edit ditutup otomatis");
   close_inspector();
 }
 
 void InspectorControl::close_inspector() {
-  app_.set_edit_mode(false);
+  links_.window.set_edit_mode(false);
   hidden_close_timer_->stop();
   if (sidebar_) {
     guarded_call("inspector", "panel keluar", [&] {
@@ -178,51 +172,52 @@ void InspectorControl::close_inspector() {
     });
   }
   for (const std::string name : pages::CREATION_ORDER) {
-    if (KioskPage* page = app_.frame(name)) guarded_call("inspector", name + ".end_edit", [&] { page->end_edit(); });
+    if (KioskPage* page = links_.window.frame(name)) guarded_call("inspector", name + ".end_edit", [&] { page->end_edit(); });
   }
-  app_.page_styles().persist();
+  links_.styles.persist();
   // The pairing screen, when the operator looked at it on a paired kiosk,
   // would hold customers off; it goes back to the start screen as well.
-  const bool paired_on_pairing_screen = app_.current_frame_name() == std::string(pages::CONNECT) &&
-                                        !text_or(app_.settings().config(), "device_token", "").empty() && !app_.session_keeper().has_session();
-  if (paired_on_pairing_screen ||
-      (!app_.session_keeper().has_session() && app_.current_frame_name() && pages::listed(pages::NEED_SESSION, *app_.current_frame_name()))) {
-    app_.show_frame(pages::TAP_TO_START);
+  const std::optional<std::string>& shown = links_.window.current_frame_name();
+  const bool paired_on_pairing_screen = shown == std::string(pages::CONNECT) &&
+                                        !text_or(links_.settings.config(), "device_token", "").empty() &&
+                                        !links_.has_session();
+  if (paired_on_pairing_screen || (!links_.has_session() && shown && pages::listed(pages::NEED_SESSION, *shown))) {
+    links_.window.show_frame(pages::TAP_TO_START);
   } else {
-    app_.refresh_current_frame();
-    app_.session_keeper().restart_countdown();
+    links_.window.refresh_current_frame();
+    links_.restart_countdown();
   }
 }
 
 void InspectorControl::panel_follows(const std::string& page) {
-  if (!app_.edit_mode() || !sidebar_) return;
+  if (!links_.window.edit_mode() || !sidebar_) return;
   panel_holder_->raise();
   guarded_call("inspector", "sync_page", [&] { sidebar_->sync_page(page); });
 }
 
 void InspectorControl::place_overlays() {
   if (panel_holder_) slide_panel(panel_in_);
-  place_edit_badge(edit_badge_, &app_.window());
-  place_edge_handle(edge_handle_, &app_.window());
-  if (pin_keypad_) pin_keypad_->setGeometry(app_.window().rect());
+  place_edit_badge(edit_badge_, &links_.window);
+  place_edge_handle(edge_handle_, &links_.window);
+  if (pin_keypad_) pin_keypad_->setGeometry(links_.window.rect());
 }
 
 void InspectorControl::watch_window_event(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Resize) {
-    if (watched == &app_.window()) place_overlays();
+    if (watched == &links_.window) place_overlays();
     return;
   }
   auto* widget = qobject_cast<QWidget*>(watched);
-  if (!corner_hold_ || !widget || widget->window() != &app_.window()) return;
+  if (!corner_hold_ || !widget || widget->window() != &links_.window) return;
   auto* mouse = static_cast<QMouseEvent*>(event);
   if (mouse->button() != Qt::LeftButton) return;
   if (event->type() == QEvent::MouseButtonRelease) {
     corner_hold_->release();
     return;
   }
-  if (app_.edit_mode() || (pin_keypad_ && pin_keypad_->isVisible())) return;
-  if (app_.current_frame_name() && pages::listed(pages::OWN_HOLD, *app_.current_frame_name())) return;
-  corner_hold_->press(widget->mapTo(&app_.window(), mouse->position().toPoint()));
+  if (links_.window.edit_mode() || (pin_keypad_ && pin_keypad_->isVisible())) return;
+  if (links_.window.current_frame_name() && pages::listed(pages::OWN_HOLD, *links_.window.current_frame_name())) return;
+  corner_hold_->press(widget->mapTo(&links_.window, mouse->position().toPoint()));
 }
 
 }  // namespace tavelune

@@ -1,7 +1,6 @@
 #pragma once
 #include <QObject>
 #include <functional>
-#include <memory>
 #include <string>
 
 #include "core_logic/operator_pin.hpp"
@@ -16,9 +15,10 @@ namespace tavelune {
 
 class CornerHold;
 class InspectorHost;
-class InspectorHostAdapter;
 class InspectorSidebar;
-class PhotoBoothApp;
+class KioskSettings;
+class KioskWindow;
+class PageStyles;
 class PinKeypad;
 
 // The inspector beside the screens: the corner hold and F2 that ask for it,
@@ -27,8 +27,19 @@ class PinKeypad;
 class InspectorControl : public QObject {
   Q_OBJECT
  public:
-  // `make_room`: pushes the screens aside by that many pixels (0: none).
-  InspectorControl(PhotoBoothApp& app, const KioskTiming& timing, std::function<void(int)> make_room);
+  // What the inspector works on: the window with its screens and edit mode,
+  // the settings holding the PIN, the styles it stores on closing, the
+  // panel's host, and the session's countdown it holds while editing.
+  struct Links {
+    KioskWindow& window;
+    KioskSettings& settings;
+    PageStyles& styles;
+    InspectorHost& host;
+    std::function<bool()> has_session;
+    std::function<void()> stop_countdown;
+    std::function<void()> restart_countdown;
+  };
+  InspectorControl(Links links, const KioskTiming& timing);
   ~InspectorControl() override;
 
   // Opens the inspector (behind the operator PIN when one is set), or closes it.
@@ -41,7 +52,7 @@ class InspectorControl : public QObject {
   void panel_follows(const std::string& page);
 
   // What the inspector panel sees of the kiosk.
-  InspectorHost& host();
+  InspectorHost& host() { return links_.host; }
   InspectorSidebar* sidebar() const { return sidebar_; }   // built on first use
   int panel_width() const { return panel_width_; }
   // The panel's holder, the badge and handle shown while it is slid out, the
@@ -69,13 +80,11 @@ class InspectorControl : public QObject {
   // Keeps the count of wrong entries beside the hash in config.json.
   void store_pin_attempts();
 
-  PhotoBoothApp& app_;
+  Links links_;
   const KioskTiming& timing_;
-  std::function<void(int)> make_room_;
   int requests_ = 0;
   InspectorSidebar* sidebar_ = nullptr;
   int panel_width_ = 380;
-  std::unique_ptr<InspectorHostAdapter> host_;
   QWidget* panel_holder_ = nullptr;
   bool panel_in_ = false;
   QPushButton* edit_badge_ = nullptr;

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "app/inspector_host_adapter.hpp"
+#include "app/window_screens.hpp"
 #include "core_logic/config.hpp"
 #include "core_logic/session/session_record.hpp"
 #include "kiosk_base/page_names.hpp"
@@ -32,8 +34,11 @@ PhotoBoothApp::PhotoBoothApp(Options options) : options_(std::move(options)) {
   load_state();
   create_services();
   host_ = std::make_unique<ControllerHost>(*this);
-  inspector_ = std::make_unique<InspectorControl>(*this, options_.timing,
-                                                  [this](int room) { window_->make_room(room); });
+  inspector_host_ = std::make_unique<InspectorHostAdapter>(*this);
+  inspector_ = std::make_unique<InspectorControl>(
+      InspectorControl::Links{*window_, *settings_, *styles_, *inspector_host_, [this] { return sessions_->has_session(); },
+                              [this] { sessions_->stop_countdown(); }, [this] { sessions_->restart_countdown(); }},
+      options_.timing);
 
   // 4-6. The screens, all in one cell, styled once.
   window_->build_screens(options_.page_factory, *host_);

@@ -9,7 +9,7 @@
 #include "app/controller_host.hpp"
 #include "app/inspector_control.hpp"
 #include "app/kiosk_window.hpp"
-#include "app/page_styles.hpp"
+#include "services/styles/page_styles.hpp"
 #include "core_logic/camera_handler.hpp"
 #include "core_logic/record.hpp"
 #include "kiosk_base/kiosk_timing.hpp"
@@ -24,6 +24,8 @@
 namespace tavelune {
 
 class KioskPage;
+class InspectorHostAdapter;
+class WindowScreens;
 
 // The kiosk's controller and the root that composes it: creates the settings,
 // the services (content, device link, session, print desk), the page styles,
@@ -119,7 +121,7 @@ class PhotoBoothApp : public QObject {
   // The services, created and wired in this order; each is given only the
   // others it needs, through the interfaces it names.
   std::unique_ptr<KioskSettings> settings_;
-  std::unique_ptr<ScreenPort> screens_;
+  std::unique_ptr<WindowScreens> screens_;
   std::unique_ptr<ServerNews> news_;
   std::unique_ptr<ContentStore> content_;
   std::unique_ptr<DeviceLink> device_;
@@ -128,6 +130,7 @@ class PhotoBoothApp : public QObject {
   std::unique_ptr<PageStyles> styles_;
 
   std::unique_ptr<ControllerHost> host_;
+  std::unique_ptr<InspectorHostAdapter> inspector_host_;
   std::unique_ptr<InspectorControl> inspector_;
   bool shut_down_ = false;
 };

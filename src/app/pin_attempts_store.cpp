@@ -1,7 +1,7 @@
 // Wrong operator PINs are counted across restarts and across the ways a PIN
 // is asked for (the keypad before edit mode, the panel's PIN row).
 #include "app/inspector_control.hpp"
-#include "app/photo_booth_app.hpp"
+#include "services/settings/kiosk_settings.hpp"
 #include "core_logic/config.hpp"
 #include "core_logic/diag.hpp"
 #include "core_logic/operator_pin.hpp"
@@ -9,14 +9,14 @@
 namespace tavelune {
 
 void InspectorControl::store_pin_attempts() {
-  app_.settings().store_key(operator_pin::ATTEMPTS_KEY, pin_attempts_.failures() == 0
+  links_.settings.store_key(operator_pin::ATTEMPTS_KEY, pin_attempts_.failures() == 0
                                                            ? std::nullopt
                                                            : std::optional<Record>(pin_attempts_.to_record()));
 }
 
 bool InspectorControl::operator_pin_matches(const std::string& pin, std::string& error) {
-  app_.settings().adopt_outside_changes();
-  if (!operator_pin::is_set(app_.settings().config())) return true;
+  links_.settings.adopt_outside_changes();
+  if (!operator_pin::is_set(links_.settings.config())) return true;
   if (pin.empty()) {
     error = "Masukkan PIN sekarang untuk mengganti atau menghapus PIN.";
     return false;
@@ -26,7 +26,7 @@ bool InspectorControl::operator_pin_matches(const std::string& pin, std::string&
     error = "PIN salah. Coba lagi dalam " + std::to_string(wait) + " dtk";
     return false;
   }
-  if (operator_pin::verify_pin(pin, operator_pin::stored_hash(app_.settings().config()))) {
+  if (operator_pin::verify_pin(pin, operator_pin::stored_hash(links_.settings.config()))) {
     if (pin_attempts_.failures() > 0) {
       pin_attempts_.succeeded();
       store_pin_attempts();

@@ -4,7 +4,9 @@
 #include "app/photo_booth_app.hpp"
 #include "ui_screens/framework/kiosk_page.hpp"
 #include "kiosk_base/page_names.hpp"
+#include "ui_screens/framework/page_config.hpp"
 #include "ui_screens/framework/page_roles.hpp"
+#include "ui_screens/toolkit/theme.hpp"
 
 namespace tavelune {
 
@@ -35,6 +37,30 @@ bool WindowScreens::payment_pending(const std::string& page) {
 
 void WindowScreens::tell_pairing_status(const std::string& status) {
   if (auto* connect = dynamic_cast<PairingStatus*>(app_.frame(pages::CONNECT))) connect->set_status(status, "#c62828");
+}
+
+void WindowScreens::restyle(const std::string& page) {
+  if (KioskPage* p = app_.frame(page)) run_hook(page, "apply_style", [&] { p->apply_style(); });
+}
+
+void WindowScreens::reset_positions(const std::string& page) {
+  if (KioskPage* p = app_.frame(page)) run_hook(page, "reset_positions", [&] { p->reset_positions(); });
+}
+
+void WindowScreens::background_changed() { app_.window().tell_screens_background(); }
+
+Record WindowScreens::default_style(const std::string& page) const {
+  return pages::default_page_config(page, theme::family());
+}
+std::string WindowScreens::font_family() const { return theme::family(); }
+std::string WindowScreens::accent_color() const { return theme::ACCENT; }
+
+std::optional<Record> WindowScreens::preset_style(const std::string& key) const {
+  for (const auto& p : pages::THEME_PRESETS) {
+    if (key == p.key)
+      return Record{{"shape", p.shape}, {"color", p.accent}, {"font", p.font ? std::string(p.font) : theme::family()}};
+  }
+  return std::nullopt;
 }
 
 }  // namespace tavelune

@@ -19,6 +19,7 @@
 #include "core_logic/session/strip_files.hpp"
 #include "support/canvas_texts.hpp"
 #include "support/fake_printer.hpp"
+#include "support/page_config_change.hpp"
 #include "support/temp_app_dir.hpp"
 #include "support/test_app.hpp"
 #include "support/test_camera.hpp"
@@ -247,7 +248,7 @@ TEST_F(FaultPaths, SlowRepliesOnEveryCallFreezeNothing) {
   auto& app = start_app();
   app.window().show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&app.window()));
-  app.settings().screen_configs_for_editing()["EditorPage"]["timer"] = 2;
+  test::change_page_config(app.settings(), "EditorPage", {{"timer", 2}});
   sim_->control("fault", {{"endpoint", "*"}, {"kind", "delay"}, {"delay_ms", 10000}, {"count", 1000}});
   LoopWatch watch;
   // Paid as the payment screen records it (the server is too slow to ask).
@@ -277,7 +278,7 @@ TEST_F(FaultPaths, SlowRepliesOnEveryCallFreezeNothing) {
 // is never sent away by the timer, and carries on when it is back.
 TEST_F(FaultPaths, CameraVanishingDuringTheCountdownKeepsThePaidSession) {
   auto& app = start_app();
-  app.settings().screen_configs_for_editing()["CapturePage"]["countdown"] = 2;
+  test::change_page_config(app.settings(), "CapturePage", {{"countdown", 2}});
   paid_session(app);
   app.show_frame("CapturePage");
   auto& capture = screen<CapturePage>("CapturePage");

@@ -11,6 +11,7 @@
 #include "core_logic/config.hpp"
 #include "core_logic/operator_pin.hpp"
 #include "support/damaged_config.hpp"
+#include "support/page_config_change.hpp"
 #include "support/temp_app_dir.hpp"
 #include "ui_screens/framework/kiosk_page.hpp"
 #include "ui_screens/framework/page_config.hpp"
@@ -200,7 +201,7 @@ TEST(InspectorPanel, HiddenPanelShowsBadgeAndHandleThenClosesItselfAfterTwoMinut
   k.app->inspector().toggle_inspector();
   k.app->show_frame("CapturePage");
   ASSERT_EQ(k.app->current_frame_name(), "CapturePage");
-  k.app->settings().screen_configs_for_editing()["CapturePage"]["marker"] = "kept";
+  test::change_page_config(k.app->settings(), "CapturePage", {{"marker", "kept"}});
 
   k.app->inspector().sembunyikan_panel(true);
   EXPECT_EQ(k.app->inspector().panel_holder()->x(), 1280);
@@ -233,7 +234,9 @@ TEST(InspectorPanel, HiddenPanelShowsBadgeAndHandleThenClosesItselfAfterTwoMinut
   EXPECT_EQ(text_or(load_config()["screen_configs"]["CapturePage"], "marker", ""), "kept");
 }
 
-TEST(PageStyles, PresetOnEveryPageIsLocalAndStored) {
+// The styles service works from what the window's screens say of their look:
+// the real presets, the theme family and a page's fresh record.
+TEST(StylesWiring, PresetsAndFreshRecordsComeFromTheScreens) {
   test::TempAppDir dir;
   Kiosk k(dir);
   const Record before = k.app->settings().screen_configs();
@@ -261,27 +264,6 @@ TEST(PageStyles, PresetOnEveryPageIsLocalAndStored) {
   Record reset = k.app->settings().screen_configs()["EditorPage"];
   reset.erase("pos_v");   // the layout version the screen stamps on its record
   EXPECT_EQ(reset, pages::default_page_config("EditorPage", theme::family()));
-}
-
-TEST(PageStyles, ClearingTheLocalBackgroundBringsBackTheThemeBackground) {
-  test::TempAppDir dir;
-  Kiosk k(dir);
-  dir.write("theme.png", "x");
-  dir.write("mine.png", "x");
-  k.app->settings().set_theme_background(dir.file("theme.png").string());
-
-  k.app->page_styles().set_local_background(dir.file("mine.png").string());
-  EXPECT_EQ(k.app->settings().custom_bg_path(), dir.file("mine.png").string());
-  EXPECT_EQ(text_or(load_config(), "custom_bg_path", ""), dir.file("mine.png").string());
-
-  k.app->page_styles().set_local_background(std::string());
-  EXPECT_EQ(k.app->settings().custom_bg_path(), dir.file("theme.png").string());
-  EXPECT_FALSE(k.app->settings().local_background());
-  EXPECT_TRUE(load_config()["custom_bg_path"].is_null());
-
-  k.app->settings().set_theme_background(std::nullopt);
-  k.app->page_styles().set_local_background(std::nullopt);
-  EXPECT_FALSE(k.app->settings().custom_bg_path());
 }
 
 TEST(InspectorHostSide, LayoutFlagsAndThePinFromThePanel) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "admin_sim.hpp"
+#include "support/page_config_change.hpp"
 #include "support/test_sim.hpp"
 #include "app/photo_booth_app.hpp"
 #include "core_logic/config.hpp"
@@ -196,7 +197,7 @@ TEST_F(KioskFlow, OneActiveLayoutAndLateReplies) {
 
 TEST_F(KioskFlow, CountdownPausesForAPendingQrisPaymentAndExpiresOnce) {
   auto& app = start_app();
-  app.settings().screen_configs_for_editing()["PaymentPage"]["timer"] = 3;
+  test::change_page_config(app.settings(), "PaymentPage", {{"timer", 3}});
   app.start_session();
   app.session_keeper().choose_layout("Flipbook", 25000, "flipbook");
   app.show_frame("PaymentPage");
@@ -400,8 +401,7 @@ TEST_F(KioskFlow, SlowHeartbeatSuppressesTheNextSend) {
 
 TEST_F(KioskFlow, ThemeAndMalformedServerFields) {
   auto& app = start_app();
-  app.settings().screen_configs_for_editing()["PrintPage"]["local"] = true;
-  app.settings().screen_configs_for_editing()["PrintPage"]["color"] = "#123456";
+  test::change_page_config(app.settings(), "PrintPage", {{"local", true}, {"color", "#123456"}});
   app.apply_content({{"theme", {{"accent_color", "#2f9be0"}, {"shape", "star"}}}, {"frames", Record::object()}});
   EXPECT_EQ(app.settings().screen_configs()["ConnectPage"]["color"], "#2f9be0");
   EXPECT_EQ(app.settings().screen_configs()["TapToStartPage"]["shape"], "star");
@@ -459,16 +459,16 @@ TEST_F(KioskFlow, FramesOfferedToASession) {
 
 TEST_F(KioskFlow, HardwareSummaryAndUnwritableOutput) {
   auto& app = start_app();
-  app.settings().config_for_inspector()["paper_key"] = "foto:4R";
-  app.settings().config_for_inspector()["paper_w_mm"] = 101.6;
-  app.settings().config_for_inspector()["paper_h_mm"] = 152.4;
-  app.settings().config_for_inspector()["print_quality"] = "tinggi";
-  app.settings().config_for_inspector()["print_borderless"] = true;
+  app.settings().store_key("paper_key", Record("foto:4R"));
+  app.settings().store_key("paper_w_mm", Record(101.6));
+  app.settings().store_key("paper_h_mm", Record(152.4));
+  app.settings().store_key("print_quality", Record("tinggi"));
+  app.settings().store_key("print_borderless", Record(true));
   Record h = app.device_link().hardware_snapshot(true);
   EXPECT_EQ(h["kertas"], "4R 102x152mm - pas - tinggi - borderless");
   EXPECT_EQ(h["printer"], "Fake_Photo");
   EXPECT_EQ(h["kamera"], "Kamera 0 - belum dibuka");
-  app.settings().config_for_inspector()["print_quality"] = "";
+  app.settings().store_key("print_quality", Record(""));
   EXPECT_EQ(app.device_link().hardware_snapshot()["kertas"], h["kertas"]);   // cached until forgotten
   app.device_link().lupakan_hardware_cache();
   EXPECT_EQ(app.device_link().hardware_snapshot()["kertas"], "4R 102x152mm - pas - borderless");

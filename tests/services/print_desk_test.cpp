@@ -29,7 +29,7 @@ class Desk : public ::testing::Test {
   test::StandInServer server_;
   test::StandInSession session_;
   test::StandInPaper paper_;
-  Record config_ = Record::object();
+  test::StandInConfig config_;
   std::string shop_;
   PrintDesk desk_{{server_, session_, paper_, config_, [this] { return shop_; }}, {.print_follow_ms = 1000}};
 };
@@ -73,7 +73,7 @@ TEST_F(Desk, CaptionIsTheShopNameOrTheHouseName) {
 }
 
 TEST_F(Desk, PrintOptionsComeFromTheConfiguration) {
-  config_ = Record{{"printer_name", "DNP"}, {"paper_w_mm", 102}, {"paper_h_mm", 152}, {"print_borderless", true}};
+  config_.record = Record{{"printer_name", "DNP"}, {"paper_w_mm", 102}, {"paper_h_mm", 152}, {"print_borderless", true}};
   const printer::PrintRequest q = desk_.opsi_cetak();
   EXPECT_EQ(q.printer_name, "DNP");
   ASSERT_TRUE(q.kertas_mm);

@@ -19,7 +19,7 @@ class Keeper : public ::testing::Test {
   test::StandInServer server_;
   test::StandInScreens screens_;
   test::StandInOffer offer_;
-  Record config_ = Record::object();
+  test::StandInConfig config_;
   std::optional<long long> device_ = 7;
   SessionKeeper keeper_{{server_, screens_, offer_, config_, [this] { return device_; },
                          [](const std::string&) { return 0; }},

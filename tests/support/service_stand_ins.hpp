@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "core_logic/api/report_outbox.hpp"
+#include "services/ports/config_store.hpp"
 #include "services/ports/offer.hpp"
 #include "services/ports/paper_stock.hpp"
 #include "services/ports/screen_port.hpp"
 #include "services/ports/server_link.hpp"
 #include "services/ports/session_access.hpp"
+#include "services/ports/styled_screens.hpp"
 
 namespace tavelune::test {
 
@@ -30,6 +32,16 @@ struct StandInServer : ServerLink {
   }
   void keep_for_later(const Record& report) override { kept.push_back(report); }
   unsigned long heartbeats_sent() const override { return beats; }
+};
+
+// The kiosk's configuration held in the open, never stored.
+struct StandInConfig : ConfigStore {
+  Record record = Record::object();
+  const Record& config() const override { return record; }
+  void set_pairing(const Record& pairing) override { record.update(pairing); }
+  void clear_pairing() override {
+    for (const char* key : {"device_id", "device_token", "device_name"}) record.erase(key);
+  }
 };
 
 // Screens that only note what the services asked of them.
@@ -56,6 +68,30 @@ struct StandInScreens : ScreenPort {
   void timer_expired(const std::string& p) override { expired.push_back(p); }
   bool payment_pending(const std::string&) override { return paying; }
   void tell_pairing_status(const std::string& status) override { pairing_texts.push_back(status); }
+};
+
+// Screens that note which of them were restyled, with a look of their own:
+// a fresh record, a font and accent, and two presets ("star" with its own
+// font, "plain" in the theme's).
+struct StandInStyledScreens : StyledScreens {
+  bool editing = false;
+  std::vector<std::string> restyled, repositioned;
+  int backgrounds = 0;
+
+  void restyle(const std::string& p) override { restyled.push_back(p); }
+  void reset_positions(const std::string& p) override { repositioned.push_back(p); }
+  void background_changed() override { ++backgrounds; }
+  bool edit_mode() const override { return editing; }
+  Record default_style(const std::string&) const override {
+    return Record{{"shape", "rect"}, {"color", accent_color()}, {"font", font_family()}, {"size", 100}};
+  }
+  std::string font_family() const override { return "Stand Sans"; }
+  std::string accent_color() const override { return "#111111"; }
+  std::optional<Record> preset_style(const std::string& key) const override {
+    if (key == "star") return Record{{"shape", "star"}, {"color", "#f2b705"}, {"font", "Candara"}};
+    if (key == "plain") return Record{{"shape", "circle"}, {"color", "#c62828"}, {"font", font_family()}};
+    return std::nullopt;
+  }
 };
 
 struct StandInOffer : Offer {

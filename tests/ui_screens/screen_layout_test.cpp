@@ -49,8 +49,9 @@ struct View {
 };
 // Four photos of a session, in the colours of a real room.
 void four_photos(PhotoBoothApp& a) {
-  a.session_keeper().photos_for_screens().clear();
-  for (int i = 0; i < 4; ++i) a.session_keeper().photos_for_screens().emplace_back(720, 1280, CV_8UC3, cv::Scalar(60 + 40 * i, 140, 200 - 30 * i));
+  std::vector<cv::Mat> taken;
+  for (int i = 0; i < 4; ++i) taken.emplace_back(720, 1280, CV_8UC3, cv::Scalar(60 + 40 * i, 140, 200 - 30 * i));
+  a.session_keeper().set_photos(std::move(taken));
 }
 // Server filters in five categories, names up to the longest drawn whole.
 void many_filters(PhotoBoothApp& a) {

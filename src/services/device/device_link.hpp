@@ -49,7 +49,7 @@ class DeviceLink : public QObject, public ServerLink {
   std::shared_ptr<ApiClient> api() const override { return api_; }
   ErrorHandler log_api_error(const std::string& label) override;
   ErrorHandler keep_report(const std::string& label, Record report) override;
-  void keep_for_later(const Record& report) override { outbox().add(report); }
+  void keep_for_later(const Record& report) override { kept_reports().add(report); }
   unsigned long heartbeats_sent() const override { return heartbeats_sent_; }
   // Every background call holds a copy of the client until it has handed its
   // answer to the GUI thread: the client's use count tells.
@@ -88,12 +88,13 @@ class DeviceLink : public QObject, public ServerLink {
   void run_pending_restart();
 
   // --- reports kept until the server answers ---
-  api::ReportOutbox& outbox();
+  const api::ReportOutbox& outbox() const;
   // Sends the kept reports one after another while the server takes them.
   void send_outbox();
 
  private:
   void heartbeat_failed(const ApiError& error, bool is_auth);
+  api::ReportOutbox& kept_reports();
 
   Links links_;
   SessionAccess* session_ = nullptr;
@@ -116,7 +117,8 @@ class DeviceLink : public QObject, public ServerLink {
   enum class RestartState { Waiting, Acknowledging, Acknowledged, Done };
   std::optional<long long> restart_command_;
   RestartState restart_state_ = RestartState::Waiting;
-  std::unique_ptr<api::ReportOutbox> outbox_;
+  // Read from disk on first use, by a reader as well.
+  mutable std::unique_ptr<api::ReportOutbox> outbox_;
   bool outbox_sending_ = false;
 };
 

@@ -9,8 +9,13 @@
 
 namespace tavelune {
 
-api::ReportOutbox& DeviceLink::outbox() {
+const api::ReportOutbox& DeviceLink::outbox() const {
   if (!outbox_) outbox_ = std::make_unique<api::ReportOutbox>(app_path({"cache", "outbox.json"}));
+  return *outbox_;
+}
+
+api::ReportOutbox& DeviceLink::kept_reports() {
+  outbox();
   return *outbox_;
 }
 
@@ -19,7 +24,7 @@ ServerLink::ErrorHandler DeviceLink::keep_report(const std::string& label, Recor
   return [self, label, report](const ApiError& e, bool is_auth) {
     if (!self) return;
     if (api::safe_to_send_again(report, e)) {
-      self->outbox().add(report);
+      self->kept_reports().add(report);
       diag("api:" + label, e.message() + " (disimpan, dikirim lagi nanti)");
     } else {
       // The server may have counted it already: sending it again could count it twice.
@@ -41,14 +46,14 @@ void DeviceLink::send_outbox() {
     return true;
   }, std::function<void(bool)>([this, id, report](bool) {
     outbox_sending_ = false;
-    outbox().remove(id);
+    kept_reports().remove(id);
     diag("outbox", "laporan tertunda terkirim: " + text_or(report, "kind", "") + " " + text_or(report, "session_code", ""));
     send_outbox();
   }), std::function<void(const ApiError&, bool)>([this, id, report, pairing](const ApiError& e, bool is_auth) {
     outbox_sending_ = false;
     const bool unreadable = e.code == "missing_file" || e.code == "unknown_kind" || e.code == "out_of_bounds";
     if (unreadable || !api::safe_to_send_again(report, e)) {
-      outbox().remove(id);
+      kept_reports().remove(id);
       diag("outbox", "laporan tertunda dilepas: " + text_or(report, "kind", "") + " " +
                          text_or(report, "session_code", "") + ": " + e.message());
     } else {

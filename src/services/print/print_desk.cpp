@@ -22,7 +22,7 @@ PrintDesk::PrintDesk(Links links, Options options, QObject* parent)
       gate_(new PrinterGate(links_.config, this)) {}
 
 printer::PrintRequest PrintDesk::opsi_cetak() const {
-  const Record& config = links_.config;
+  const Record& config = links_.config.config();
   printer::PrintRequest q;
   q.printer_name = text_or(config, "printer_name", "");
   const long long paper_id = int_or(config, "paper_id", 0);

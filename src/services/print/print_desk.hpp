@@ -11,6 +11,7 @@
 #include "core_logic/printer/print_journal.hpp"
 #include "core_logic/printer/printer_handler.hpp"
 #include "core_logic/record.hpp"
+#include "services/ports/config_store.hpp"
 #include "services/ports/print_jobs.hpp"
 #include "services/print/printer_gate.hpp"
 #include "services/print/template_downloads.hpp"
@@ -32,7 +33,7 @@ class PrintDesk : public QObject, public PrintJobs {
     ServerLink& server;
     SessionAccess& session;
     PaperStock& paper;
-    const Record& config;   // the kiosk's configuration: printer and paper choices
+    const ConfigStore& config;   // the kiosk's configuration: printer and paper choices
     // The merchant's name, else the device's name (either may be empty).
     std::function<std::string()> shop_name;
   };
@@ -71,6 +72,8 @@ class PrintDesk : public QObject, public PrintJobs {
 
   // Every sheet handed to the printer, kept on disk (cache/print_journal.json).
   printer::PrintJournal& print_journal();
+  // The strips of a session the journal saw come out.
+  int strips_printed(const std::string& code) const;
   // What a crash left at the printer: followed to its end, counted, reported.
   void settle_prints_at_start();
   // Sends the print reports the journal holds as due, each once at a time.
@@ -87,13 +90,14 @@ class PrintDesk : public QObject, public PrintJobs {
   // than the record already says.
   void take_printed_count(const std::string& code, int printed_total);
   // Shared with the workers that print, which may outlive the desk.
-  std::shared_ptr<printer::PrintJournal> journal_handle();
+  // Opened on first use, by a reader as well.
+  std::shared_ptr<printer::PrintJournal> journal_handle() const;
 
   Links links_;
   Options options_;
   TemplateDownloads templates_;
   PrinterGate* gate_;
-  std::shared_ptr<printer::PrintJournal> print_journal_;
+  mutable std::shared_ptr<printer::PrintJournal> print_journal_;
   std::set<long long> prints_in_progress_;
   // Reprints whose result the server has taken → heartbeats sent by then. A
   // heartbeat sent later that still lists one asks for it again.

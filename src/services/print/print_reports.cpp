@@ -15,7 +15,9 @@ namespace tavelune {
 
 printer::PrintJournal& PrintDesk::print_journal() { return *journal_handle(); }
 
-std::shared_ptr<printer::PrintJournal> PrintDesk::journal_handle() {
+int PrintDesk::strips_printed(const std::string& code) const { return journal_handle()->strips_printed(code); }
+
+std::shared_ptr<printer::PrintJournal> PrintDesk::journal_handle() const {
   if (!print_journal_) {
     try {
       print_journal_ = std::make_shared<printer::PrintJournal>(printer::print_journal_file());

@@ -6,7 +6,7 @@
 
 namespace tavelune {
 
-PrinterGate::PrinterGate(const Record& config, QObject* parent, std::shared_ptr<printer::PrinterWatch> watch)
+PrinterGate::PrinterGate(const ConfigStore& config, QObject* parent, std::shared_ptr<printer::PrinterWatch> watch)
     : QObject(parent), config_(config), watch_(std::move(watch)) {
   timer_ = new QTimer(this);
   connect(timer_, &QTimer::timeout, this, &PrinterGate::look_now);
@@ -20,7 +20,7 @@ void PrinterGate::start(int every_ms, int resume_ms) {
   look_now();
 }
 
-bool PrinterGate::printer_required() const { return bool_or(config_, "printer_required", true); }
+bool PrinterGate::printer_required() const { return bool_or(config_.config(), "printer_required", true); }
 
 void PrinterGate::look_now() {
   if (!watching_) return;
@@ -29,7 +29,7 @@ void PrinterGate::look_now() {
     return;
   }
   looking_ = true;
-  const std::string name = text_or(config_, "printer_name", "");
+  const std::string name = text_or(config_.config(), "printer_name", "");
   run_async(this, [watch = watch_, name] { return watch->look(name); },
             std::function<void(printer::PrinterReadiness)>([this](printer::PrinterReadiness r) {
               looking_ = false;

@@ -6,6 +6,7 @@
 
 #include "core_logic/printer/printer_watch.hpp"
 #include "core_logic/record.hpp"
+#include "services/ports/config_store.hpp"
 #include "services/ports/printer_state.hpp"
 
 class QTimer;
@@ -18,7 +19,7 @@ namespace tavelune {
 class PrinterGate : public QObject, public PrinterState {
   Q_OBJECT
  public:
-  explicit PrinterGate(const Record& config, QObject* parent = nullptr,
+  explicit PrinterGate(const ConfigStore& config, QObject* parent = nullptr,
                        std::shared_ptr<printer::PrinterWatch> watch = std::make_shared<printer::PrinterWatch>());
 
   // Looks now and then every `every_ms` (0: never by itself); a queue stopped
@@ -36,7 +37,7 @@ class PrinterGate : public QObject, public PrinterState {
   void on_change(std::function<void()> listener) override { listeners_.push_back(std::move(listener)); }
 
  private:
-  const Record& config_;
+  const ConfigStore& config_;
   std::shared_ptr<printer::PrinterWatch> watch_;
   printer::PrinterReadiness readiness_;
   QTimer* timer_ = nullptr;

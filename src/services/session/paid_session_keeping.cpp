@@ -20,7 +20,7 @@ void SessionKeeper::remember_paid() {
   if (!options_.keep_paid_session || !has_session() || !session::is_paid(session_)) return;
   const std::string text = session_.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   if (text == paid_session_stored_) return;
-  const Record stored = session::stored_form(session_, text_or(links_.config, "device_token", ""));
+  const Record stored = session::stored_form(session_, text_or(links_.config.config(), "device_token", ""));
   if (const std::string err = session::store_paid(stored); !err.empty()) {
     diag("sesi", "sesi berbayar " + code() + " tidak tersimpan: " + err);
     return;
@@ -32,7 +32,7 @@ bool SessionKeeper::resume_paid() {
   if (!options_.keep_paid_session) return false;
   const auto stored = session::load_paid();
   if (!stored) return false;
-  auto check = session::check_resumable(*stored, links_.device_id(), text_or(links_.config, "device_token", ""));
+  auto check = session::check_resumable(*stored, links_.device_id(), text_or(links_.config.config(), "device_token", ""));
   if (!check.session) {
     diag("sesi", "sesi berbayar tersimpan ditolak: " + check.refusal);
     session::forget_paid();

@@ -8,6 +8,7 @@
 #include <opencv2/core.hpp>
 
 #include "core_logic/record.hpp"
+#include "services/ports/config_store.hpp"
 #include "services/ports/session_access.hpp"
 
 class QTimer;
@@ -30,7 +31,7 @@ class SessionKeeper : public QObject, public SessionAccess {
     ServerLink& server;
     ScreenPort& screens;
     const Offer& offer;
-    const Record& config;   // the device token a kept session belongs to
+    const ConfigStore& config;   // the device token a kept session belongs to
     std::function<std::optional<long long>()> device_id;
     // The strips of a session the print journal saw come out.
     std::function<int(const std::string& code)> strips_printed;

@@ -4,6 +4,7 @@
 
 #include "app/photo_booth_app.hpp"
 #include "support/canvas_texts.hpp"
+#include "support/page_config_change.hpp"
 #include "support/temp_app_dir.hpp"
 #include "support/test_app.hpp"
 #include "support/test_camera.hpp"
@@ -22,7 +23,7 @@ class Capture : public ::testing::Test {
       a.replace_camera(test::TestCamera::handler(cam_));
       a.session_keeper().set_record(Record{{"code", "S-1"}, {"paid", true}, {"layout", "Kolase & Strip"}, {"layout_key", "kolase"}});
       for (auto it = session_extra.begin(); it != session_extra.end(); ++it) a.session_keeper().update_record([&](Record& s) { s[it.key()] = it.value(); });
-      for (auto it = page_config.begin(); it != page_config.end(); ++it) a.settings().screen_configs_for_editing()["CapturePage"][it.key()] = it.value();
+      test::change_page_config(a.settings(), "CapturePage", page_config);
     });
     return p;
   }
@@ -209,7 +210,7 @@ TEST_F(Capture, CameraLostMidCountdownKeepsThePhotosAndRestartsTheTimer) {
   CapturePage& p = show({{"countdown", 1}});
   wait_live(p);
   shoot(p);
-  app_->settings().screen_configs_for_editing()["CapturePage"]["countdown"] = 3;
+  test::change_page_config(app_->settings(), "CapturePage", {{"countdown", 3}});
   p.flow().start_auto();
   ASSERT_TRUE(p.flow().busy());
   cam_->delivers = false;   // the cable comes out

@@ -173,7 +173,9 @@ class Editor : public ::testing::Test {
       a.session_keeper().set_record(Record{{"code", "S-1"}, {"paid", true}, {"layout", "Kolase & Strip"}, {"layout_key", "kolase"},
                          {"qty", 1}, {"filter", "None"}, {"filter_intensity", 100}});
       for (auto it = session_extra.begin(); it != session_extra.end(); ++it) a.session_keeper().update_record([&](Record& s) { s[it.key()] = it.value(); });
-      for (int i = 0; i < photos; ++i) a.session_keeper().photos_for_screens().emplace_back(720, 1280, CV_8UC3, cv::Scalar(30 * i, 120, 200));
+      std::vector<cv::Mat> taken = a.session_keeper().photos();
+      for (int i = 0; i < photos; ++i) taken.emplace_back(720, 1280, CV_8UC3, cv::Scalar(30 * i, 120, 200));
+      a.session_keeper().set_photos(std::move(taken));
       if (!filters.is_null()) a.content_store().put_content("filters", filters);
     }, config_);
   }
@@ -236,7 +238,9 @@ TEST_F(Editor, BuiltInFiltersInOneGroupWithoutHeadingAndChoosingOneWritesTheSess
 
 TEST_F(Editor, AnUnreadablePhotoIsLeftOutOfThePreviewAndTheSamples) {
   EditorPage& p = show(2);
-  app_->session_keeper().photos_for_screens().insert(app_->session_keeper().photos_for_screens().begin(), cv::Mat());
+  std::vector<cv::Mat> taken = app_->session_keeper().photos();
+  taken.insert(taken.begin(), cv::Mat());
+  app_->session_keeper().set_photos(std::move(taken));
   p.on_show();
   EXPECT_FALSE(shows(p, "Pratinjau belum siap"));
   for (const auto& s : p.flow().samples()) EXPECT_EQ(s.size(), cv::Size(120, 120));

@@ -6,6 +6,7 @@
 #include "app/photo_booth_app.hpp"
 #include "core_logic/camera/synthetic_source.hpp"
 #include "support/canvas_texts.hpp"
+#include "support/page_config_change.hpp"
 #include "support/temp_app_dir.hpp"
 #include "support/test_app.hpp"
 #include "support/test_sim.hpp"
@@ -304,7 +305,7 @@ TEST_F(FramesWithServer, PaidSessionReachesTheEditorWithRealPhotos) {
     a.session_keeper().update_record([&](Record& s) { s["layout"] = "Kolase & Strip"; });
     a.content_store().put_frames("kolase", Record::array({Record{{"id", 11}, {"nama", "Ungu Klasik"}, {"url", url("holes_kolase.png")}}}));
     a.replace_camera(std::make_unique<CameraHandler>(0, 640, 360, true, 24, "asli", camera::synthetic_factory({})));
-    a.settings().screen_configs_for_editing()["CapturePage"]["countdown"] = 1;
+    test::change_page_config(a.settings(), "CapturePage", {{"countdown", 1}});
   }, false, config_);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !p.flow().preview_image().empty(); }, 6000));
   p.flow().confirm();
@@ -347,7 +348,7 @@ TEST_F(FramesWithServer, TemplateLandingAfterTheFirstPhotoKeepsTheCount) {
     a.session_keeper().update_record([&](Record& s) { s["frame_template"] = url("slots_frame.png"); });
     a.session_keeper().update_record([&](Record& s) { s["frame_slots"] = four; });
     a.replace_camera(std::make_unique<CameraHandler>(0, 640, 360, true, 24, "asli", camera::synthetic_factory({})));
-    a.settings().screen_configs_for_editing()["CapturePage"]["countdown"] = 1;
+    test::change_page_config(a.settings(), "CapturePage", {{"countdown", 1}});
   }, config_);
   CaptureFlow& flow = capture.flow();
   EXPECT_EQ(flow.shots_needed(), 3);

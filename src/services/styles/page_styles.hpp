@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,10 +9,8 @@
 
 namespace tavelune {
 
-class ContentStore;
 class KioskSettings;
-class KioskWindow;
-class TemplateDownloads;
+class StyledScreens;
 
 // The look of every screen: the page styles the inspector changes, the theme
 // presets, the operator's background, and the admin theme laid over the pages
@@ -19,13 +18,16 @@ class TemplateDownloads;
 // cache). Stored in config.json through the settings. GUI thread only.
 class PageStyles {
  public:
+  using PictureArrived = std::function<void(std::optional<std::filesystem::path>)>;
   struct Links {
     KioskSettings& settings;
-    const ContentStore& content;   // the admin theme
-    TemplateDownloads& downloads;
-    KioskWindow& window;
+    // The admin theme the server sent, or null.
+    std::function<const Record*()> admin_theme;
+    // The cached file of a picture's address, fetched first when missing.
+    std::function<void(const std::string& url, PictureArrived)> fetch_picture;
+    StyledScreens& screens;
   };
-  explicit PageStyles(Links links) : links_(links) {}
+  explicit PageStyles(Links links) : links_(std::move(links)) {}
 
   // Changes `page`'s style; the admin theme no longer overrides the page.
   void apply_page_style(const std::string& page, const Record& changes);
@@ -44,6 +46,8 @@ class PageStyles {
   void apply_admin_theme(bool force = false);
 
  private:
+  // The theme's colour, font and (on the start screen) shape over `cfg`.
+  void lay_theme_over(Record& cfg, const std::string& page, const Record& theme) const;
   // Lays the admin theme over one page; false when there is no theme.
   bool admin_theme_onto(const std::string& page);
   void theme_background_arrived(const std::optional<std::filesystem::path>& path);
