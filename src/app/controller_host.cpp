@@ -54,6 +54,7 @@ std::optional<std::string> ControllerHost::printer_blocks_sale() const {
 std::optional<std::string> ControllerHost::printer_trouble() const {
   return app_.print_desk().printer_gate().print_trouble();
 }
+std::optional<std::string> ControllerHost::sheets_held() const { return app_.print_desk().sheets_held(); }
 
 std::vector<LayoutMenuItem> ControllerHost::active_layouts() const { return app_.content_store().active_layouts(); }
 Record ControllerHost::active_filters() const { return app_.content_store().active_filters(); }

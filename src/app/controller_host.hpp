@@ -49,6 +49,7 @@ class ControllerHost final : public KioskHost {
 
   std::optional<std::string> printer_blocks_sale() const override;
   std::optional<std::string> printer_trouble() const override;
+  std::optional<std::string> sheets_held() const override;
 
   std::vector<LayoutMenuItem> active_layouts() const override;
   Record active_filters() const override;

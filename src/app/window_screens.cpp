@@ -12,6 +12,11 @@ namespace tavelune {
 
 void WindowScreens::show(const std::string& page) { app_.show_frame(page); }
 void WindowScreens::redraw_shown() { app_.refresh_current_frame(); }
+void WindowScreens::printer_changed() {
+  const auto page = app_.current_frame_name();
+  if (KioskPage* p = page ? app_.frame(*page) : nullptr)
+    run_hook(p->page_key(), "on_printer_change", [&] { p->on_printer_change(); });
+}
 std::optional<std::string> WindowScreens::shown() const { return app_.current_frame_name(); }
 bool WindowScreens::edit_mode() const { return app_.edit_mode(); }
 bool WindowScreens::has_page(const std::string& page) const { return app_.frame(page) != nullptr; }

@@ -15,6 +15,7 @@ class WindowScreens final : public ScreenPort, public StyledScreens {
 
   void show(const std::string& page) override;
   void redraw_shown() override;
+  void printer_changed() override;
   std::optional<std::string> shown() const override;
   bool edit_mode() const override;
   bool has_page(const std::string& page) const override;

@@ -34,8 +34,9 @@ inline constexpr std::array<const char*, 3> OWN_HOLD{TAP_TO_START, SELECT_LAYOUT
 // on offer, photo counts, name) change, or when the server's content does.
 inline constexpr std::array<const char*, 4> SHOW_DEVICE_SETTINGS{TAP_TO_START, SELECT_LAYOUT, PAYMENT, FRAMES};
 inline constexpr std::array<const char*, 5> SHOW_SERVER_CONTENT{TAP_TO_START, SELECT_LAYOUT, PAYMENT, FRAMES, EDITOR};
-// Screens that say how the printer is, redrawn when that changes.
-inline constexpr std::array<const char*, 2> SHOW_PRINTER_STATE{TAP_TO_START, PRINT};
+// Screens that say how the printer is, or ask a price only while it can
+// print: told when that changes.
+inline constexpr std::array<const char*, 3> SHOW_PRINTER_STATE{TAP_TO_START, PAYMENT, PRINT};
 
 template <std::size_t N>
 constexpr bool listed(const std::array<const char*, N>& list, std::string_view page) {

@@ -2,6 +2,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <gtest/gtest.h>
 
+#include "core_logic/last_heartbeat.hpp"
+
 #include "admin_sim.hpp"
 #include "support/page_config_change.hpp"
 #include "support/test_sim.hpp"
@@ -386,6 +388,11 @@ TEST_F(KioskFlow, HeartbeatCarriesThePrintersLiveState) {
   EXPECT_EQ(telemetry["printer_status"], "Kertas habis");
   EXPECT_EQ(telemetry["printer_jobs"], 0);
   EXPECT_FALSE(app.session_keeper().start());   // and no session is sold meanwhile
+  // Kept for the operator tool's check beside the kiosk.
+  const auto kept = running_kiosk_heartbeat();
+  ASSERT_TRUE(kept);
+  EXPECT_EQ((*kept)["screen"], telemetry["screen"]);
+  EXPECT_EQ((*kept)["kamera"], telemetry["kamera"]);
 }
 
 TEST_F(KioskFlow, SlowHeartbeatSuppressesTheNextSend) {

@@ -51,9 +51,10 @@ class PrinterWatchEndToEnd : public ::testing::Test {
 };
 
 // A paid customer's printer runs out of paper at the print screen. The
-// customer reads why; the server's print log and heartbeat say it; the next
-// customer cannot start. After the refill the kiosk resumes the queue itself,
-// the cashier's reprint of the failed sheet prints it once, and the kiosk
+// customer reads the truth (the sheet waits for the printer), pressing again
+// does nothing, the heartbeat says why, and the next customer cannot start.
+// After the refill the kiosk resumes the queue itself, the waiting sheet
+// prints exactly once, the server's print log says so once, and the kiosk
 // sells again.
 TEST_F(PrinterWatchEndToEnd, PaperOutStopsSalesAndAfterTheRefillTheSheetPrintsOnce) {
   ASSERT_TRUE(booth_.ok());
@@ -69,15 +70,17 @@ TEST_F(PrinterWatchEndToEnd, PaperOutStopsSalesAndAfterTheRefillTheSheetPrintsOn
 
   rig("paper-out");
   ASSERT_TRUE(kiosk->tap_tag("print_btn"));
-  auto failed = kiosk->wait_for([](const Record& s) { return shows_part(s, "Cetak gagal"); }, 60s);
-  ASSERT_TRUE(failed) << texts_of(kiosk->last_state());
-  EXPECT_TRUE(shows_part(*failed, "Kertas habis")) << texts_of(*failed);
+  auto waiting = kiosk->wait_for([](const Record& s) { return shows_part(s, "Lembar menunggu printer"); }, 60s);
+  ASSERT_TRUE(waiting) << texts_of(kiosk->last_state());
+  EXPECT_TRUE(wait_until([&] { return shows_part(kiosk->state(), "Kertas habis"); }, 15s)) << texts_of(kiosk->last_state());
+  EXPECT_FALSE(shows_part(kiosk->state(), "Cetak gagal"));
   EXPECT_TRUE(wait_until([&] { return text_or(telemetry(), "printer_status", "") == "Kertas habis"; }, 15s)) << telemetry().dump();
   EXPECT_EQ(telemetry().value("printer_ready", true), false);
   EXPECT_NE(text_or(telemetry(), "printer_reasons", "").find("media-empty-error"), std::string::npos);
-  // The failed print is reported on its own worker: it may come a moment later.
-  EXPECT_TRUE(wait_until([&] { return text_or(print_log(visit.code), "status", "") == "failed"; }, 15s))
-      << booth_.sim_state()["print_logs"].dump();
+  // Pressed again: nothing begins, and the server hears of no failure.
+  kiosk->tap_tag("print_btn");
+  std::this_thread::sleep_for(2s);
+  EXPECT_TRUE(print_log(visit.code).is_null()) << booth_.sim_state()["print_logs"].dump();
 
   // The customer leaves; the next one reads the notice and starts nothing.
   ASSERT_TRUE(kiosk->tap_tag("home"));
@@ -88,19 +91,18 @@ TEST_F(PrinterWatchEndToEnd, PaperOutStopsSalesAndAfterTheRefillTheSheetPrintsOn
   EXPECT_EQ(text_or(idle, "page", ""), "TapToStartPage");
   EXPECT_TRUE(idle["session"].is_null()) << idle["session"].dump();
 
-  // Refilled: the queue stays stopped until the kiosk resumes it (once).
+  // Refilled: the queue stays stopped until the kiosk resumes it, and the
+  // sheet that waited prints then, once, and is reported once.
   rig("refill");
   ASSERT_TRUE(wait_until([&] { return kiosk->log_tail(20000).find("dilanjutkan otomatis") != std::string::npos; }, 20s))
       << kiosk->log_tail();
-  EXPECT_TRUE(wait_until([&] { return text_or(telemetry(), "printer_state", "") != "stopped"; }, 10s)) << telemetry().dump();
-
-  // The cashier prints the failed sheet again from the print monitor.
-  const Record failed_log = print_log(visit.code);
-  ASSERT_TRUE(failed_log.is_object()) << kiosk->log_tail();
-  const long long log_id = failed_log.value("log_id", 0LL);
-  booth_.sim().control("reprint", {{"log_id", log_id}});
-  ASSERT_TRUE(wait_until([&] { return text_or(print_log(visit.code), "status", "") == "success"; }, 40s)) << kiosk->log_tail();
-  EXPECT_EQ(test::sheets_out_once(RIG, before + 1) - before, 1);
+  EXPECT_EQ(test::sheets_out_once(RIG, before + 1, 20s) - before, 1);
+  ASSERT_TRUE(wait_until([&] { return text_or(print_log(visit.code), "status", "") == "success"; }, 40s))
+      << booth_.sim_state()["print_logs"].dump() << kiosk->log_tail();
+  int logs = 0;
+  const Record state = booth_.sim_state();
+  for (const auto& l : state["print_logs"]) logs += text_or(l, "trx_id", "") == visit.code;
+  EXPECT_EQ(logs, 1);
   EXPECT_TRUE(wait_until([&] { return telemetry().value("printer_ready", false); }, 15s)) << telemetry().dump();
   ASSERT_TRUE(kiosk->wait_for([](const Record& s) { return !shows_part(s, NOTICE); }, 20s));
   ASSERT_TRUE(kiosk->tap_tag("tombol"));

@@ -85,7 +85,7 @@ class RigEndToEnd : public ::testing::Test {
   VisitResult visit_;
 };
 
-TEST_F(RigEndToEnd, PaperRunsOutAtThePrintScreenAndTheSheetPrintsOnceAfterTheRefill) {
+TEST_F(RigEndToEnd, PaperRunsOutAtThePrintScreenAndTheWaitingSheetPrintsOnceAfterTheRefill) {
   ASSERT_NO_FATAL_FAILURE(customer_at_print_screen());
   Booth& booth = booth_;
   auto& kiosk = kiosk_;
@@ -93,25 +93,25 @@ TEST_F(RigEndToEnd, PaperRunsOutAtThePrintScreenAndTheSheetPrintsOnceAfterTheRef
   const int before = rig_sheets();
   rig("paper-out");
   ASSERT_TRUE(kiosk->tap_tag("print_btn"));
-  auto failed = kiosk->wait_for([](const Record& s) { return shows_part(s, "Cetak gagal"); }, 60s);
-  ASSERT_TRUE(failed) << texts_of(kiosk->last_state());
-  EXPECT_TRUE(shows_part(*failed, "Kertas habis")) << texts_of(*failed);
-  EXPECT_TRUE(shows_part(*failed, "0 dari 1 lembar tercetak")) << texts_of(*failed);
-  EXPECT_FALSE(shows_part(*failed, "titik")) << texts_of(*failed);   // no pixel areas for the customer
-  EXPECT_EQ(int_or((*failed)["session"], "printed", -1), 0);
-  ASSERT_TRUE(wait_until([&] { return logs_of(booth, r.code).size() == 1; }, 10s));
-  EXPECT_EQ(logs_of(booth, r.code)[0]["status"], "failed");
-  EXPECT_NE(text_or(logs_of(booth, r.code)[0], "message", "").find("media-empty-error"), std::string::npos);
+  // The sheet waits in the stopped queue: the screen says so, nothing is
+  // counted and the server hears of no failure.
+  auto waiting = kiosk->wait_for([](const Record& s) { return shows_part(s, "Lembar menunggu printer"); }, 60s);
+  ASSERT_TRUE(waiting) << texts_of(kiosk->last_state());
+  EXPECT_FALSE(shows_part(*waiting, "Cetak gagal")) << texts_of(*waiting);
+  EXPECT_FALSE(shows_part(*waiting, "titik")) << texts_of(*waiting);   // no pixel areas for the customer
+  EXPECT_EQ(int_or((*waiting)["session"], "printed", -1), 0);
+  std::this_thread::sleep_for(2s);
+  EXPECT_TRUE(logs_of(booth, r.code).empty());
   EXPECT_EQ(rig_sheets(), before);
 
+  // Refilled and the queue enabled: the waiting sheet prints by itself, once.
   rig("recover");
-  ASSERT_TRUE(kiosk->tap_tag("print_btn"));   // "COBA LAGI"
   auto done = kiosk->wait_for([](const Record& s) { return shows_part(s, "Semua lembar tercetak"); }, 60s);
   ASSERT_TRUE(done) << texts_of(kiosk->last_state());
   EXPECT_EQ(int_or((*done)["session"], "printed", -1), 1);
   EXPECT_EQ(test::sheets_out_once(RIG, before + 1) - before, 1);
-  ASSERT_TRUE(wait_until([&] { return logs_of(booth, r.code).size() == 2; }, 10s));
-  EXPECT_EQ(logs_of(booth, r.code)[1]["status"], "success");
+  ASSERT_TRUE(wait_until([&] { return logs_of(booth, r.code).size() == 1; }, 10s));
+  EXPECT_EQ(logs_of(booth, r.code)[0]["status"], "success");
   EXPECT_EQ(kiosk->quit(), 0) << kiosk->log_tail();
 }
 

@@ -58,17 +58,18 @@ TEST_F(PaidPrint, CompletedSheetsCountAndTheirReportIsDueOnce) {
   EXPECT_EQ(fake_->printed_count(), 3u);
 }
 
-// A sheet the printer stops on (out of paper) or gives up (aborted) is not
-// counted, its job is taken back so it cannot come out later, and only the
-// sheets still owed are printed once the printer is back.
+// A sheet the printer gives up (aborted), or that waits in a queue paused by
+// hand, is not counted, its job is taken back so it cannot come out later, and
+// only the sheets still owed are printed once the printer is back.
 TEST_F(PaidPrint, AFailedSheetIsNotCountedAndOnlyTheRestIsPrintedAgain) {
   struct Row {
     const char* name;
     JobState end;
     bool queue_stops;
+    const char* reasons;
     const char* customer;
-  } rows[] = {{"out of paper", JobState::pending, true, "Kertas habis. 0 dari 2 lembar tercetak."},
-              {"aborted", JobState::aborted, false, "Kertas habis. 0 dari 2 lembar tercetak."}};
+  } rows[] = {{"paused by hand", JobState::pending, true, "paused", "Printer dijeda. 0 dari 2 lembar tercetak."},
+              {"aborted", JobState::aborted, false, "media-empty-error", "Kertas habis. 0 dari 2 lembar tercetak."}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     test::TempAppDir dir;
@@ -76,6 +77,7 @@ TEST_F(PaidPrint, AFailedSheetIsNotCountedAndOnlyTheRestIsPrintedAgain) {
     set_backend(fake_);
     PrintJournal j(dir.file("j.json"));
     fake_->end_state = row.end;
+    fake_->end_reasons = row.reasons;
     fake_->stops_on_print = row.queue_stops;
     const PaidPrintResult r = print_for_session(j, request(), session(2, 2));
     EXPECT_FALSE(r.ok);
@@ -87,13 +89,15 @@ TEST_F(PaidPrint, AFailedSheetIsNotCountedAndOnlyTheRestIsPrintedAgain) {
     }
     const auto b = *j.batch(j.reports_due().at(0));
     EXPECT_FALSE(b.ok);
-    EXPECT_NE(b.message.find("media-empty-error"), std::string::npos) << b.message;   // the operator gets the real reason
+    EXPECT_NE(b.message.find(row.reasons), std::string::npos) << b.message;   // the operator gets the real reason
     EXPECT_NE(b.message.find("0 dari 2 lembar"), std::string::npos) << b.message;
-    // While the queue stands stopped nothing is submitted at all.
+    // While the queue stands stopped nothing is begun, nor submitted.
     if (row.queue_stops) {
       const PaidPrintResult again = print_for_session(j, request(), session(2, 2));
-      EXPECT_EQ(again.customer, "Kertas habis. 0 dari 2 lembar tercetak.");
+      EXPECT_TRUE(again.refused);
+      EXPECT_EQ(again.customer, "Printer belum siap: Printer dijeda.");
       EXPECT_EQ(fake_->printed_count(), 1u);
+      EXPECT_EQ(j.batches().size(), 1u);
     }
     fake_->end_state = JobState::completed;
     fake_->stops_on_print = false;
@@ -103,6 +107,48 @@ TEST_F(PaidPrint, AFailedSheetIsNotCountedAndOnlyTheRestIsPrintedAgain) {
     EXPECT_EQ(back.printed_total, 2);
     EXPECT_EQ(fake_->completed_count(), 2u);
   }
+}
+
+// The tray runs empty under a paid sheet: its job stays in the stopped queue,
+// open in the journal and unreported, and no press begins anything while it
+// waits. Once the queue goes on and the job completes, the sheet counts and is
+// reported once, without being submitted again.
+TEST_F(PaidPrint, ASheetStoppedByThePrinterWaitsAndCountsOnceItPrints) {
+  PrintJournal j(journal_file());
+  fake_->end_state = JobState::pending;
+  fake_->stops_on_print = true;
+  const PaidPrintResult r = print_for_session(j, request(), session(1, 1));
+  EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(r.waiting);
+  EXPECT_EQ(r.customer, "Printer belum siap: Kertas habis. Lembar menunggu printer.");
+  EXPECT_EQ(fake_->jobs[1], JobState::pending);   // never canceled
+  EXPECT_EQ(j.unsettled().size(), 1u);
+  EXPECT_TRUE(j.reports_due().empty());
+
+  // Pressed again, or another paid session pressing: nothing is begun.
+  const PaidPrintResult again = print_for_session(j, request(), session(1, 1));
+  EXPECT_TRUE(again.waiting);
+  EXPECT_EQ(again.customer, "Cetakan sebelumnya masih menunggu printer. Kertas habis.");
+  const PaidPrintResult other = print_for_session(j, request(), {"S-2", 1, 0, 1, strip_, strip_});
+  EXPECT_TRUE(other.refused);
+  EXPECT_EQ(other.customer, "Printer belum siap: Kertas habis.");
+  EXPECT_EQ(j.batches().size(), 1u);
+  EXPECT_EQ(settle_open_batches(j, 2s, AFTER_WAITING).size(), 1u);   // the heartbeat's settle leaves it waiting
+  EXPECT_EQ(fake_->printed_count(), 1u);
+
+  // Refilled and resumed: the waiting job prints.
+  fake_->stopped = false;
+  fake_->jobs[1] = JobState::completed;
+  EXPECT_TRUE(settle_open_batches(j, 2s, AFTER_WAITING).empty());
+  EXPECT_EQ(j.strips_printed("S-1"), 1);
+  ASSERT_EQ(j.reports_due().size(), 1u);
+  const JournalBatch b = *j.batch(j.reports_due()[0]);
+  EXPECT_TRUE(b.ok);
+  EXPECT_EQ(b.message, "1 dari 1 lembar tercetak di 'Fake_Photo' (setelah menunggu printer).");
+  const PaidPrintResult after = print_for_session(j, request(), session(1, 1));
+  EXPECT_TRUE(after.ok);
+  EXPECT_EQ(after.printed_total, 1);
+  EXPECT_EQ(fake_->printed_count(), 1u);   // one sheet for one paid
 }
 
 TEST_F(PaidPrint, ASheetRefusedAfterOthersWereAcceptedCountsTheAcceptedOnes) {

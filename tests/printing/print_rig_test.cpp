@@ -65,19 +65,21 @@ TEST_F(PrintRig, ACompletedJobIsReportedSuccessOnce) {
   EXPECT_TRUE(j.batch(j.reports_due()[0])->ok);
 }
 
-// A printer that stops (paper, jam, offline) or gives a job up: the job is
-// reported "failed" with the printer's reason, the customer reads it in plain
-// words, no sheet is counted, nothing is left waiting in the queue, and once
-// the printer is back the sheet prints exactly once.
-TEST_F(PrintRig, AStoppedOrAbortedJobFailsWithItsReasonAndPrintsOnceWhenThePrinterIsBack) {
+// A printer that stops (paper, jam, offline): the job waits in the queue,
+// open and unreported, the customer reads why in plain words, no sheet is
+// counted; once the printer is back the waiting sheet prints exactly once and
+// is reported once. A job the printer gives up is reported "failed" with the
+// printer's reason, nothing is left waiting, and the retry prints it once.
+TEST_F(PrintRig, AStoppedJobWaitsAndAnAbortedOneFailsAndEitherPrintsOnceWhenThePrinterIsBack) {
   const struct {
     const char* mode;
+    bool waits;
     const char* customer;
     const char* reason;
-  } rows[] = {{"paper-out", "Kertas habis. 0 dari 1 lembar tercetak.", "media-empty-error"},
-              {"jam", "Kertas macet. 0 dari 1 lembar tercetak.", "media-jam-error"},
-              {"offline", "Printer tidak tersambung. 0 dari 1 lembar tercetak.", "offline-error"},
-              {"abort", "Printer gagal mencetak. 0 dari 1 lembar tercetak.", "Print head failure"}};
+  } rows[] = {{"paper-out", true, "Printer belum siap: Kertas habis. Lembar menunggu printer.", "media-empty-error"},
+              {"jam", true, "Printer belum siap: Kertas macet. Lembar menunggu printer.", "media-jam-error"},
+              {"offline", true, "Printer belum siap: Printer tidak tersambung. Lembar menunggu printer.", "offline-error"},
+              {"abort", false, "Printer gagal mencetak. 0 dari 1 lembar tercetak.", "Print head failure"}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.mode);
     PrintJournal j(dir_.file(std::string("journal-") + row.mode + ".json"));
@@ -85,39 +87,55 @@ TEST_F(PrintRig, AStoppedOrAbortedJobFailsWithItsReasonAndPrintsOnceWhenThePrint
     rig(row.mode);
     const PaidPrintResult r = print_for_session(j, request(), session(1));
     EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.waiting, row.waits);
     EXPECT_EQ(r.customer, row.customer);
     EXPECT_EQ(r.printed_total, 0);
-    EXPECT_EQ(jobs_waiting(), 0);   // taken back: it cannot come out behind the customer's back
-    ASSERT_EQ(j.reports_due().size(), 1u);
-    const JournalBatch failed = *j.batch(j.reports_due()[0]);
-    EXPECT_FALSE(failed.ok);
-    EXPECT_NE(failed.message.find(row.reason), std::string::npos) << failed.message;
-    j.reported(failed.id);
+    if (row.waits) {
+      EXPECT_EQ(jobs_waiting(), 1);   // kept, to print after the refill
+      EXPECT_TRUE(j.reports_due().empty());
+    } else {
+      EXPECT_EQ(jobs_waiting(), 0);   // taken back: it cannot come out behind the customer's back
+      ASSERT_EQ(j.reports_due().size(), 1u);
+      const JournalBatch failed = *j.batch(j.reports_due()[0]);
+      EXPECT_FALSE(failed.ok);
+      EXPECT_NE(failed.message.find(row.reason), std::string::npos) << failed.message;
+      j.reported(failed.id);
+    }
     rig("recover");
     const PaidPrintResult again = print_for_session(j, request(), session(1));
     EXPECT_TRUE(again.ok) << again.customer;
     EXPECT_EQ(again.printed_total, 1);
     EXPECT_EQ(sheets_out_once(before + 1) - before, 1);
+    ASSERT_EQ(j.reports_due().size(), 1u);
+    EXPECT_TRUE(j.batch(j.reports_due()[0])->ok);
+    EXPECT_EQ(sheets_out() - before, 1);
   }
 }
 
-// An admin reprint on a printer that runs out of paper: reported "failed"
-// with the printer's reason, never "success", no sheet counted and nothing
-// left waiting in the queue to come out later.
-TEST_F(PrintRig, AReprintThePrinterStopsIsReportedFailedWithItsReason) {
+// An admin reprint on a printer that runs out of paper: never "success" while
+// it waits, no sheet counted; the job stays in the queue and, once the printer
+// is back, prints once and is reported once.
+TEST_F(PrintRig, AReprintThePrinterStopsWaitsAndIsReportedOnceItPrinted) {
   PrintJournal j(dir_.file("journal.json"));
   const int before = sheets_out();
   rig("paper-out");
   PrintRequest q = request();
   q.path = strip_;
   const long long id = print_reprint(j, q, {41, std::filesystem::path(strip_).filename().string(), 1, "", ""});
+  EXPECT_EQ(j.batch(id)->report, ReportState::open);
+  EXPECT_EQ(j.batch(id)->strips_printed(), 0);
+  EXPECT_EQ(jobs_waiting(), 1);
+  EXPECT_EQ(sheets_out(), before);
+  std::string waiting;
+  EXPECT_FALSE(settle_batch(j, id, 30s, AFTER_WAITING, &waiting));
+  EXPECT_EQ(waiting, "Kertas habis");
+  rig("recover");
+  EXPECT_EQ(sheets_out_once(before + 1) - before, 1);
+  EXPECT_TRUE(settle_batch(j, id, 30s, AFTER_WAITING));
   const JournalBatch b = *j.batch(id);
   EXPECT_EQ(b.report, ReportState::due);
-  EXPECT_FALSE(b.ok);
-  EXPECT_NE(report_message(b).find("media-empty-error"), std::string::npos) << report_message(b);
-  EXPECT_EQ(b.strips_printed(), 0);
-  EXPECT_EQ(jobs_waiting(), 0);
-  EXPECT_EQ(sheets_out(), before);
+  EXPECT_TRUE(b.ok) << report_message(b);
+  EXPECT_EQ(sheets_out() - before, 1);
 }
 
 // The scheduler takes two sheets and refuses the third (the queue's page
@@ -181,7 +199,9 @@ TEST_F(PrintRig, ASchedulerThatDoesNotAnswerIsGivenUpWithinSeconds) {
   const auto took = std::chrono::steady_clock::now() - start;
   ::setenv("CUPS_SERVER", real.c_str(), 1);
   EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.customer, "Printer tidak menjawab. 0 dari 1 lembar tercetak.");
+  EXPECT_TRUE(r.refused);   // nothing begun, nothing to report
+  EXPECT_EQ(r.customer, "Printer belum siap: Printer tidak menjawab.");
+  EXPECT_TRUE(j.batches().empty());
   EXPECT_LT(took, 10s);
 }
 

@@ -45,6 +45,14 @@ TEST(PrinterReadiness, EachReasonMapsToItsTextAndReadiness) {
       // An error the scheduler kept after the queue was resumed still blocks:
       // nothing has shown that the paper is back.
       {look("idle", {"media-empty-error"}), "Kertas habis", false, false},
+      // Errors without words of their own block all the same.
+      {look("stopped", {"marker-waste-full-error", "paused"}), "Printer bermasalah", false, true},
+      {look("idle", {"toner-empty-error"}), "Printer bermasalah", false, false},
+      {look("stopped", {"other-error"}), "Printer bermasalah", false, true},
+      {look("idle", {"com.vendor.head-overheat-error"}), "Printer bermasalah", false, false},
+      // Unknown warnings and reports, and bare words the scheduler adds, do not.
+      {look("idle", {"com.vendor.belt-worn-warning", "cups-insecure-filter-report"}), "Printer siap", true, false},
+      {look("processing", {"cups-waiting-for-job-completed"}), "Printer siap", true, false},
   };
   for (const auto& row : rows) {
     std::string reasons;
@@ -56,6 +64,18 @@ TEST(PrinterReadiness, EachReasonMapsToItsTextAndReadiness) {
     EXPECT_EQ(r.ready, row.ready);
     EXPECT_EQ(r.stopped_by_error, row.resumable);
   }
+}
+
+// A queue paused by hand stays the operator's, even with trouble at the
+// printer: the watch never resumes it by itself.
+TEST(PrinterReadiness, AQueuePausedByHandIsNeverResumedForItsTrouble) {
+  PrinterLook l = look("stopped", {"paused", "media-empty-error"});
+  l.paused_by_hand = true;
+  const PrinterReadiness r = readiness_of(l);
+  EXPECT_EQ(r.customer, "Kertas habis");
+  EXPECT_FALSE(r.ready);
+  EXPECT_FALSE(r.stopped_by_error);
+  EXPECT_NE(readiness_of(look("stopped", {"other-error"})).operator_text.find("other-error"), std::string::npos);
 }
 
 TEST(PrinterReadiness, OperatorTextCarriesTheSpoolersWordsWarningsSuppliesAndWaitingJobs) {

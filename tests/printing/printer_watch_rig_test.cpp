@@ -64,7 +64,7 @@ TEST_F(WatchRig, EachTroubleAtThePrinterIsReadFromTheScheduler) {
     SCOPED_TRACE(mode);
     test::printer_mode(queue_, mode);
     PrintJournal j(dir_.file(std::string("journal-") + mode + ".json"));
-    EXPECT_FALSE(print_for_session(j, request(), session(1)).ok);
+    EXPECT_TRUE(print_for_session(j, request(), session(1)).waiting);
     const PrinterReadiness r = watch_.look(queue_);
     EXPECT_FALSE(r.ready);
     EXPECT_EQ(r.customer, customer);
@@ -73,9 +73,12 @@ TEST_F(WatchRig, EachTroubleAtThePrinterIsReadFromTheScheduler) {
       ASSERT_FALSE(r.look.markers.empty());
       EXPECT_EQ(r.look.markers[0].level, 0);   // the ribbon ran out
     }
-    // The scheduler keeps the printer's error until a job went through.
+    // The scheduler keeps the printer's error until a job went through: the
+    // waiting one, once the queue is enabled again.
     test::printer_mode(queue_, "recover");
-    EXPECT_TRUE(print_for_session(j, request(), session(1)).ok);
+    const PaidPrintResult after = print_for_session(j, request(), session(1));
+    EXPECT_TRUE(after.ok) << after.customer;
+    EXPECT_EQ(after.printed_total, 1);
   }
 
   // Low paper is said, and the sheet still prints.
@@ -90,15 +93,19 @@ TEST_F(WatchRig, EachTroubleAtThePrinterIsReadFromTheScheduler) {
   EXPECT_EQ(low.look.markers[0].level, 80);
 }
 
-// The tray runs empty under a paid sheet: no sale while it is; a refill
-// alone leaves the queue stopped; the watch resumes it 30 s later; the sheet
-// still owed prints exactly once and the printer reads ready again.
+// The tray runs empty under a paid sheet: its job waits in the stopped queue
+// and no sale is made while it does; a refill alone leaves the queue stopped;
+// the watch resumes it 30 s later, the waiting sheet prints exactly once
+// (never submitted again), is reported once, and the printer reads ready.
 TEST_F(WatchRig, AfterARefillTheWatchResumesTheQueueAndTheOwedSheetPrintsOnce) {
   const int before = test::sheets_out(queue_);
   test::printer_mode(queue_, "paper-out");
   PrintJournal j(dir_.file("journal.json"));
-  EXPECT_FALSE(print_for_session(j, request(), session(1)).ok);
+  const PaidPrintResult first = print_for_session(j, request(), session(1));
+  EXPECT_TRUE(first.waiting) << first.customer;
+  EXPECT_TRUE(j.reports_due().empty());
   EXPECT_EQ(watch_.look(queue_).customer, "Kertas habis");
+  EXPECT_TRUE(print_for_session(j, request(), {"S-WATCH-2", 1, 0, 1, strip_, strip_}).refused);   // no other sheet begun
 
   test::printer_mode(queue_, "refill");
   now_ += 10s;
@@ -112,13 +119,16 @@ TEST_F(WatchRig, AfterARefillTheWatchResumesTheQueueAndTheOwedSheetPrintsOnce) {
   watch_.look(queue_);
   EXPECT_EQ(resumes(), 1);   // once
 
+  EXPECT_EQ(test::sheets_out_once(queue_, before + 1) - before, 1);
+  EXPECT_TRUE(settle_open_batches(j, 30s, AFTER_WAITING).empty());
+  ASSERT_EQ(j.reports_due().size(), 1u);
+  EXPECT_TRUE(j.batch(j.reports_due()[0])->ok) << j.batch(j.reports_due()[0])->message;
   const PaidPrintResult again = print_for_session(j, request(), session(1));
   EXPECT_TRUE(again.ok) << again.customer;
-  EXPECT_EQ(test::sheets_out_once(queue_, before + 1) - before, 1);
+  EXPECT_EQ(again.printed_total, 1);
   const PrinterReadiness after = watch_.look(queue_);
   EXPECT_TRUE(after.ready) << after.operator_text;
-  watch_.look(queue_);
-  EXPECT_EQ(test::sheets_out(queue_) - before, 1);   // the canceled job never came out behind it
+  EXPECT_EQ(test::sheets_out(queue_) - before, 1);   // printed once, never submitted again
 }
 
 // The operator's resume comes at once, also for a queue paused by hand.

@@ -91,6 +91,15 @@ TEST_F(Watch, AnErrorStopIsResumedAtAGentleIntervalAndEachResumeLoggedOnce) {
 }
 
 TEST_F(Watch, AQueuePausedByHandWaitsForTheOperatorWhoseResumeComesAtOnce) {
+  // Paused by hand while the printer has trouble too (Windows tells them
+  // apart): still the operator's to resume.
+  stop_for({"paused", "media-empty-error"});
+  printer_->now.paused_by_hand = true;
+  look();
+  now_ += 5min;
+  EXPECT_EQ(look().customer, "Kertas habis");
+  EXPECT_EQ(printer_->resumes, 0);
+  printer_->now.paused_by_hand = false;
   stop_for({"paused"});
   look();
   now_ += 5min;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "core_logic/heartbeat_record.hpp"
+#include "core_logic/last_heartbeat.hpp"
+#include "support/temp_app_dir.hpp"
 
 namespace tavelune {
 namespace {
@@ -39,6 +43,27 @@ TEST(HeartbeatRecord, APrinterNeverLookedAtAddsNoStateAndUnknownLevelsNoMarkers)
   EXPECT_EQ(r["printer_state"], "tidak ada");
   EXPECT_EQ(r["printer_ready"], false);
   EXPECT_FALSE(r.contains("printer_markers"));
+}
+
+// Beside a running kiosk the operator tool's check sends the kiosk's screen,
+// session and camera (the kiosk holds the camera), not its own; with no kiosk
+// heard from lately, its own.
+TEST(HeartbeatRecord, TheToolsCheckCarriesOverWhatOnlyTheRunningKioskKnows) {
+  test::TempAppDir dir;
+  const Record check{{"screen", "doctor"}, {"kamera", "Kamera 0 - kamera sedang dipakai"}, {"os", "Linux"},
+                     {"printer_status", "Kertas habis"}};
+  EXPECT_FALSE(running_kiosk_heartbeat());
+  store_last_heartbeat(Record{{"screen", "PrintPage"}, {"session_code", "S-1"}, {"kamera", "Logi - 1280x720"}, {"os", "Linux"}});
+  const auto kiosk = running_kiosk_heartbeat();
+  ASSERT_TRUE(kiosk);
+  const Record sent = with_kiosk_keys(check, *kiosk);
+  EXPECT_EQ(sent["screen"], "PrintPage");
+  EXPECT_EQ(sent["session_code"], "S-1");
+  EXPECT_EQ(sent["kamera"], "Logi - 1280x720");
+  EXPECT_EQ(sent["printer_status"], "Kertas habis");   // what the check saw itself stays
+  EXPECT_FALSE(with_kiosk_keys(Record{{"session_code", "S-0"}}, Record{{"screen", "TapToStartPage"}}).contains("session_code"));
+  std::filesystem::last_write_time(last_heartbeat_file(), std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5));
+  EXPECT_FALSE(running_kiosk_heartbeat());   // no kiosk runs
 }
 
 TEST(HeartbeatRecord, CameraLineNamesTheCameraAndWhatItDelivers) {

@@ -3,6 +3,8 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <sys/wait.h>
@@ -84,6 +86,23 @@ TEST_F(Doctor, AReadyKioskPassesEveryCheck) {
   EXPECT_NE(text_or(beat, "kamera", "").find(" - 1280x720"), std::string::npos) << beat.dump();
   EXPECT_EQ(beat.value("printer_ready", false), true) << beat.dump();
   EXPECT_EQ(text_or(beat, "printer_state", ""), "idle");
+  EXPECT_EQ(text_or(beat, "printer_status", ""), "Printer siap");
+}
+
+// Beside a running kiosk (its last heartbeat fresh on disk) the check's
+// heartbeat leaves the kiosk's screen, session and camera on the admin's page
+// and adds what it read itself.
+TEST_F(Doctor, BesideARunningKioskItsHeartbeatKeepsTheKiosksScreenAndCamera) {
+  save();
+  std::filesystem::create_directories(dir_.file("cache"));
+  std::ofstream(dir_.file("cache/last_heartbeat.json"))
+      << R"({"screen":"PrintPage","session_code":"S-7","kamera":"Logi C920 - 1920x1080"})";
+  run(doctor());
+  const Record beat = sim_->state()["devices"].back()["last_telemetry"];
+  EXPECT_EQ(text_or(beat, "screen", ""), "PrintPage") << beat.dump();
+  EXPECT_EQ(text_or(beat, "session_code", ""), "S-7");
+  EXPECT_EQ(text_or(beat, "kamera", ""), "Logi C920 - 1920x1080");
+  EXPECT_EQ(text_or(beat, "printer", ""), "Tav_photo");
   EXPECT_EQ(text_or(beat, "printer_status", ""), "Printer siap");
 }
 

@@ -267,6 +267,27 @@ void spool_states() {
     check(s.finished == c.finished && s.completed == c.completed && s.reason == c.reason,
           "job status " + std::to_string(c.status) + " -> " + std::to_string(s.finished) + std::to_string(s.completed) + " " + s.reason);
   }
+  // The printer's bits: a paper problem stops it like an empty tray; a pause
+  // by hand is told apart from trouble; low toner only warns.
+  struct PrinterCase {
+    unsigned long status;
+    bool stopped, paused;
+    const char* reasons;
+  };
+  const PrinterCase printers[] = {
+      {0, false, false, ""},
+      {PRINTER_STATUS_PAPER_PROBLEM, true, false, "media-needed-error"},
+      {PRINTER_STATUS_PAPER_OUT, true, false, "media-empty-error"},
+      {PRINTER_STATUS_PAUSED, true, true, "paused"},
+      {PRINTER_STATUS_PAUSED | PRINTER_STATUS_PAPER_OUT, true, true, "paused media-empty-error"},
+      {PRINTER_STATUS_TONER_LOW, false, false, "marker-supply-low-warning"},
+      {PRINTER_STATUS_ERROR | PRINTER_STATUS_USER_INTERVENTION, true, false, "other-error"},
+  };
+  for (const auto& c : printers) {
+    const auto s = os::printer_state_from_status(c.status);
+    check(s.stopped == c.stopped && s.paused == c.paused && s.reasons == c.reasons,
+          "printer status " + std::to_string(c.status) + " -> " + std::to_string(s.stopped) + std::to_string(s.paused) + " " + s.reasons);
+  }
 }
 
 // A picture whose top-left quarter is red and the rest blue: a flipped,

@@ -2,6 +2,7 @@
 #include "core_logic/control_chars.hpp"
 #include "core_logic/heartbeat_record.hpp"
 #include "core_logic/host.hpp"
+#include "core_logic/last_heartbeat.hpp"
 #include "core_logic/paths.hpp"
 #include "core_logic/telemetry.hpp"
 #include "core_logic/version.hpp"
@@ -39,11 +40,15 @@ Finding check_server(const Record& config, const Record& beside) {
     return {Verdict::failed, "server", "device_token di config.json rusak (berisi karakter kontrol); pasangkan ulang kiosk"};
   try {
     // The whole record, as the kiosk sends it: a bare one would blank the
-    // screen, system, printer and camera on the admin's device page.
+    // screen, system, printer and camera on the admin's device page. Beside a
+    // running kiosk, what only the kiosk knows (its screen, session and the
+    // camera it holds) is the kiosk's last word, not this check's.
     Telemetry telemetry;
-    client.heartbeat(heartbeat_record(
+    Record record = heartbeat_record(
         telemetry.snapshot({.screen = DOCTOR_SCREEN, .app_version = APP_VERSION, .hostname = hostname()}, app_dir()),
-        beside, std::nullopt));
+        beside, std::nullopt);
+    if (const auto kiosk = running_kiosk_heartbeat()) record = with_kiosk_keys(std::move(record), *kiosk);
+    client.heartbeat(record);
   } catch (const ApiError& e) {
     if (e.is_auth())
       return {Verdict::failed, "server",

@@ -1,5 +1,6 @@
 #include "core_logic/printer/job_follow.hpp"
 
+#include <optional>
 #include <thread>
 
 #include "core_logic/printer/print_trouble.hpp"
@@ -32,6 +33,13 @@ JobOutcome give_up(PrinterBackend& b, int id, const std::string& trouble, const 
   return failed(trouble, seen);
 }
 
+// A job held up by a printer error: it waits for the printer.
+std::optional<JobOutcome> waiting(const JobStatus& s) {
+  const std::string trouble = error_trouble(s.reasons);
+  if (trouble.empty()) return std::nullopt;
+  return JobOutcome{End::waiting, operator_words(trouble, s.reasons, s.message), trouble};
+}
+
 }  // namespace
 
 JobOutcome follow_job(PrinterBackend& b, int id, std::chrono::milliseconds limit, std::chrono::milliseconds poll,
@@ -50,14 +58,20 @@ JobOutcome follow_job(PrinterBackend& b, int id, std::chrono::milliseconds limit
         case JobState::completed: return {End::completed, "", ""};
         case JobState::canceled: return failed(trouble_of(last.reasons, false, "Cetakan dibatalkan"), last);
         case JobState::aborted: return failed(trouble_of(last.reasons, false, "Printer gagal mencetak"), last);
-        // A stopped job stays in its queue and would come out after the
-        // refill, beside the sheet printed again for it: it is given up.
-        case JobState::stopped: return give_up(b, id, trouble_of(last.reasons, false, "Printer gagal mencetak"), last);
+        // Stopped by the printer's trouble, the job waits for the refill and
+        // is followed on: it prints once, without being submitted again.
+        // Stopped otherwise it would come out behind the customer's back.
+        case JobState::stopped:
+          if (auto w = waiting(last)) return *w;
+          return give_up(b, id, trouble_of(last.reasons, false, "Printer gagal mencetak"), last);
         case JobState::held: return give_up(b, id, trouble_of(last.reasons, false, "Cetakan ditahan printer"), last);
         case JobState::unknown: return failed("Cetakan tidak ditemukan di printer", last);
         case JobState::pending:
         case JobState::processing:
-          if (last.queue_stopped) return give_up(b, id, trouble_of(last.reasons, true, "Printer dijeda"), last);
+          if (last.queue_stopped) {
+            if (auto w = waiting(last)) return *w;
+            return give_up(b, id, trouble_of(last.reasons, true, "Printer dijeda"), last);
+          }
           break;
       }
     } catch (const std::exception& e) {

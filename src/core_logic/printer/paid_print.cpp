@@ -21,11 +21,26 @@ struct JournalHooks final : SheetHooks {
   long long batch;
 };
 
+// Why `printer` cannot take a sheet now, in customer words; empty when it
+// can, or when only the print itself can tell (no printing stack, no printer).
+std::string printer_refuses(const std::string& printer) {
+  auto b = backend();
+  if (!b || !b->is_available() || printer.empty()) return "";
+  try {
+    return not_ready_trouble(b->printer_status(printer));
+  } catch (const NoAnswer&) {
+    return NO_ANSWER;
+  } catch (const std::exception&) {
+    return "Printer tidak tersambung";
+  }
+}
+
 std::string counted(int done, int asked) { return std::to_string(done) + " dari " + std::to_string(asked) + " lembar tercetak"; }
 
 }  // namespace
 
-bool settle_batch(PrintJournal& journal, long long id, std::chrono::milliseconds limit) {
+bool settle_batch(PrintJournal& journal, long long id, std::chrono::milliseconds limit, const char* why,
+                  std::string* waiting_for) {
   auto batch = journal.batch(id);
   if (!batch) return true;
   if (batch->report != ReportState::open) return true;
@@ -51,6 +66,10 @@ bool settle_batch(PrintJournal& journal, long long id, std::chrono::milliseconds
       if (s.state == SheetState::submitted) {
         const JobOutcome o = b ? follow_job(*b, s.job_id, limit) : JobOutcome{JobOutcome::End::unsettled, NO_ANSWER, NO_ANSWER};
         if (o.end == JobOutcome::End::unsettled) return false;
+        if (o.end == JobOutcome::End::waiting) {
+          if (waiting_for) *waiting_for = o.customer_reason;
+          return false;
+        }
         journal.sheet_ended(id, i, o.completed(), o.completed() ? "" : o.operator_reason);
         if (!o.completed()) reasons += (reasons.empty() ? "" : "; ") + o.operator_reason;
       } else if (s.state == SheetState::failed && !s.reason.empty()) {
@@ -64,17 +83,17 @@ bool settle_batch(PrintJournal& journal, long long id, std::chrono::milliseconds
   batch = journal.batch(id);
   const int done = batch->strips_printed();
   const bool ok = done >= batch->strips;
-  std::string message = counted(done, batch->strips) + " di '" + batch->printer + "' (kiosk dimulai ulang saat mencetak)";
+  std::string message = counted(done, batch->strips) + " di '" + batch->printer + "' (" + why + ")";
   if (!ok && !reasons.empty()) message = reasons + "; " + message;
   journal.settle(id, ok, message + ".");
   return true;
 }
 
-std::vector<long long> settle_open_batches(PrintJournal& journal, std::chrono::milliseconds limit) {
+std::vector<long long> settle_open_batches(PrintJournal& journal, std::chrono::milliseconds limit, const char* why) {
   std::lock_guard lane(journal.lane());
   std::vector<long long> open;
   for (long long id : journal.unsettled())
-    if (!settle_batch(journal, id, limit)) open.push_back(id);
+    if (!settle_batch(journal, id, limit, why)) open.push_back(id);
   return open;
 }
 
@@ -82,9 +101,11 @@ PaidPrintResult print_for_session(PrintJournal& journal, PrintRequest q, const S
   std::lock_guard lane(journal.lane());
   PaidPrintResult r;
   for (long long id : journal.unsettled_of_session(s.code)) {
-    if (!settle_batch(journal, id, q.follow_limit)) {
+    std::string waiting;
+    if (!settle_batch(journal, id, q.follow_limit, AFTER_WAITING, &waiting)) {
       r.printed_total = std::max(s.printed, journal.strips_printed(s.code));
-      r.customer = "Cetakan sebelumnya masih menunggu printer. Printer tidak menjawab.";
+      r.waiting = true;
+      r.customer = "Cetakan sebelumnya masih menunggu printer. " + (waiting.empty() ? std::string(NO_ANSWER) : waiting) + ".";
       return r;
     }
   }
@@ -102,6 +123,15 @@ PaidPrintResult print_for_session(PrintJournal& journal, PrintRequest q, const S
   JournalBatch batch;
   batch.code = s.code;
   batch.printer = q.printer_name.empty() ? default_printer().value_or("") : q.printer_name;
+  // A printer that cannot print gets no batch: a press would only add one
+  // more failed print to the server's log.
+  if (q.follow_limit.count() > 0) {
+    if (const std::string trouble = printer_refuses(batch.printer); !trouble.empty()) {
+      r.refused = true;
+      r.customer = "Printer belum siap: " + trouble + ".";
+      return r;
+    }
+  }
   batch.file = file;
   batch.log_file = s.output_file.empty() ? "" : std::filesystem::path(s.output_file).filename().string();
   batch.strips = n;
@@ -128,8 +158,11 @@ PaidPrintResult print_for_session(PrintJournal& journal, PrintRequest q, const S
   r.printed_now = now;
   r.printed_total = done + now;
   r.ok = p.ok;
+  r.waiting = p.waiting;
   if (p.ok) {
     r.customer = p.message;
+  } else if (p.waiting) {
+    r.customer = "Printer belum siap: " + p.trouble + ". Lembar menunggu printer.";
   } else {
     r.customer = p.trouble + ". " + counted(now, n) + ".";
     p.message = (p.reason.empty() ? p.message : p.reason) + "; " + counted(now, n) + ".";

@@ -1,5 +1,6 @@
 #include "core_logic/printer/print_trouble.hpp"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -32,6 +33,17 @@ std::string trouble_of(const std::string& reasons, bool paused, const std::strin
   return paused ? "Printer dijeda" : fallback;
 }
 
+std::string error_trouble(const std::string& reasons) {
+  if (std::string named = trouble_of(reasons, false, ""); !named.empty()) return named;
+  std::size_t pos = 0;
+  while (pos < reasons.size()) {
+    const std::size_t end = std::min(reasons.find(' ', pos), reasons.size());
+    if (end - pos > 6 && reasons.compare(end - 6, 6, "-error") == 0) return UNNAMED_ERROR;
+    pos = end + 1;
+  }
+  return "";
+}
+
 std::string operator_words(const std::string& trouble, const std::string& reasons, const std::string& message) {
   std::string detail = reasons;
   if (!message.empty()) detail += (detail.empty() ? "" : "; ") + message;
@@ -41,7 +53,8 @@ std::string operator_words(const std::string& trouble, const std::string& reason
 std::string not_ready_trouble(const PrinterStatus& s) {
   if (!s.found) return "Printer tidak tersambung";
   if (!s.stopped && s.accepting) return "";
-  return trouble_of(s.reasons, true, "Printer dijeda");
+  const std::string error = error_trouble(s.reasons);
+  return error.empty() ? "Printer dijeda" : error;
 }
 
 }  // namespace tavelune::printer

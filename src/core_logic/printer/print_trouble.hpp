@@ -9,11 +9,18 @@
 namespace tavelune::printer {
 
 inline constexpr const char* NO_ANSWER = "Printer tidak menjawab";
+// A printer error the customer words below do not name.
+inline constexpr const char* UNNAMED_ERROR = "Printer bermasalah";
 
 // "Kertas habis", "Kertas macet", "Tinta atau pita habis", "Penutup printer
 // terbuka", "Printer tidak tersambung", "Printer dijeda", or `fallback`,
 // from state reasons as the spooler names them (blank-joined).
 std::string trouble_of(const std::string& reasons, bool paused, const std::string& fallback);
+
+// The printer error among `reasons` (blank-joined): its trouble_of words, or
+// UNNAMED_ERROR for any other "-error" reason (toner-empty-error, other-error);
+// empty when none is an error. Bare reasons ("paused") and warnings are none.
+std::string error_trouble(const std::string& reasons);
 
 // "Kertas habis (media-empty-error; Media empty)": the trouble and the
 // spooler's own words, for the operator.

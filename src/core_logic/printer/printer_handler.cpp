@@ -193,6 +193,9 @@ SheetRun run_sheet(PrinterBackend& b, const PrintRequest& q, const std::string& 
   const JobOutcome out = follow_job(b, job, q.follow_limit);
   if (out.end == JobOutcome::End::unsettled)
     return {true, {false, out.operator_reason, out.customer_reason, 0, true}};
+  // Left in its queue for the printer: open, like a job the spooler kept quiet about.
+  if (out.end == JobOutcome::End::waiting)
+    return {true, {false, out.operator_reason, out.customer_reason, 0, true, "", true}};
   if (q.hooks) q.hooks->ended(index, out);
   if (!out.completed()) return {true, {false, out.operator_reason, out.customer_reason}};
   return {};

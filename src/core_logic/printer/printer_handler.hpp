@@ -44,7 +44,8 @@ struct SheetHooks {
   // Before sheet `index` is submitted: the job's name (recorded by then).
   virtual std::string before_submit(std::size_t index) = 0;
   virtual void submitted(std::size_t index, int job_id) = 0;
-  // How the sheet ended; not called while it may still print (unsettled).
+  // How the sheet ended; not called while it may still print (unsettled or
+  // waiting for the printer).
   virtual void ended(std::size_t index, const JobOutcome& outcome) = 0;
 };
 
@@ -71,8 +72,9 @@ struct PrintResult {
   std::string message;     // success: what was printed; failure: the reason in full
   std::string trouble{};   // failure of a followed print: the reason in customer words
   int sheets_done = 0;     // sheets completed (followed) or handed over
-  bool unsettled = false;  // a sheet may still print: the spooler did not answer
+  bool unsettled = false;  // a sheet may still print: the spooler did not answer, or it waits
   std::string reason{};    // failure: the reason in full, without the count of sheets
+  bool waiting = false;    // that sheet waits in a queue a printer error stopped
 };
 PrintResult print_image(const PrintRequest& request);
 

@@ -72,11 +72,12 @@ PrinterReadiness readiness_of(const PrinterLook& raw) {
   for (const auto& reason : look.reasons)
     if (severity_of(reason) == Severity::warning) r.warnings.push_back(reason);
   // A printer error blocks even while the queue still takes jobs: they would
-  // only wait. A queue that stands still or refuses jobs blocks whatever it says.
-  const std::string reasons = joined(look.reasons);
-  const std::string trouble = trouble_of(reasons, false, "");
+  // only wait; one without words of its own blocks too. A queue that stands
+  // still or refuses jobs blocks whatever it says.
+  const std::string trouble = error_trouble(joined(look.reasons));
   const bool halted = look.state == "stopped" || !look.accepting;
-  r.stopped_by_error = look.state == "stopped" && !trouble.empty();
+  // A queue paused by hand waits for the hand, whatever the printer says.
+  r.stopped_by_error = look.state == "stopped" && !trouble.empty() && !look.paused_by_hand;
   r.customer = !trouble.empty() ? trouble : halted ? "Printer dijeda" : READY_TEXT;
   r.ready = trouble.empty() && !halted;
   r.operator_text = r.customer + " (" + details(look) + ")";

@@ -25,6 +25,9 @@ struct PrinterLook {
   std::string message;                 // printer-state-message
   std::vector<MarkerLevel> markers;
   int jobs_waiting = 0;
+  // The spooler says the queue was paused by hand (Windows keeps that apart
+  // from a printer's trouble; CUPS does not tell).
+  bool paused_by_hand = false;
   std::string error;                   // why the spooler could not be read (found is false)
 };
 

@@ -117,13 +117,21 @@ SpoolPrinterState spool_printer_state(const std::string& printer) {
   ClosePrinter(h);
   if (!ok) return {true, false, ""};
   const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buf.data());
-  const DWORD status = info->Status;
+  SpoolPrinterState out = printer_state_from_status(info->Status);
+  out.jobs = static_cast<int>(info->cJobs);
+  return out;
+}
+
+SpoolPrinterState printer_state_from_status(unsigned long status) {
   struct Bit {
     DWORD bit;
     const char* reason;
   };
+  // A paper problem (wrong or misfed paper) stops the printer as an empty
+  // tray does: the operator has to see to the paper.
   static constexpr Bit bits[] = {{PRINTER_STATUS_PAUSED, "paused"},
                                  {PRINTER_STATUS_PAPER_OUT, "media-empty-error"},
+                                 {PRINTER_STATUS_PAPER_PROBLEM, "media-needed-error"},
                                  {PRINTER_STATUS_PAPER_JAM, "media-jam-error"},
                                  {PRINTER_STATUS_DOOR_OPEN, "door-open-error"},
                                  {PRINTER_STATUS_OFFLINE, "offline-report"},
@@ -138,9 +146,8 @@ SpoolPrinterState spool_printer_state(const std::string& printer) {
     }
   // Reported, never stopping a print.
   if (status & PRINTER_STATUS_TONER_LOW) out.reasons += (out.reasons.empty() ? "" : " ") + std::string("marker-supply-low-warning");
-  if (status & PRINTER_STATUS_PAPER_PROBLEM) out.reasons += (out.reasons.empty() ? "" : " ") + std::string("media-low-warning");
   out.printing = (status & PRINTER_STATUS_PRINTING) != 0;
-  out.jobs = static_cast<int>(info->cJobs);
+  out.paused = (status & PRINTER_STATUS_PAUSED) != 0;
   return out;
 }
 

@@ -35,7 +35,13 @@ struct SpoolPrinterState {
   std::string reasons;      // the status bits in words, blank-joined
   bool printing = false;
   int jobs = 0;             // jobs in the queue (cJobs)
+  bool paused = false;      // paused by hand (PRINTER_STATUS_PAUSED): only a hand resumes it
 };
+
+// What the spooler's printer status bits (PRINTER_INFO_2) say, as IPP names
+// them: trouble that stops printing as "-error" reasons, supplies running low
+// as warnings.
+SpoolPrinterState printer_state_from_status(unsigned long status);
 
 // The printer's queue now (GetPrinter, PRINTER_INFO_2).
 SpoolPrinterState spool_printer_state(const std::string& printer);

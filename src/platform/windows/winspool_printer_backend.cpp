@@ -156,7 +156,13 @@ class WinspoolBackend final : public PrinterBackend {
     else if (s.finished) out.state = JobState::canceled;
     else if (!s.reason.empty()) out.state = JobState::stopped;
     else out.state = JobState::processing;
-    out.queue_stopped = !s.finished && spool_printer_state(*printer).stopped;
+    if (!s.finished) {
+      // A job held up says little itself ("paper out"): the printer's reasons
+      // tell whether its trouble stopped it.
+      const SpoolPrinterState p = spool_printer_state(*printer);
+      out.queue_stopped = p.stopped;
+      if (p.stopped && !p.reasons.empty()) out.reasons += (out.reasons.empty() ? "" : " ") + p.reasons;
+    }
     return out;
   }
 
@@ -193,6 +199,7 @@ class WinspoolBackend final : public PrinterBackend {
       pos = end + 1;
     }
     look.jobs_waiting = s.jobs;
+    look.paused_by_hand = s.paused;
     return look;
   }
 

@@ -5,6 +5,7 @@
 #include "core_logic/diag.hpp"
 #include "core_logic/heartbeat_record.hpp"
 #include "core_logic/host.hpp"
+#include "core_logic/last_heartbeat.hpp"
 #include "core_logic/paths.hpp"
 #include "core_logic/printer/print_trouble.hpp"
 #include "core_logic/session/session_record.hpp"
@@ -58,6 +59,7 @@ void DeviceLink::heartbeat_tick() {
   run_async(this, [client, record, local, fresh = !cached, config = links_.config.config()]() mutable {
     const Record hardware = fresh ? hardware_summary(config, text_or(local, "kamera", "")) : local;
     for (auto it = hardware.begin(); it != hardware.end(); ++it) record[it.key()] = it.value();
+    store_last_heartbeat(record);   // for the operator tool's check beside the kiosk
     return Beat{client->heartbeat(record), hardware};
   },
             std::function<void(Beat)>([this, sent, pairing, fresh = !cached](Beat beat) {

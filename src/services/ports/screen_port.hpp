@@ -12,6 +12,9 @@ class ScreenPort {
 
   virtual void show(const std::string& page) = 0;
   virtual void redraw_shown() = 0;
+  // The printer's state changed: the shown screen follows it (by default it
+  // is drawn again).
+  virtual void printer_changed() { redraw_shown(); }
   virtual std::optional<std::string> shown() const = 0;
   virtual bool edit_mode() const = 0;
   virtual bool has_page(const std::string& page) const = 0;

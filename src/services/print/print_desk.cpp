@@ -19,7 +19,22 @@ namespace tavelune {
 
 PrintDesk::PrintDesk(Links links, Options options, QObject* parent)
     : QObject(parent), links_(std::move(links)), options_(options), templates_(links_.server, this),
-      gate_(new PrinterGate(links_.config, this)) {}
+      gate_(new PrinterGate(links_.config, this)) {
+  // The printer is back: a sheet that waited for it has printed by now, or
+  // prints; it is counted and reported without waiting for a press.
+  gate_->on_change([this] {
+    if (gate_->readiness().ready && print_journal_ && !print_journal_->unsettled().empty()) settle_and_report();
+  });
+}
+
+std::optional<std::string> PrintDesk::sheets_held() const {
+  if (const auto trouble = gate_->print_trouble()) return "Printer belum siap: " + *trouble + ". Lembar menunggu printer";
+  const SessionAccess& sessions = links_.session;
+  if (print_journal_ && sessions.has_session() && !printing_for_ &&
+      !print_journal_->unsettled_of_session(session::code(sessions.record())).empty())
+    return std::string("Lembar menunggu printer");
+  return std::nullopt;
+}
 
 printer::PrintRequest PrintDesk::opsi_cetak() const {
   const Record& config = links_.config.config();
@@ -72,6 +87,11 @@ void PrintDesk::request_print(int copies, Result on_result) {
     on_result(false, "Sedang mencetak, tunggu sebentar.");
     return;
   }
+  // Nothing is begun, nor reported, while the printer cannot print.
+  if (const auto trouble = gate_->print_trouble()) {
+    on_result(false, "Printer belum siap: " + *trouble + ".");
+    return;
+  }
   printing_for_ = serial;
   printer::SessionPrint job;
   job.code = session::code(session);
@@ -86,10 +106,13 @@ void PrintDesk::request_print(int copies, Result on_result) {
   run_async(this, [journal, q, job] { return printer::print_for_session(*journal, q, job); },
             std::function<void(printer::PaidPrintResult)>([this, serial, code = job.code, on_result](printer::PaidPrintResult r) {
     if (printing_for_ == serial) printing_for_.reset();
-    gate_->look_now();   // a sheet that came out, or did not, says how the printer is
     links_.paper.take_paper(r.printed_now);
     if (links_.session.is_current(serial)) take_printed_count(code, r.printed_total);
     send_due_print_reports();
+    // Refused, the printer said more than the gate knew: the answer waits
+    // for the gate's next look, so that the screen and the gate agree.
+    if (r.refused) return gate_->after_next_look([on_result, r] { on_result(false, r.customer); });
+    gate_->look_now();   // a sheet that came out, or did not, says how the printer is
     on_result(r.ok, r.customer);
   }), std::function<void(const ApiError&, bool)>([this, serial, on_result](const ApiError& e, bool) {
     if (printing_for_ == serial) printing_for_.reset();
@@ -125,7 +148,7 @@ void PrintDesk::handle_pending_print(const Record& job, unsigned long listed_by)
     const auto limit = std::chrono::milliseconds(options_.print_follow_ms);
     run_async(this, [journal, batch, limit] {
       std::lock_guard lane(journal->lane());
-      return printer::settle_batch(*journal, batch, limit);
+      return printer::settle_batch(*journal, batch, limit, printer::AFTER_WAITING);
     }, std::function<void(bool)>([this, log_id](bool) {
       prints_in_progress_.erase(log_id);
       send_due_print_reports();

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "core_logic/printer/paid_print.hpp"
 #include "core_logic/printer/print_journal.hpp"
 #include "core_logic/printer/printer_handler.hpp"
 #include "core_logic/record.hpp"
@@ -60,8 +61,13 @@ class PrintDesk : public QObject, public PrintJobs {
 
   // Composes the session's strip on a worker, saves it and uploads it.
   void finalize_photos(std::function<void(const std::string&)> on_progress, Result on_done);
-  // Prints up to `copies` of the sheets the session paid for and has not had.
+  // Prints up to `copies` of the sheets the session paid for and has not had;
+  // refused while the printer cannot print.
   void request_print(int copies, Result on_result);
+  // Why the session's sheets cannot be printed now: the printer cannot print,
+  // or a sheet of the session waits at the printer (it prints by itself and
+  // is counted then); nullopt when a press may print.
+  std::optional<std::string> sheets_held() const;
   // A reprint the server lists; `listed_by`: the number of the heartbeat whose
   // reply listed it (0: unknown, as old as any report).
   void handle_pending_print(const Record& job, unsigned long listed_by = 0) override;
@@ -110,6 +116,9 @@ class PrintDesk : public QObject, public PrintJobs {
   // One session print at a time: the session serial of the print in flight.
   std::optional<unsigned long> printing_for_;
   bool settling_ = false;
+  // What the next settle reports as the reason its prints were open: the
+  // first one after start settles what the last run left.
+  const char* open_because_ = printer::AFTER_RESTART;
   // Prints a settle left open last time, so that a spooler that stays silent
   // is logged once, not at every heartbeat.
   std::size_t left_open_ = 0;

@@ -54,21 +54,32 @@ void PrintDesk::settle_and_report() {
   }
   settling_ = true;
   const auto limit = std::chrono::milliseconds(options_.print_follow_ms);
-  auto done = [this, journal](std::size_t still_open) {
+  // The session's sheet that waited may have ended without coming out (its
+  // job canceled at the printer): its screen stops saying it waits.
+  std::string waiting_code;
+  if (links_.session.has_session()) {
+    const std::string code = session::code(links_.session.record());
+    if (!journal->unsettled_of_session(code).empty()) waiting_code = code;
+  }
+  auto done = [this, journal, waiting_code](std::size_t still_open) {
     settling_ = false;
     if (still_open && still_open != left_open_)
-      diag("cetak", std::to_string(still_open) + " cetakan belum jelas: printer tidak menjawab");
+      diag("cetak", std::to_string(still_open) + " cetakan masih terbuka: printer tidak menjawab atau lembar menunggu printer");
     left_open_ = still_open;
     SessionAccess& sessions = links_.session;
     if (sessions.has_session()) {
       const std::string code = session::code(sessions.record());
       const long long before = session::printed(sessions.record());
       take_printed_count(code, journal->strips_printed(code));
-      if (session::printed(sessions.record()) != before) sessions.show_changes();
+      if (session::printed(sessions.record()) != before ||
+          (code == waiting_code && journal->unsettled_of_session(code).empty()))
+        sessions.show_changes();
     }
     send_due_print_reports();
   };
-  run_async(this, [journal, limit] { return settle_open_batches(*journal, limit).size(); },
+  const char* why = open_because_;
+  open_because_ = printer::AFTER_WAITING;
+  run_async(this, [journal, limit, why] { return settle_open_batches(*journal, limit, why).size(); },
             std::function<void(std::size_t)>(done), std::function<void(const ApiError&, bool)>([done, this](const ApiError&, bool) {
               done(left_open_);
             }));

@@ -29,11 +29,14 @@ void PrinterGate::look_now() {
     return;
   }
   looking_ = true;
+  after_this_ = std::move(after_look_);
+  after_look_.clear();
   const std::string name = text_or(config_.config(), "printer_name", "");
   run_async(this, [watch = watch_, name] { return watch->look(name); },
             std::function<void(printer::PrinterReadiness)>([this](printer::PrinterReadiness r) {
               looking_ = false;
               apply(r);
+              looked();
               if (look_again_) {
                 look_again_ = false;
                 look_now();
@@ -42,7 +45,24 @@ void PrinterGate::look_now() {
             std::function<void(const ApiError&, bool)>([this](const ApiError&, bool) {
               looking_ = false;
               look_again_ = false;
+              // No look to wait for: nobody is kept waiting either.
+              for (auto& then : after_look_) after_this_.push_back(std::move(then));
+              after_look_.clear();
+              looked();
             }));
+}
+
+void PrinterGate::looked() {
+  auto waiting = std::move(after_this_);
+  after_this_.clear();
+  for (auto& then : waiting) then();
+}
+
+void PrinterGate::after_next_look(std::function<void()> then) {
+  if (!watching_) return then();
+  after_look_.push_back(std::move(then));
+  if (looking_) look_again_ = true;
+  else look_now();
 }
 
 void PrinterGate::apply(const printer::PrinterReadiness& r) {

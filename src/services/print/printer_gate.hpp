@@ -28,6 +28,9 @@ class PrinterGate : public QObject, public PrinterState {
   // One look on a worker, unless one runs (then another follows it); nothing
   // before start.
   void look_now();
+  // Runs `then` once a look that begins after this call came back (at once
+  // when the gate does not watch).
+  void after_next_look(std::function<void()> then);
   // Takes a readiness as if a look had brought it (tests, stand-ins).
   void apply(const printer::PrinterReadiness& readiness);
 
@@ -37,6 +40,8 @@ class PrinterGate : public QObject, public PrinterState {
   void on_change(std::function<void()> listener) override { listeners_.push_back(std::move(listener)); }
 
  private:
+  void looked();
+
   const ConfigStore& config_;
   std::shared_ptr<printer::PrinterWatch> watch_;
   printer::PrinterReadiness readiness_;
@@ -45,6 +50,8 @@ class PrinterGate : public QObject, public PrinterState {
   bool looking_ = false;
   bool look_again_ = false;
   std::vector<std::function<void()>> listeners_;
+  std::vector<std::function<void()>> after_look_;   // for the next look that begins
+  std::vector<std::function<void()>> after_this_;   // for the look under way
 };
 
 }  // namespace tavelune

@@ -49,7 +49,7 @@ void SessionKeeper::link_printer(PrinterState& printer) {
     if (seen == printer_seen_) return;
     printer_seen_ = seen;
     const auto shown = links_.screens.shown();
-    if (shown && pages::listed(pages::SHOW_PRINTER_STATE, *shown)) links_.screens.redraw_shown();
+    if (shown && pages::listed(pages::SHOW_PRINTER_STATE, *shown)) links_.screens.printer_changed();
   });
 }
 

@@ -18,6 +18,10 @@ namespace tavelune {
 
 // What the selling screens say while the printer cannot print.
 inline constexpr const char* PRINTER_NOT_READY_TEXT = "Printer belum siap \u2014 mohon hubungi petugas.";
+// What they say instead while sessions are sold for download only.
+inline std::string download_only_text(const std::string& trouble) {
+  return "Printer belum siap: " + trouble + ". Sesi ini hanya untuk unduh foto lewat QR.";
+}
 
 // What a screen may ask of the kiosk around it. The controller implements it;
 // screens never see the controller itself, so a screen test can stand in a
@@ -73,6 +77,14 @@ class KioskHost {
   virtual std::optional<std::string> printer_blocks_sale() const { return std::nullopt; }
   // Why the printer cannot print now; nullopt: it can, or nobody knows yet.
   virtual std::optional<std::string> printer_trouble() const { return std::nullopt; }
+  // Why the session's sheets wait ("Printer belum siap: Kertas habis. Lembar
+  // menunggu printer"): the printer cannot print, or a sheet waits in its
+  // queue and prints by itself; nullopt: a press may print.
+  virtual std::optional<std::string> sheets_held() const {
+    const auto trouble = printer_trouble();
+    if (!trouble) return std::nullopt;
+    return "Printer belum siap: " + *trouble + ". Lembar menunggu printer";
+  }
 
   // --- server content ---
   virtual std::vector<LayoutMenuItem> active_layouts() const = 0;

@@ -40,6 +40,9 @@ class KioskPage : public QWidget, public EditableScreen {
   // refresh the background.
   virtual void redraw_ui() { redraw_background(); }
   virtual void redraw_background() {}
+  // The printer's state changed while the page shows (pages that say how it
+  // is): drawn again, unless the page has more to do.
+  virtual void on_printer_change() { redraw_ui(); }
   // Edit mode: a move handle per element, eight dots for resizable ones and
   // a rotation handle for resizable and rotatable ones.
   virtual void begin_edit();

@@ -123,6 +123,7 @@ bool PaymentFlow::on_show() {
   qr_photo_.release();
   price_info_ = Record();
   price_msg_.clear();
+  price_refused_ = false;
   busy_ = false;
   expire_after_check_ = false;
   stop_polling();
@@ -151,13 +152,33 @@ bool PaymentFlow::printer_refuses() {
   price_info_ = Record();
   price_msg_ = std::string(PRINTER_NOT_READY_TEXT) + " (" + *blocked + ")";
   price_kind_ = MessageKind::Error;
+  price_refused_ = true;
   return true;
+}
+
+std::string PaymentFlow::printer_note() const {
+  if (!host_.session().is_object() || session::is_paid(host_.session()) || host_.printer_blocks_sale()) return "";
+  const auto trouble = host_.printer_trouble();
+  return trouble ? download_only_text(*trouble) : "";
+}
+
+void PaymentFlow::printer_changed() {
+  // A bill asked for, or a session paid, goes on as it is.
+  if (!host_.session().is_object() || view_ != View::MethodSelectionView || busy() || session::is_paid(host_.session()))
+    return redraw();
+  if (printer_refuses()) {
+    ++gen_;   // a price on its way is for a sale no longer open
+    return redraw();
+  }
+  if (price_refused_) return refresh_price();
+  redraw();
 }
 
 void PaymentFlow::refresh_price() {
   if (!host_.session().is_object()) return;
   // No price, and so no bill, while the printer cannot print.
   if (printer_refuses()) return redraw();
+  price_refused_ = false;
   const Ticket t = ticket();
   const Record choice = host_.session_choice();
   price_msg_ = "Menghitung harga\u2026";

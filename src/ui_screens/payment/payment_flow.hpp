@@ -45,6 +45,12 @@ class PaymentFlow : public QObject {
   void on_timer_expired();
 
   void refresh_price();
+  // The printer's state changed: a price refused for it is asked for once it
+  // prints again, and a price not yet paid is withdrawn when it stops.
+  void printer_changed();
+  // While sessions are sold for download only and the printer cannot print,
+  // the line that says so; empty otherwise.
+  std::string printer_note() const;
   void _change_qty(int delta);
   void start_qris(const std::string& voucher_code = "");
   // A new bill after one that failed or ran out, with the same voucher.
@@ -122,6 +128,7 @@ class PaymentFlow : public QObject {
   View view_ = View::MethodSelectionView;
   int gen_ = 0;
   Record price_info_;
+  bool price_refused_ = false;   // no price was asked for: the printer could not print
   std::string price_msg_;
   MessageKind price_kind_ = MessageKind::Info;
   Record payment_;

@@ -48,6 +48,8 @@ void PaymentPage::on_show() {
 
 void PaymentPage::on_hide() { flow_->on_hide(); }
 
+void PaymentPage::on_printer_change() { flow_->printer_changed(); }
+
 void PaymentPage::on_timer_tick(int seconds_left) {
   for (int id : canvas_->find_withtag("timer"))
     if (!canvas_->text_of(id).empty()) canvas_->set_text(std::to_string(id), theme::fmt_timer(seconds_left));
@@ -111,7 +113,10 @@ void PaymentPage::draw_methods(int w, int h) {
   }
   const double y = 96 + block;
   const bool summary = is_visible("qty");
-  const double room = h - y - 26 - (summary ? 168 + 24 : 0);
+  // Sold for download only while the printer cannot print: said above the summary.
+  const std::string note = flow_->printer_note();
+  const double note_h = note.empty() ? 0 : 22;
+  const double room = h - y - 26 - (summary ? 168 + 24 : 0) - note_h;
   const bool round = text_or(page_config(), "pay_theme", "kotak") == "bulat";
   double bottom = y;
   if (!round) {
@@ -144,8 +149,10 @@ void PaymentPage::draw_methods(int w, int h) {
       bottom = std::max(bottom, b.bottom());
     }
   }
+  if (!note.empty())
+    g_.text(mx + 24, bottom + 24, note, {.size = 11, .color = accent(), .weight = "bold", .tag = "printer_note", .maks_lebar = cw - 48});
   if (summary) {
-    const QRectF b = box("qty", mx, bottom + 26, cw, 168, 420, 118);
+    const QRectF b = box("qty", mx, bottom + 26 + note_h, cw, 168, 420, 118);
     draw_summary(b.x(), b.y(), b.width(), b.height());
   }
 }

@@ -23,6 +23,7 @@ class PaymentPage : public KioskPage, public PaymentHolder {
 
   void on_show() override;
   void on_hide() override;
+  void on_printer_change() override;
   void on_timer_tick(int seconds_left) override;
   void on_timer_expired() override;
   void redraw_ui() override;

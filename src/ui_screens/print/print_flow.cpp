@@ -25,11 +25,32 @@ std::string PrintFlow::button_label() const {
   return print::sheet_counts(host_.session()).left() > 0 ? label_ : ALL_PRINTED_TEXT;
 }
 
-bool PrintFlow::button_disabled() const { return printing_ || print::sheet_counts(host_.session()).left() <= 0; }
+bool PrintFlow::button_disabled() const {
+  return printing_ || print::sheet_counts(host_.session()).left() <= 0 || !held_note().empty();
+}
+
+std::string PrintFlow::held_note() const {
+  if (!host_.session().is_object() || host_.is_edit_mode() || print::sheet_counts(host_.session()).left() <= 0) return "";
+  const auto held = host_.sheets_held();
+  // The sheets wait; the download does not.
+  return held ? *held + " \u2014 foto tetap bisa diunduh lewat QR." : "";
+}
+
+std::string PrintFlow::result_text() const {
+  if (printing_ || output_note_) return result_text_;
+  const std::string held = held_note();
+  return held.empty() ? result_text_ : held;
+}
+
+std::string PrintFlow::result_colour() const {
+  if (printing_ || output_note_ || held_note().empty()) return result_colour_;
+  return accent_ ? accent_() : glass::MUTED;
+}
 
 void PrintFlow::set_result(const std::string& text, const std::string& colour) {
   result_text_ = text;
   result_colour_ = colour;
+  output_note_ = false;
   if (view_.result_changed) view_.result_changed();
 }
 
@@ -38,6 +59,7 @@ void PrintFlow::on_show(int screen_seconds) {
   printing_ = print_done_ = false;
   result_text_.clear();
   result_colour_ = glass::MUTED;
+  output_note_ = false;
   label_ = PRINT_TEXT;
   home_label_ = host_.is_edit_mode() || screen_seconds <= 0
                     ? "\u2302  Selesai"
@@ -49,11 +71,7 @@ void PrintFlow::on_show(int screen_seconds) {
     if (auto note = text_or(host_.session(), session_key::OUTPUT_NOTE, ""); !note.empty()) {
       result_text_ = note;
       result_colour_ = accent_ ? accent_() : glass::MUTED;
-    } else if (const auto trouble = host_.printer_trouble();
-               trouble && !host_.is_edit_mode() && print::sheet_counts(host_.session()).left() > 0) {
-      // The sheets wait for the printer; the download does not.
-      result_text_ = "Printer belum siap: " + *trouble + ". Lembar menunggu printer \u2014 foto tetap bisa diunduh lewat QR.";
-      result_colour_ = accent_ ? accent_() : glass::MUTED;
+      output_note_ = true;
     }
   }
   const std::string url = host_.session().is_object() ? text_or(host_.session(), session_key::DOWNLOAD_URL, "") : "";
@@ -90,6 +108,12 @@ void PrintFlow::do_print() {
   // has paid for one sheet, as the controller's print request counts it.
   const int left = print::sheet_counts(host_.session()).left();
   if (left <= 0) return set_result("Semua lembar yang dibayar sudah dicetak.", glass::MUTED);
+  // Refused before anything is begun: the result line says why.
+  if (!held_note().empty()) {
+    set_result("", glass::MUTED);
+    if (view_.button_changed) view_.button_changed();
+    return;
+  }
   printing_ = true;
   label_ = "Mengirim ke printer\u2026";
   if (view_.button_changed) view_.button_changed();
@@ -112,6 +136,13 @@ void PrintFlow::print_result(bool ok, const std::string& message) {
     if (view_.counts_changed) view_.counts_changed();
     if (view_.button_changed) view_.button_changed();
     set_result(message, theme::SUCCESS);
+  } else if (!held_note().empty()) {
+    // Refused, or a sheet waits at the printer: nothing failed at the server,
+    // the result line says what the sheets wait for.
+    label_ = PRINT_TEXT;
+    if (view_.counts_changed) view_.counts_changed();
+    if (view_.button_changed) view_.button_changed();
+    set_result("", glass::MUTED);
   } else {
     label_ = "\U0001F5A8   COBA LAGI";
     if (view_.counts_changed) view_.counts_changed();

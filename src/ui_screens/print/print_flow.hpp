@@ -39,16 +39,22 @@ class PrintFlow : public QObject {
 
   bool printing() const { return printing_; }
   bool print_done() const { return print_done_; }
-  // What the print button shows now, and whether it takes presses.
+  // What the print button shows now, and whether it takes presses: none
+  // while the session's sheets wait for the printer.
   std::string button_label() const;
   bool button_disabled() const;
-  const std::string& result_text() const { return result_text_; }
-  const std::string& result_colour() const { return result_colour_; }
+  // The result line: why the sheets wait, as long as they do (it follows the
+  // printer while the screen shows), else the last press's result.
+  std::string result_text() const;
+  std::string result_colour() const;
   const std::string& home_label() const { return home_label_; }
   const cv::Mat& qr() const { return qr_; }
 
  private:
   void set_result(const std::string& text, const std::string& colour);
+  // Why the sheets still owed wait for the printer, for the customer; empty
+  // when a press may print.
+  std::string held_note() const;
   void print_result(bool ok, const std::string& message);
   std::string session_code() const;
 
@@ -58,6 +64,7 @@ class PrintFlow : public QObject {
   bool printing_ = false, print_done_ = false;
   std::string label_ = PRINT_TEXT;
   std::string result_text_, result_colour_;
+  bool output_note_ = false;   // the result line holds the session's output note
   std::string home_label_ = "\u2302  Selesai";
   cv::Mat qr_;
   int visit_ = 0;

@@ -237,14 +237,23 @@ void TapToStartPage::redraw_ui() {
 
   // 7. Event banner; while no session may be sold, the out-of-service notice
   // in its place (never in edit mode: the operator arranges the screen).
-  std::optional<std::string> blocked;
-  if (!host_.is_edit_mode()) blocked = host_.printer_blocks_sale();
+  // Sold for download only, the line says so instead.
+  std::optional<std::string> blocked, download_only;
+  if (!host_.is_edit_mode()) {
+    blocked = host_.printer_blocks_sale();
+    if (const auto trouble = blocked ? std::nullopt : host_.printer_trouble()) download_only = download_only_text(*trouble);
+  }
   if (blocked) {
     const double nw = std::min(0.9 * w, 560.0), ny = bb.y() + bb.height() + 30;
     g_.panel(w / 2.0 - nw / 2, ny, nw, 62, {.radius = 24, .alpha = 200, .shadow = false});
     g_.text(w / 2.0, ny + 22, PRINTER_NOT_READY_TEXT,
             {.size = 12, .color = accent, .weight = "bold", .anchor = "center", .maks_lebar = nw - 32});
     g_.text(w / 2.0, ny + 44, *blocked, {.size = 10, .color = glass::MUTED, .anchor = "center", .maks_lebar = nw - 32});
+  } else if (download_only) {
+    const double nw = std::min(0.9 * w, 560.0), ny = bb.y() + bb.height() + 30;
+    g_.panel(w / 2.0 - nw / 2, ny, nw, 44, {.radius = 22, .alpha = 200, .shadow = false});
+    g_.text(w / 2.0, ny + 22, *download_only,
+            {.size = 11, .color = accent, .weight = "bold", .anchor = "center", .tag = "printer_note", .maks_lebar = nw - 32});
   } else if (is_visible("event")) {
     const QRectF eb = box("event", w / 2.0, bb.y() + bb.height() + 46, 460, 44, 220, 36, true);
     const Record event = host_.active_event();

@@ -279,7 +279,8 @@ TEST_F(PaymentNeverPaid, LateAnswersAndBackCancelAtTheServer) {
 }
 
 // The printer gave out after the session started: neither a price nor a
-// bill is asked for, by QRIS or by voucher, and the screen says why.
+// bill is asked for, by QRIS or by voucher, and the screen says why; once it
+// prints again the price comes back by itself.
 TEST_F(Payment, NoPriceAndNoBillWhileThePrinterCannotPrint) {
   PaymentPage& p = start();
   printer::PrinterLook look;
@@ -288,6 +289,8 @@ TEST_F(Payment, NoPriceAndNoBillWhileThePrinterCannotPrint) {
   look.state = "stopped";
   look.reasons = {"media-jam-error"};
   app_->print_desk().printer_gate().apply(printer::readiness_of(look));
+  EXPECT_FALSE(p.flow().price_info().is_object());   // withdrawn while shown
+  EXPECT_TRUE(test::canvas_shows(p.canvas(), "Printer belum siap \u2014 mohon hubungi petugas. (Kertas macet)"));
   p.flow().start_qris();
   EXPECT_EQ(p.flow().current_view(), View::MethodSelectionView);
   EXPECT_FALSE(p.flow().price_info().is_object());
@@ -299,6 +302,38 @@ TEST_F(Payment, NoPriceAndNoBillWhileThePrinterCannotPrint) {
   EXPECT_FALSE(p.flow().busy());
   QTest::qWait(200);
   EXPECT_TRUE(sim_->state()["payments"].empty());
+
+  p.flow().show_sub_view(View::MethodSelectionView);
+  look.state = "idle";
+  look.reasons.clear();
+  app_->print_desk().printer_gate().apply(printer::readiness_of(look));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return p.flow().price_info().is_object(); }, 5000)) << p.flow().price_msg();
+  EXPECT_TRUE(p.flow().price_msg().empty());
+  p.flow().start_qris();
+  EXPECT_EQ(p.flow().current_view(), View::QRISView);
+}
+
+// Sold for download only: the price is asked for as ever, and the screen says
+// the session is for the download while the printer cannot print.
+TEST_F(Payment, ADownloadOnlySaleSaysSoWhileThePrinterCannotPrint) {
+  config_["printer_required"] = false;
+  PaymentPage& p = start();
+  printer::PrinterLook look;
+  look.name = "Tav_rig";
+  look.found = true;
+  look.state = "stopped";
+  look.reasons = {"media-empty-error"};
+  app_->print_desk().printer_gate().apply(printer::readiness_of(look));
+  p.flow().refresh_price();
+  price_arrives(p);
+  EXPECT_TRUE(p.flow().price_info().is_object());
+  const std::string note = "Printer belum siap: Kertas habis. Sesi ini hanya untuk unduh foto lewat QR.";
+  EXPECT_EQ(p.flow().printer_note(), note);
+  EXPECT_TRUE(test::canvas_shows(p.canvas(), note));
+  look.state = "idle";
+  look.reasons.clear();
+  app_->print_desk().printer_gate().apply(printer::readiness_of(look));
+  EXPECT_FALSE(test::canvas_shows(p.canvas(), note));
 }
 
 TEST_F(Payment, QrisNotReadyIsMutedAndInert) {

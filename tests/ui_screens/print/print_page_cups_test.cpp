@@ -51,9 +51,9 @@ void rig(const std::string& mode) { test::printer_mode("Tav_rig", mode); }
 int rig_sheets() { return test::sheets_out("Tav_rig"); }
 
 // The test printer runs out of paper while a paid customer is at the print
-// screen: the screen and the server's print log tell the same truth, the
-// sheet is not counted, a second press while the job is under way starts
-// nothing, and after the refill "COBA LAGI" prints the sheet exactly once.
+// screen: the sheet waits in the queue and the screen says so, it is not
+// counted, a second press while the job is under way starts nothing, and
+// after the refill the waiting sheet prints exactly once and is reported once.
 TEST(PrintScreenCups, OutOfPaperIsToldAsItIsAndTheSheetPrintsOnceAfterTheRefill) {
   printer::set_backend(printer::with_time_limits(os::make_system_printer_backend()));
   auto sim = test::start_test_sim();
@@ -88,25 +88,26 @@ TEST(PrintScreenCups, OutOfPaperIsToldAsItIsAndTheSheetPrintsOnceAfterTheRefill)
   app->print_desk().request_print(2, [&](bool, const std::string& m) { second = m; });
   EXPECT_EQ(second, "Sedang mencetak, tunggu sebentar.");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !p.flow().printing(); }, 60000));
-  EXPECT_EQ(p.flow().result_text(),
-            "Cetak gagal: Kertas habis. 1 dari 2 lembar tercetak.\nTercatat di Monitor Cetak admin \u2014 kasir dapat mencetak ulang.");
+  // The second sheet waits in the stopped queue: said as it is, nothing
+  // failed at the server, and no press begins anything meanwhile.
+  EXPECT_EQ(p.flow().result_text(), "Lembar menunggu printer \u2014 foto tetap bisa diunduh lewat QR.");
+  EXPECT_TRUE(p.flow().button_disabled());
   EXPECT_EQ(app->session_keeper().record()["printed"], 1);
   EXPECT_EQ(test::sheets_out_once("Tav_rig", before + 1) - before, 1);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return logs().size() == 1; }, 10000));
-  EXPECT_EQ(logs()[0]["status"], "failed");
-  const std::string reason = logs()[0]["message"];
-  EXPECT_EQ(reason.rfind("Kertas habis (", 0), 0u) << reason;
-  EXPECT_NE(reason.find("media-empty-error"), std::string::npos) << reason;
-  EXPECT_NE(reason.find("1 dari 2 lembar tercetak"), std::string::npos) << reason;
+  QTest::qWait(500);
+  EXPECT_TRUE(logs().empty());
 
+  // Refilled and the queue enabled: the waiting sheet prints by itself, once,
+  // and the next heartbeat's settle counts it and reports the print once.
   rig("recover");
-  p.do_print();   // "COBA LAGI"
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !p.flow().printing(); }, 60000));
-  EXPECT_EQ(app->session_keeper().record()["printed"], 2) << p.flow().result_text();
-  EXPECT_EQ(test::sheets_out_once("Tav_rig", before + 2) - before, 2);
+  EXPECT_EQ(test::sheets_out_once("Tav_rig", before + 2, std::chrono::seconds(30)) - before, 2);
+  app->print_desk().settle_and_report();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app->session_keeper().record()["printed"] == 2; }, 30000));
   EXPECT_TRUE(p.flow().button_disabled());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return logs().size() == 2; }, 10000));
-  EXPECT_EQ(logs()[1]["status"], "success");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return logs().size() == 1; }, 10000));
+  EXPECT_EQ(logs()[0]["status"], "success");
+  EXPECT_NE(std::string(logs()[0]["message"]).find("2 dari 2 lembar tercetak"), std::string::npos) << logs()[0].dump();
+  EXPECT_EQ(test::sheets_out("Tav_rig") - before, 2);
   test::wait_for_server_calls(*app, 20000);
   app.reset();
   printer::set_backend(nullptr);

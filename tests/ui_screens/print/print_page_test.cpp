@@ -1,11 +1,14 @@
 #include <QTest>
 #include <filesystem>
+#include <optional>
 #include <gtest/gtest.h>
 
 #include "admin_sim.hpp"
 #include "app/photo_booth_app.hpp"
 #include "core_logic/api/api_client.hpp"
 #include "core_logic/image_processor/export.hpp"
+#include "core_logic/printer/printer_readiness.hpp"
+#include "services/print/printer_gate.hpp"
 #include "support/canvas_texts.hpp"
 #include "support/fake_printer.hpp"
 #include "support/temp_app_dir.hpp"
@@ -180,6 +183,43 @@ TEST_F(Print, FailedPrintKeepsTheSheetsAndSelesaiEndsAsComplete) {
   app_->session_keeper().update_record([&](Record& s) { s["printed"] = 0; });             // even with nothing printed
   click(p, "home");
   EXPECT_EQ(ended_as(), "complete");
+}
+
+// The printer stops while the customer looks at the screen: the note and the
+// button follow it, a press begins nothing and tells the server nothing, and
+// once the printer is back the sheets may be printed.
+TEST_F(Print, TheScreenFollowsThePrinterAndAPressWhileItCannotPrintBeginsNothing) {
+  PrintPage& p = show();
+  PrinterGate& gate = app_->print_desk().printer_gate();
+  printer::PrinterLook look;
+  look.name = "Fake_Photo";
+  look.found = true;
+  look.state = "stopped";
+  look.reasons = {"media-empty-error"};
+  gate.apply(printer::readiness_of(look));
+  const std::string note = "Printer belum siap: Kertas habis. Lembar menunggu printer \u2014 foto tetap bisa diunduh lewat QR.";
+  EXPECT_EQ(text(p, "result"), note);
+  EXPECT_TRUE(p.flow().button_disabled());
+  p.do_print();
+  EXPECT_FALSE(p.flow().printing());
+  EXPECT_EQ(text(p, "result"), note);
+  std::optional<std::pair<bool, std::string>> asked;
+  app_->print_desk().request_print(1, [&](bool ok, const std::string& m) { asked = std::pair{ok, m}; });
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(*asked, (std::pair<bool, std::string>{false, "Printer belum siap: Kertas habis."}));
+  QTest::qWait(200);
+  EXPECT_EQ(printer_->started, 0);
+  EXPECT_TRUE(app_->print_desk().print_journal().batches().empty());
+  EXPECT_TRUE(sim_->state()["print_logs"].empty());
+
+  look.state = "idle";
+  look.reasons.clear();
+  gate.apply(printer::readiness_of(look));
+  EXPECT_EQ(text(p, "result"), "");
+  EXPECT_FALSE(p.flow().button_disabled());
+  p.do_print();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !p.flow().printing(); }, 10000));
+  EXPECT_EQ(app_->session_keeper().record()["printed"], 3);
 }
 
 TEST_F(Print, UnpaidSessionThatPrintedNothingEndsAsCancel) {

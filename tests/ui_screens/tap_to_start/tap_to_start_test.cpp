@@ -86,7 +86,11 @@ TEST_F(TapToStart, APrinterThatCannotPrintSellsNoSession) {
   EXPECT_EQ(app_->current_frame_name(), "TapToStartPage");
   EXPECT_FALSE(app_->session_keeper().start());   // not by any other way either
 
+  // Sold for download only: the screen says so instead of the notice.
   app_->settings().store_key("printer_required", Record(false));
+  app_->show_frame("TapToStartPage");
+  EXPECT_FALSE(shows(p, "Printer belum siap \u2014 mohon hubungi petugas."));
+  EXPECT_TRUE(shows(p, "Printer belum siap: Kertas habis. Sesi ini hanya untuk unduh foto lewat QR."));
   EXPECT_TRUE(app_->session_keeper().start());
   app_->end_session("cancel");
   app_->settings().store_key("printer_required", Record(true));
