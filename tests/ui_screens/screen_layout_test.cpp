@@ -153,36 +153,44 @@ TEST(ScreenLayout, NoTextCollidesOrLeavesItsPanelOnAnyDisplay) {
 }
 
 // In edit mode the labelled handles (move, rotate) stand beside what they
-// edit, never on a text of the screen.
+// edit, never on a text of the screen nor touching it (a tag that ends on a
+// heading's capitals reads as lying on it), on a wide display, a small one,
+// the screen left beside the inspector and a standing one.
 TEST(ScreenLayout, EditHandlesLeaveTheTextsVisible) {
   register_bundled_fonts();
-  test::TempAppDir dir;
-  dir.write("config.json", test::offline_paired_config().dump());
-  auto app = test::make_test_app();
-  app->set_edit_mode(true);
-  app->window().resize(1280, 800);
-  app->window().show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->window()));
-  busy_day(*app);
-  for (const char* page : {"TapToStartPage", "SelectLayoutPage", "PaymentPage", "EditorPage", "PrintPage"}) {
-    app->show_frame(page);
-    auto* screen = dynamic_cast<KioskPage*>(app->frame(page));
-    ASSERT_NE(screen, nullptr) << page;
-    screen->begin_edit();
-    QTest::qWait(120);
-    screen->redraw_ui();
-    auto* canvas = screen->findChild<Canvas*>();
-    ASSERT_NE(canvas, nullptr) << page;
-    for (auto* handle : screen->findChildren<EditHandle*>()) {
-      if (!handle->isVisible() || handle->text().isEmpty()) continue;   // resize dots carry no label
-      for (int id : canvas->find_withtag("all")) {
-        if (!canvas->is_text(id)) continue;
-        const QRectF ink = canvas->ink_box(id);
-        EXPECT_FALSE(!ink.isEmpty() && QRectF(handle->geometry()).intersects(ink))
-            << page << ": '" << handle->text().toStdString() << "' hides '" << canvas->text_of(id) << "'";
+  constexpr double CLEAR = 3;   // the least free space between a tag and a text
+  for (const Display d : {Display{1280, 800}, Display{1024, 600}, Display{896, 800}, Display{720, 1280}}) {
+    test::TempAppDir dir;
+    dir.write("config.json", test::offline_paired_config().dump());
+    auto app = test::make_test_app();
+    app->set_edit_mode(true);
+    app->window().resize(d.width, d.height);
+    app->window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->window()));
+    busy_day(*app);
+    for (const char* page : {"TapToStartPage", "SelectLayoutPage", "PaymentPage", "EditorPage", "PrintPage"}) {
+      SCOPED_TRACE(std::string(page) + " at " + std::to_string(d.width) + "x" + std::to_string(d.height));
+      app->show_frame(page);
+      auto* screen = dynamic_cast<KioskPage*>(app->frame(page));
+      ASSERT_NE(screen, nullptr);
+      screen->begin_edit();
+      QTest::qWait(120);
+      screen->redraw_ui();
+      auto* canvas = screen->findChild<Canvas*>();
+      ASSERT_NE(canvas, nullptr);
+      for (auto* handle : screen->findChildren<EditHandle*>()) {
+        if (!handle->isVisible() || handle->text().isEmpty()) continue;   // resize dots carry no label
+        const QRectF tag = QRectF(handle->geometry()).adjusted(-CLEAR, -CLEAR, CLEAR, CLEAR);
+        for (int id : canvas->find_withtag("all")) {
+          if (!canvas->is_text(id)) continue;
+          const QRectF ink = canvas->ink_box(id);
+          EXPECT_FALSE(!ink.isEmpty() && tag.intersects(ink))
+              << "'" << handle->text().toStdString() << "' at " << handle->x() << "," << handle->y() << " hides '"
+              << canvas->text_of(id) << "' at " << ink.x() << "," << ink.y();
+        }
       }
+      screen->end_edit();
     }
-    screen->end_edit();
   }
 }
 

@@ -97,7 +97,9 @@ void CapturePage::redraw_ui() {
     const double cam_h = std::min((cam_w - 44) * 9 / 16 + 104, 0.5 * (bottom - TOP));
     card_ = box("camera", left, TOP, cam_w, cam_h, 320, 220);
     draw_camera_card(card_);
-    bar_ = box("controls", card_.x(), card_.bottom() + 16, card_.width(), BAR_H, 380, 60);
+    // A narrow standing screen (beside the inspector) has a camera card
+    // narrower than the bar's smallest size: the bar keeps to the card's width.
+    bar_ = box("controls", card_.x(), card_.bottom() + 16, card_.width(), BAR_H, std::min(380.0, card_.width()), 60);
     draw_controls(bar_);
     if (is_visible("result")) {
       const double ry = bar_.bottom() + GAP;
@@ -223,7 +225,10 @@ void CapturePage::draw_side_buttons() {
   g_.forget_click("side_retake");
   g_.forget_click("side_next");
   if (bar_.isEmpty()) return;
-  const double pw = std::min(210.0, std::max(120.0, (bar_.width() - 130) / 2));
+  // Each button takes what the shutter's ring (as draw_controls sizes it, and
+  // a few pixels) leaves of its half of the bar, so a narrow bar narrows them.
+  const double sr = std::max(22.0, std::min(34.0, bar_.height() / 2 - 12));
+  const double pw = std::clamp(bar_.width() / 2 - 24 - (sr + 12), 44.0, 210.0);
   const double ph = std::min(42.0, bar_.height() - 18), py = bar_.y() + (bar_.height() - ph) / 2;
   const bool can_retake = flow_->taken() > 0 && flow_->retakes_left() > 0 && !flow_->busy();
   g_.pill(bar_.x() + 24, py, pw, ph, "Ulangi (sisa " + std::to_string(flow_->retakes_left()) + ")",

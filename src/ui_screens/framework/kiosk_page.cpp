@@ -2,6 +2,7 @@
 
 #include "ui_screens/toolkit/glass_images.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -224,16 +225,32 @@ void KioskPage::refresh_handles() {
 // inside it. Whatever the page leaves free, the tags stay whole on the page
 // and apart from each other (a tag over a tag names neither element).
 void KioskPage::keep_handles_off_content(const std::vector<std::pair<QWidget*, QRectF>>& placed) {
+  // A tag that ends where a text's capitals begin reads as lying on the text:
+  // each text keeps a few pixels of free space around it.
+  constexpr int CLEAR = 4;
   std::vector<QRect> content;
   if (auto* canvas = findChild<Canvas*>()) {
     for (int id : canvas->find_withtag("all"))
       if (canvas->is_text(id))
-        if (const QRectF ink = canvas->ink_box(id); !ink.isEmpty()) content.push_back(ink.toAlignedRect());
+        if (const QRectF ink = canvas->ink_box(id); !ink.isEmpty())
+          content.push_back(ink.toAlignedRect().adjusted(-CLEAR, -CLEAR, CLEAR, CLEAR));
   }
+  const std::vector<QRect> texts = content;
   for (const auto& [key, h] : handles_) {
     for (const auto& [name, dot] : h.dots)
       if (dot->isVisible()) content.push_back(dot->geometry());
-    if (h.rotate && h.rotate->isVisible()) content.push_back(h.rotate->geometry());
+    if (!h.rotate || !h.rotate->isVisible()) continue;
+    // The rotate handle beside the top-right corner may land on a text just
+    // above a tall element: then it goes down that side.
+    const auto it = std::find_if(placed.begin(), placed.end(), [&](const auto& p) { return p.first == h.move; });
+    if (it != placed.end()) {
+      const QRectF& box = it->second;
+      const QSize size = h.rotate->size();
+      const int x = h.rotate->x(), top = static_cast<int>(box.y());
+      h.rotate->move(tag_spot({h.rotate->pos(), {x, top + 6}, {x, static_cast<int>(box.center().y()) - size.height() / 2}},
+                              size, {}, texts, rect()));
+    }
+    content.push_back(h.rotate->geometry());
   }
   constexpr int GAP = 2;   // between two tags, so that they read as two
   std::vector<QRect> tags;
@@ -245,9 +262,11 @@ void KioskPage::keep_handles_off_content(const std::vector<std::pair<QWidget*, Q
     const int above = static_cast<int>(std::max(0.0, box.y() - 26));
     const int under = static_cast<int>(box.bottom()) + 8;
     const int top = static_cast<int>(box.y());
+    const int middle = static_cast<int>(box.center().y()) - size.height() / 2;
     const QPoint at = tag_spot({{left, above}, {right, above}, {left, under}, {right, under},
                                 {static_cast<int>(box.right()) + 14, top}, {left - size.width() - 14, top},
-                                {left + 8, top + 8}, {right - 8, top + 8}},
+                                {left + 8, top + 8}, {right - 8, top + 8},
+                                {static_cast<int>(box.right()) + 14, middle}, {left - size.width() - 14, middle}},
                                size, tags, content, page);
     handle->move(at);
     tags.push_back(QRect(at, size).adjusted(-GAP, -GAP, GAP, GAP));

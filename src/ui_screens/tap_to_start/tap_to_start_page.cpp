@@ -137,11 +137,23 @@ void TapToStartPage::redraw_ui() {
     const QRectF b = box("brand", 0.03 * w, 24, 0.94 * w, 64, 260, 48);
     g_.panel(b.x(), b.y(), b.width(), b.height(), {.radius = b.height() / 2, .alpha = 150});
     const double my = b.y() + b.height() / 2;
-    g_.text(b.x() + 34, my, glass::spaced("Tavelune"), {.size = 13, .color = glass::INK, .weight = "bold", .anchor = "w"});
-    g_.text(b.x() + b.width() / 2, my, glass::spaced("Self Photo Studio"),
-            {.size = 9, .color = glass::MUTED, .anchor = "center"});
+    const std::string brand = glass::spaced("Tavelune"), subtitle = glass::spaced("Self Photo Studio");
+    const double brand_x = b.x() + 34, pill_x = b.x() + b.width() - 150;
+    const double brand_w = g_.ukur(brand, g_.font(13, "bold")), subtitle_w = g_.ukur(subtitle, g_.font(9));
+    // The subtitle sits in the bar's middle while it clears the brand and the
+    // status pill; a narrower bar stacks it under the brand, as the other
+    // screens' top bar does, and one too narrow even for that leaves it out.
+    constexpr double GAP = 12;
+    const bool centred = b.x() + (b.width() - subtitle_w) / 2 >= brand_x + brand_w + GAP &&
+                         b.x() + (b.width() + subtitle_w) / 2 <= pill_x - GAP;
+    const bool stacked = !centred && brand_x + subtitle_w <= pill_x - GAP;
+    g_.text(brand_x, stacked ? my - 8 : my, brand, {.size = 13, .color = glass::INK, .weight = "bold", .anchor = "w"});
+    if (centred)
+      g_.text(b.x() + b.width() / 2, my, subtitle, {.size = 9, .color = glass::MUTED, .anchor = "center"});
+    else if (stacked)
+      g_.text(brand_x, my + 11, subtitle, {.size = 9, .color = glass::MUTED, .anchor = "w"});
     const bool online = host_.server_online();
-    g_.pill(b.x() + b.width() - 150, b.y() + (b.height() - 36) / 2, 120, 36, online ? "\u25CF  TERHUBUNG" : "\u25CF  OFFLINE",
+    g_.pill(pill_x, b.y() + (b.height() - 36) / 2, 120, 36, online ? "\u25CF  TERHUBUNG" : "\u25CF  OFFLINE",
             {.style = "light", .size = 9, .tag = "status"});
     for (int id : canvas_->find_withtag("status"))
       if (!canvas_->text_of(id).empty()) canvas_->set_fill(std::to_string(id), online ? theme::SUCCESS : glass::MUTED);

@@ -8,6 +8,7 @@
 #include "support/temp_app_dir.hpp"
 #include "support/test_app.hpp"
 #include "support/test_camera.hpp"
+#include "support/text_layout_check.hpp"
 #include "ui_screens/capture/capture_page.hpp"
 #include "ui_screens/toolkit/edit_handle.hpp"
 
@@ -18,8 +19,8 @@ namespace {
 class Capture : public ::testing::Test {
  protected:
   CapturePage& show(const Record& page_config = Record::object(), const Record& session_extra = Record::object(),
-                    bool edit = false) {
-    CapturePage& p = test::show_paired_screen<CapturePage>(dir_, app_, "CapturePage", 1280, edit, [&](PhotoBoothApp& a) {
+                    bool edit = false, int width = 1280) {
+    CapturePage& p = test::show_paired_screen<CapturePage>(dir_, app_, "CapturePage", width, edit, [&](PhotoBoothApp& a) {
       a.replace_camera(test::TestCamera::handler(cam_));
       a.session_keeper().set_record(Record{{"code", "S-1"}, {"paid", true}, {"layout", "Kolase & Strip"}, {"layout_key", "kolase"}});
       for (auto it = session_extra.begin(); it != session_extra.end(); ++it) a.session_keeper().update_record([&](Record& s) { s[it.key()] = it.value(); });
@@ -42,6 +43,27 @@ class Capture : public ::testing::Test {
   test::TempAppDir dir_;
   std::unique_ptr<PhotoBoothApp> app_;
 };
+
+// The control bar's buttons stay whole on the screen and clear of the
+// shutter's ring, down to a standing screen as narrow as the camera card's
+// smallest width, and across the wide one; their labels stay on them.
+TEST_F(Capture, ControlBarButtonsFitBesideTheShutter) {
+  for (int width : {1280, 800, 480, 360}) {
+    SCOPED_TRACE(width);
+    CapturePage& p = show(Record::object(), Record::object(), false, width);
+    const QRectF page(0, 0, p.width(), p.height());
+    const QRectF ring = p.canvas().bbox("shutter_ring");
+    const QRectF retake = p.canvas().bbox("side_retake"), next = p.canvas().bbox("side_next");
+    for (const QRectF& button : {retake, next}) {
+      EXPECT_TRUE(page.contains(button)) << button.x() << "," << button.y() << " " << button.width() << "x" << button.height();
+      EXPECT_FALSE(button.intersects(ring));
+      EXPECT_GE(button.width(), 44);
+    }
+    std::string faults;
+    for (const auto& f : test::text_layout_faults(p.canvas(), page.size())) faults += "\n  " + f;
+    EXPECT_TRUE(faults.empty()) << faults;
+  }
+}
 
 TEST_F(Capture, SettingsDefaultsAndLimits) {
   struct Case {

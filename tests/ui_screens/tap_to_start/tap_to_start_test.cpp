@@ -5,6 +5,7 @@
 #include "core_logic/printer/printer_readiness.hpp"
 #include "support/canvas_texts.hpp"
 #include "support/temp_app_dir.hpp"
+#include "support/text_layout_check.hpp"
 #include "support/test_app.hpp"
 #include "ui_screens/tap_to_start/tap_to_start_page.hpp"
 
@@ -115,6 +116,20 @@ TEST_F(TapToStart, DeviceChip) {
   p.redraw_ui();
   for (const auto& t : texts(p)) EXPECT_EQ(t.find("Booth"), std::string::npos) << t;
   EXPECT_FALSE(shows(p, "-"));
+}
+
+// The top bar keeps its brand, subtitle and status apart however narrow the
+// screen gets: wide, where the subtitle sits in the middle; the width of a
+// standing display beside the inspector, where it no longer fits between them.
+TEST_F(TapToStart, TopBarTextsStayApartOnNarrowScreens) {
+  for (int width : {1280, 720, 480, 400}) {
+    SCOPED_TRACE(width);
+    TapToStartPage& p = test::show_paired_screen<TapToStartPage>(dir_, app_, "TapToStartPage", width, false);
+    std::string faults;
+    for (const auto& f : test::text_layout_faults(p.canvas(), QSizeF(p.width(), p.height()))) faults += "\n  " + f;
+    EXPECT_TRUE(faults.empty()) << faults;
+    EXPECT_TRUE(shows(p, "S E L F   P H O T O   S T U D I O"));
+  }
 }
 
 TEST_F(TapToStart, EditModeDragsTheButtonAndShowsThePlaceholder) {
