@@ -21,7 +21,7 @@ void store_last_heartbeat(const Record& record) {
   {
     std::ofstream out(part, std::ios::binary | std::ios::trunc);
     if (!out) return;
-    out << record.dump();
+    out << record.dump(-1, ' ', false, Record::error_handler_t::replace);
     if (!out) return;
   }
   std::filesystem::rename(part, file, ec);

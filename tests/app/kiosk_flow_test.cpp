@@ -2,6 +2,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <gtest/gtest.h>
 
+#include "core_logic/session/sheet_count.hpp"
 #include "core_logic/last_heartbeat.hpp"
 
 #include "admin_sim.hpp"
@@ -776,6 +777,7 @@ TEST_F(KioskFlow, PaidSheetsAreReadOnceAndPrintedExactly) {
     EXPECT_EQ(payment.quantity(), sheets);
     EXPECT_EQ(print::sheet_counts(app.session_keeper().record()).paid, sheets);
     EXPECT_EQ(session::quantity(session::resumable(app.session_keeper().record())), sheets);
+    EXPECT_EQ(session::bundle_copies(Record{{"copies", copies}}), sheets);   // a bundle's card and the stepper's floor
     const std::size_t before = printer_->completed_count();
     std::optional<std::pair<bool, std::string>> result;
     app.print_desk().request_print(sheets, [&](bool ok, const std::string& m) { result = std::pair{ok, m}; });

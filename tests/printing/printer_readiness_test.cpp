@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core_logic/printer/printer_readiness.hpp"
+#include "core_logic/record.hpp"
 
 namespace tavelune::printer {
 namespace {
@@ -128,6 +129,14 @@ TEST(PrinterReadiness, WhatTheSchedulerSaysIsCutToSaneSizes) {
     EXPECT_LE(m.level, 100);
   }
   EXPECT_LT(r.operator_text.size(), 20000u);
+
+  // A cut never splits a character: the text still goes into JSON records.
+  PrinterLook accented = look("stopped", {"media-empty-error"});
+  accented.message = "x";
+  for (int i = 0; i < 150; ++i) accented.message += "\u00e9";
+  const PrinterReadiness cut = readiness_of(accented);
+  EXPECT_LE(cut.look.message.size(), 200u);
+  EXPECT_NO_THROW((void)Record(cut.look.message).dump());
 }
 
 }  // namespace

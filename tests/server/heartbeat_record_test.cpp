@@ -64,6 +64,10 @@ TEST(HeartbeatRecord, TheToolsCheckCarriesOverWhatOnlyTheRunningKioskKnows) {
   EXPECT_FALSE(with_kiosk_keys(Record{{"session_code", "S-0"}}, Record{{"screen", "TapToStartPage"}}).contains("session_code"));
   std::filesystem::last_write_time(last_heartbeat_file(), std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5));
   EXPECT_FALSE(running_kiosk_heartbeat());   // no kiosk runs
+
+  // Bytes that are not UTF-8 from a driver never stop the heartbeat that carries them.
+  EXPECT_NO_THROW(store_last_heartbeat(Record{{"printer_detail", std::string("Kertas \xC3")}}));
+  EXPECT_TRUE(running_kiosk_heartbeat());
 }
 
 TEST(HeartbeatRecord, CameraLineNamesTheCameraAndWhatItDelivers) {

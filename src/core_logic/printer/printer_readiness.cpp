@@ -41,8 +41,13 @@ PrinterLook bounded_look(PrinterLook look) {
   // What the scheduler says goes into the log, the heartbeat and the
   // inspector: a driver that reports without end is cut to a sane size.
   constexpr std::size_t MAX_REASONS = 32, MAX_MARKERS = 16, MAX_TEXT = 200;
+  // Cut before a character, never inside one: a split UTF-8 sequence would
+  // make every record that carries the text unwritable as JSON.
   const auto cut = [](std::string& s) {
-    if (s.size() > MAX_TEXT) s.resize(MAX_TEXT);
+    if (s.size() <= MAX_TEXT) return;
+    std::size_t end = MAX_TEXT;
+    while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;
+    s.resize(end);
   };
   if (look.reasons.size() > MAX_REASONS) look.reasons.resize(MAX_REASONS);
   for (auto& reason : look.reasons) cut(reason);

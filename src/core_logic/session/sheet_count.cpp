@@ -37,4 +37,9 @@ PaidSheets paid_sheets(const Record& v) {
   return {1, shown};
 }
 
+long long bundle_copies(const Record& bundle) {
+  const Record* copies = bundle.is_object() && bundle.contains("copies") ? &bundle["copies"] : nullptr;
+  return paid_sheets(copies ? *copies : Record()).count;
+}
+
 }  // namespace tavelune::session

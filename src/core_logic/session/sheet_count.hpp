@@ -24,4 +24,7 @@ struct PaidSheets {
 };
 PaidSheets paid_sheets(const Record& value);
 
+// A bundle's "copies", read as the payment will read them.
+long long bundle_copies(const Record& bundle);
+
 }  // namespace tavelune::session

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <opencv2/imgproc.hpp>
 
+#include "core_logic/session/sheet_count.hpp"
 #include "core_logic/diag.hpp"
 #include "core_logic/format_number.hpp"
 #include "core_logic/image_processor/export.hpp"
@@ -223,7 +224,7 @@ void PaymentFlow::refresh_price() {
 void PaymentFlow::_change_qty(int delta) {
   if (!host_.session().is_object() || busy()) return;
   const Record* bundle = find_key(host_.session(), session_key::BUNDLE);
-  const long long lowest = std::max(1LL, bundle && bundle->is_object() ? as_whole(*bundle, "copies", 1) : 1LL);
+  const long long lowest = bundle && bundle->is_object() ? session::bundle_copies(*bundle) : 1LL;
   // A bundle may hold more copies than the stepper's top: its copies are
   // then both floor and top.
   const long long highest = std::max(lowest, static_cast<long long>(MAX_QTY));

@@ -9,6 +9,7 @@
 #include "kiosk_base/page_names.hpp"
 #include "core_logic/diag.hpp"
 #include "core_logic/image_processor/layouts.hpp"
+#include "core_logic/session/sheet_count.hpp"
 #include "ui_screens/toolkit/image_draw.hpp"
 #include "ui_screens/toolkit/theme.hpp"
 
@@ -346,7 +347,7 @@ void SelectLayoutPage::_draw_bundle(const Record& bundle, double x, double y, do
   g_.text(x + 36, y + h / 2 - 11, "\U0001F4E6  " + text_or(bundle, "nama", ""),
           {.size = 12, .color = glass::INK, .weight = "bold", .anchor = "w", .tag = tag, .maks_lebar = w - 150});
   std::string desc = bundle_title(text_or(bundle, "layout", "")) + " \u00B7 " +
-                     std::to_string(int_or(bundle, "copies", 1)) + " lembar";
+                     std::to_string(session::bundle_copies(bundle)) + " lembar";
   if (const Record* f = find_key(bundle, "frame_id"); f && !f->is_null()) desc += "  \u00B7 + frame";
   g_.text(x + 36, y + h / 2 + 11, desc,
           {.size = 9, .color = glass::MUTED, .anchor = "w", .tag = tag, .maks_lebar = w - 150, .min_size = 7});
