@@ -118,6 +118,16 @@ const View VIEWS[] = {
      }},
 };
 
+// A paired, offline kiosk in edit mode, shown at the display's size.
+std::unique_ptr<PhotoBoothApp> edit_mode_kiosk(test::TempAppDir& dir, Display d) {
+  dir.write("config.json", test::offline_paired_config().dump());
+  auto app = test::make_test_app();
+  app->set_edit_mode(true);
+  app->window().resize(d.width, d.height);
+  app->window().show();
+  return app;
+}
+
 std::string listing(const std::vector<std::string>& faults) {
   std::string out;
   for (const auto& f : faults) out += "\n  " + f;
@@ -161,11 +171,7 @@ TEST(ScreenLayout, EditHandlesLeaveTheTextsVisible) {
   constexpr double CLEAR = 3;   // the least free space between a tag and a text
   for (const Display d : {Display{1280, 800}, Display{1024, 600}, Display{896, 800}, Display{720, 1280}}) {
     test::TempAppDir dir;
-    dir.write("config.json", test::offline_paired_config().dump());
-    auto app = test::make_test_app();
-    app->set_edit_mode(true);
-    app->window().resize(d.width, d.height);
-    app->window().show();
+    auto app = edit_mode_kiosk(dir, d);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->window()));
     busy_day(*app);
     for (const char* page : {"TapToStartPage", "SelectLayoutPage", "PaymentPage", "EditorPage", "PrintPage"}) {
@@ -201,11 +207,7 @@ TEST(ScreenLayout, EditTagsStayInsideTheWindowAndApart) {
   register_bundled_fonts();
   for (const Display d : {Display{1280, 800}, Display{1024, 600}}) {
     test::TempAppDir dir;
-    dir.write("config.json", test::offline_paired_config().dump());
-    auto app = test::make_test_app();
-    app->set_edit_mode(true);
-    app->window().resize(d.width, d.height);
-    app->window().show();
+    auto app = edit_mode_kiosk(dir, d);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->window()));
     busy_day(*app);
     app->session_keeper().update_record([](Record& s) { s["paid"] = true; });
